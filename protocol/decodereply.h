@@ -5,6 +5,8 @@
 
 #include "module1.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <span>
 
@@ -19,7 +21,8 @@ enum class AckButton : std::uint8_t {
     Command34, // parameters saved
 };
 
-// What the decoder asks the window to change, in the order it asks.
+// What the decoder asks the window to change, in the order it asks. Each call is one change,
+// to be shown at once; the decoder never reads anything back.
 class ReplyEffects
 {
 public:
@@ -27,16 +30,28 @@ public:
     virtual void setAckGreen(AckButton button) = 0;
     // Red when the input is active, white when it is not.
     virtual void setIndicator(Indicator indicator, bool active) = 0;
-    // The text of a parameter, mode or device-ID field (Field::DeviceId is Text9).
+    // The text of a parameter, mode or device-ID field (Field::DeviceId is Text9). `text` is
+    // only valid during the call.
     virtual void setFieldText(Field field, const QString &text) = 0;
     // Combo5 takes the text of its list entry `entry` (0 reverse, 1 forward).
     virtual void setDirectionEntry(int entry) = 0;
     virtual void setRThreshold(int bytes) = 0;
 };
 
-// Tests every reply rule on `chunk`, in order, and applies each that matches. A rule whose
-// bytes lie past the chunk's end is skipped; nothing is read beyond it. `chunk` is only read
-// during the call.
+// Tests every reply rule on `chunk`, always all six and in this order, and applies each that
+// matches at once:
+//   1. FF EF .. .. 03          distance acknowledged: Command8 green
+//   2. FF EF .. .. 0C 08 s     IN3/IN4 status s: Shape1 first, Shape2 second
+//   3. FF EF .. .. 0C 09 s     I1/I2 status s: Shape4 first, Shape3 second
+//   4. FF EF BE id             the board's ID: Text9
+//   5. FF EF .. .. 0E          parameters saved: Command34 green
+//   6. FF EF .. .. 0F ...      parameter block (bytes 7..31): every parameter and mode field
+//                              and Text9, then RThreshold 7
+// Status s: 00 both white, 0F first red, F0 second red, FF both red, anything else nothing.
+// A rule whose bytes lie past the chunk's end is skipped (rules 2 and 3 need 7 bytes, rule 4
+// needs 4, rule 6 needs 32, so a short parameter block changes no field and leaves the
+// threshold alone); nothing is read beyond the end. Any length is accepted, 0 included.
+// `chunk` is only read during the call.
 void DecodeReply(std::span<const std::uint8_t> chunk, ReplyEffects &effects);
 
 } // namespace pelx

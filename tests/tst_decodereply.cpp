@@ -1,0 +1,298 @@
+#include "decodereply.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+using namespace pelx;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Logs every change the decoder asks for, in order, as one short line each.
+class RecordingEffects : public ReplyEffects
+{
+public:
+    QStringList calls;
+
+    void setAckGreen(AckButton button) override
+    {
+        calls << (button == AckButton::Command8 ? u"ack Command8"_s : u"ack Command34"_s);
+    }
+    void setIndicator(Indicator indicator, bool active) override
+    {
+        static const char *const names[] = {"Shape1", "Shape2", "Shape3", "Shape4"};
+        calls << QStringLiteral("ind %1 %2")
+                     .arg(QLatin1StringView(names[static_cast<int>(indicator)]),
+                          active ? u"red"_s : u"white"_s);
+    }
+    void setFieldText(Field field, const QString &text) override
+    {
+        calls << QStringLiteral("text %1 %2").arg(fieldName(field), text);
+    }
+    void setDirectionEntry(int entry) override { calls << QStringLiteral("dir %1").arg(entry); }
+    void setRThreshold(int bytes) override { calls << QStringLiteral("thr %1").arg(bytes); }
+
+private:
+    static QString fieldName(Field f)
+    {
+        switch (f) {
+        case Field::DeviceId:
+            return u"DeviceId"_s;
+        case Field::StepAngle:
+            return u"StepAngle"_s;
+        case Field::Subdivision:
+            return u"Subdivision"_s;
+        case Field::StartFrequency:
+            return u"StartFrequency"_s;
+        case Field::Ramp:
+            return u"Ramp"_s;
+        case Field::Speed:
+            return u"Speed"_s;
+        case Field::Distance:
+            return u"Distance"_s;
+        case Field::Homing:
+            return u"Homing"_s;
+        case Field::RunMode:
+            return u"RunMode"_s;
+        case Field::StopMode:
+            return u"StopMode"_s;
+        case Field::TriggerMode:
+            return u"TriggerMode"_s;
+        default:
+            return QStringLiteral("field%1").arg(static_cast<int>(f));
+        }
+    }
+};
+
+QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray a;
+    for (int b : list)
+        a.append(static_cast<char>(b));
+    return a;
+}
+
+// `base` with the byte at each position of `at` replaced.
+QByteArray with(QByteArray base, std::initializer_list<std::pair<int, int>> at)
+{
+    for (auto [i, v] : at)
+        base[i] = static_cast<char>(v);
+    return base;
+}
+
+// A 37-byte parameter block that holds the window's start values.
+QByteArray startBlock()
+{
+    QByteArray b(37, '\0');
+    return with(b, {{0, 0xFF},
+                    {1, 0xEF},
+                    {4, 0x0F},
+                    {7, 0x08},
+                    {9, 0xB4},
+                    {14, 0x40},
+                    {15, 0x06},
+                    {18, 0x01},
+                    {19, 0x32},
+                    {21, 0x14},
+                    {23, 0xC8},
+                    {28, 0x01},
+                    {31, 0x01}});
+}
+
+const QStringList kStartBlockEffects = {
+    u"text Subdivision 8"_s,
+    u"text StepAngle 1.8"_s,
+    u"text Distance 1600"_s,
+    u"dir 1"_s,
+    u"text StartFrequency 50"_s,
+    u"text Ramp 20"_s,
+    u"text Speed 200"_s,
+    u"text RunMode 0"_s,
+    u"text StopMode 1"_s,
+    u"text Homing 0"_s,
+    u"text TriggerMode 0"_s,
+    u"text DeviceId 1"_s,
+    u"thr 7"_s,
+};
+
+// Decodes from a buffer of exactly the chunk's size, so that a read past the end is caught
+// by the address sanitizer.
+QStringList decode(const QByteArray &chunk)
+{
+    const std::vector<std::uint8_t> exact(chunk.begin(), chunk.end());
+    RecordingEffects fx;
+    DecodeReply(exact, fx);
+    return fx.calls;
+}
+
+} // namespace
+
+class tst_DecodeReply : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rules_data();
+    void rules();
+    void parameterValues_data();
+    void parameterValues();
+    void truncatedBlock_data();
+    void truncatedBlock();
+};
+
+void tst_DecodeReply::rules_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QStringList>("effects");
+
+    QTest::addRow("distance ack") << bytes({0xFF, 0xEF, 0x01, 0x03, 0x03, 0, 0})
+                                  << QStringList{u"ack Command8"_s};
+    QTest::addRow("save ack") << bytes({0xFF, 0xEF, 0x01, 0x03, 0x0E, 0, 0})
+                              << QStringList{u"ack Command34"_s};
+    QTest::addRow("code byte is the last one")
+        << bytes({0xFF, 0xEF, 0, 0, 0x03}) << QStringList{u"ack Command8"_s};
+    QTest::addRow("code byte missing") << bytes({0xFF, 0xEF, 0, 0x03}) << QStringList{};
+
+    // Input status for both pairs; the first indicator of I1/I2 is Shape4.
+    struct Pair
+    {
+        int function;
+        const char *name, *first, *second;
+    };
+    for (const Pair &p :
+         {Pair{0x08, "IN3/IN4", "Shape1", "Shape2"}, Pair{0x09, "I1/I2", "Shape4", "Shape3"}}) {
+        const auto ind = [](const char *shape, const char *colour) {
+            return QStringLiteral("ind %1 %2")
+                .arg(QLatin1StringView(shape), QLatin1StringView(colour));
+        };
+        const auto status = [&](int s) {
+            return bytes({0xFF, 0xEF, 0x01, 0x00, 0x0C, p.function, s});
+        };
+        QTest::addRow("%s 00", p.name)
+            << status(0x00) << QStringList{ind(p.first, "white"), ind(p.second, "white")};
+        QTest::addRow("%s 0F", p.name) << status(0x0F) << QStringList{ind(p.first, "red")};
+        QTest::addRow("%s F0", p.name) << status(0xF0) << QStringList{ind(p.second, "red")};
+        QTest::addRow("%s FF", p.name)
+            << status(0xFF) << QStringList{ind(p.first, "red"), ind(p.second, "red")};
+        QTest::addRow("%s 01", p.name) << status(0x01) << QStringList{};
+        QTest::addRow("%s 10", p.name) << status(0x10) << QStringList{};
+        QTest::addRow("%s status byte missing", p.name) << status(0xFF).left(6) << QStringList{};
+    }
+    QTest::addRow("function 07") << bytes({0xFF, 0xEF, 0x01, 0x00, 0x0C, 0x07, 0xFF})
+                                 << QStringList{};
+    QTest::addRow("function 0A") << bytes({0xFF, 0xEF, 0x01, 0x00, 0x0C, 0x0A, 0xFF})
+                                 << QStringList{};
+    QTest::addRow("status whatever byte 3 holds")
+        << bytes({0xFF, 0xEF, 0x01, 0x5A, 0x0C, 0x08, 0x0F}) << QStringList{u"ind Shape1 red"_s};
+
+    QTest::addRow("header FF EE") << with(startBlock(), {{1, 0xEE}, {2, 0xBE}}) << QStringList{};
+    QTest::addRow("header EF FF") << with(startBlock(), {{0, 0xEF}, {1, 0xFF}, {2, 0xBE}})
+                                  << QStringList{};
+    QTest::addRow("own frame echoed")
+        << bytes({0xFF, 0xAA, 0x01, 0x03, 0x03, 0x40, 0x06, 0, 0, 0xF5}) << QStringList{};
+
+    QTest::addRow("read id") << bytes({0xFF, 0xEF, 0xBE, 0x0C})
+                             << QStringList{u"text DeviceId 12"_s};
+    QTest::addRow("read id without the id") << bytes({0xFF, 0xEF, 0xBE}) << QStringList{};
+    QTest::addRow("read id 255") << bytes({0xFF, 0xEF, 0xBE, 0xFF, 0, 0, 0})
+                                 << QStringList{u"text DeviceId 255"_s};
+    // The ID rule comes after the acknowledgement and status rules, before save and block.
+    QTest::addRow("read id with distance ack")
+        << bytes({0xFF, 0xEF, 0xBE, 0x0C, 0x03, 0, 0})
+        << QStringList{u"ack Command8"_s, u"text DeviceId 12"_s};
+    QTest::addRow("read id with status")
+        << bytes({0xFF, 0xEF, 0xBE, 0x05, 0x0C, 0x09, 0xFF})
+        << QStringList{u"ind Shape4 red"_s, u"ind Shape3 red"_s, u"text DeviceId 5"_s};
+    QTest::addRow("read id with save ack")
+        << bytes({0xFF, 0xEF, 0xBE, 0x0C, 0x0E, 0, 0})
+        << QStringList{u"text DeviceId 12"_s, u"ack Command34"_s};
+    QTest::addRow("read id with block")
+        << with(startBlock(), {{2, 0xBE}, {3, 0x21}, {31, 0x07}})
+        << QStringList{u"text DeviceId 33"_s} +
+               QStringList(kStartBlockEffects).replaceInStrings(u"DeviceId 1"_s, u"DeviceId 7"_s);
+
+    QTest::addRow("start values") << startBlock() << kStartBlockEffects;
+    QTest::addRow("block of exactly 32 bytes") << startBlock().left(32) << kStartBlockEffects;
+    QTest::addRow("block of 300 bytes")
+        << startBlock() + QByteArray(263, '\x0F') << kStartBlockEffects;
+    QTest::addRow("37 bytes answering distance")
+        << with(startBlock(), {{4, 0x03}}) << QStringList{u"ack Command8"_s};
+    QTest::addRow("no rule") << bytes({0x00, 0x0F, 0xF0, 0x01, 0x10, 0xAB, 0xFF}) << QStringList{};
+    QTest::addRow("empty") << QByteArray() << QStringList{};
+}
+
+void tst_DecodeReply::rules()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(QStringList, effects);
+    QCOMPARE(decode(chunk), effects);
+}
+
+void tst_DecodeReply::parameterValues_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QString>("effect"); // replaces the start value's effect of that field
+
+    QTest::addRow("speed 40000") << with(startBlock(), {{23, 0x40}, {24, 0x9C}})
+                                 << u"text Speed 40000"_s;
+    QTest::addRow("subdivision 65535")
+        << with(startBlock(), {{7, 0xFF}, {8, 0xFF}}) << u"text Subdivision 65535"_s;
+    QTest::addRow("distance 40000")
+        << with(startBlock(), {{14, 0x40}, {15, 0x9C}, {16, 0x00}}) << u"text Distance 40000"_s;
+    QTest::addRow("distance 16777215")
+        << with(startBlock(), {{14, 0xFF}, {15, 0xFF}, {16, 0xFF}}) << u"text Distance 16777215"_s;
+    QTest::addRow("distance high byte only")
+        << with(startBlock(), {{14, 0}, {15, 0}, {16, 0x80}}) << u"text Distance 8388608"_s;
+    QTest::addRow("start frequency 65535")
+        << with(startBlock(), {{19, 0xFF}, {20, 0xFF}}) << u"text StartFrequency 65535"_s;
+    QTest::addRow("ramp 256") << with(startBlock(), {{21, 0x00}, {22, 0x01}}) << u"text Ramp 256"_s;
+    QTest::addRow("direction 0") << with(startBlock(), {{18, 0x00}}) << u"dir 0"_s;
+    QTest::addRow("direction 2") << with(startBlock(), {{18, 0x02}}) << u"dir 1"_s;
+    QTest::addRow("direction FF") << with(startBlock(), {{18, 0xFF}}) << u"dir 1"_s;
+    QTest::addRow("angle FF") << with(startBlock(), {{9, 0xFF}}) << u"text StepAngle 2.55"_s;
+    QTest::addRow("angle 64") << with(startBlock(), {{9, 0x64}}) << u"text StepAngle 1"_s;
+    QTest::addRow("angle 00") << with(startBlock(), {{9, 0x00}}) << u"text StepAngle 0"_s;
+    QTest::addRow("angle 07") << with(startBlock(), {{9, 0x07}}) << u"text StepAngle 0.07"_s;
+    QTest::addRow("run mode 7 unchecked")
+        << with(startBlock(), {{27, 0x07}}) << u"text RunMode 7"_s;
+    QTest::addRow("stop mode 2") << with(startBlock(), {{28, 0x02}}) << u"text StopMode 2"_s;
+    QTest::addRow("homing 1") << with(startBlock(), {{29, 0x01}}) << u"text Homing 1"_s;
+    QTest::addRow("trigger 1") << with(startBlock(), {{30, 0x01}}) << u"text TriggerMode 1"_s;
+    QTest::addRow("device id 200") << with(startBlock(), {{31, 0xC8}}) << u"text DeviceId 200"_s;
+}
+
+void tst_DecodeReply::parameterValues()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(QString, effect);
+    // Same order as the start values, with only the changed field's effect different.
+    const QString field = effect.section(u' ', 0, -2);
+    QStringList expected = kStartBlockEffects;
+    const auto same = [&](const QString &e) { return e.section(u' ', 0, -2) == field; };
+    const auto it = std::find_if(expected.begin(), expected.end(), same);
+    QVERIFY2(it != expected.end(), "the row names no field of the block");
+    *it = effect;
+    QCOMPARE(decode(block), expected);
+}
+
+void tst_DecodeReply::truncatedBlock_data()
+{
+    QTest::addColumn<int>("length");
+    for (int n = 2; n < 32; ++n)
+        QTest::addRow("%d bytes", n) << n;
+}
+
+void tst_DecodeReply::truncatedBlock()
+{
+    QFETCH(int, length);
+    // A block cut short changes no field and leaves the threshold where the request put it.
+    QCOMPARE(decode(startBlock().left(length)), QStringList{});
+    // The ID rule still acts on its own once its four bytes are there.
+    const QStringList withId = decode(with(startBlock(), {{2, 0xBE}, {3, 0x09}}).left(length));
+    QCOMPARE(withId, length >= 4 ? QStringList{u"text DeviceId 9"_s} : QStringList{});
+}
+
+QTEST_GUILESS_MAIN(tst_DecodeReply)
+#include "tst_decodereply.moc"
