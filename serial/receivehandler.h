@@ -1,0 +1,55 @@
+#pragma once
+
+// The receive handler: the console's only receive path. Each receive event of the port becomes
+// one receive chunk, which is logged whole and then handed to the reply decoder. No widgets and
+// no port of its own: everything it reads or changes goes through the functions it is given.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace pelx {
+
+class ReceiveHandler
+{
+public:
+    struct Wiring
+    {
+        std::function<int()> commEvent;         // MSComm::CommEvent, read first in every event
+        std::function<QByteArray()> input;      // MSComm::Input: every buffered byte, emptying it
+        std::function<void(int)> setRThreshold; // MSComm::setRThreshold
+        // Appends one chunk's log text to the end of Text16 in one step, after whatever the
+        // box already holds. The view is only valid during the call.
+        std::function<void(QStringView)> appendLog;
+        // DecodeReply with the window's effects. The bytes are only valid during the call.
+        std::function<void(std::span<const std::uint8_t>)> decode;
+    };
+
+    // Every member of `wiring` must be set.
+    explicit ReceiveHandler(Wiring wiring);
+
+    // The port's event. Anything but a receive event is ignored without reading the port.
+    // A receive event reads all buffered bytes as one chunk; on the first one of the run it
+    // drops byte 0 when the chunk begins FF FF and sets the threshold to 7; then it logs the
+    // whole chunk and, when it holds 2 bytes or more, decodes it. A chunk of any length is
+    // logged and decoded whole, the 256 bytes the board can send and more. An event that finds
+    // no byte waiting changes nothing.
+    void OnComm();
+
+    // 0 until the first receive event with bytes, 1 from then on; never cleared.
+    std::int16_t flag_j = 0;
+
+    static constexpr int kEvReceive = 2; // CommEvent code: RThreshold bytes are buffered
+
+private:
+    Wiring m_wiring;
+};
+
+// One chunk's log text: HexText of each byte followed by one blank ("FF EF 1 ").
+QString ChunkLogText(std::span<const std::uint8_t> chunk);
+
+} // namespace pelx
