@@ -7,6 +7,30 @@
 
 namespace pelx {
 
+namespace {
+
+constexpr std::uint8_t kSpeedHighMax = 127; // highest speed high byte: speeds end at 32767
+
+struct Split16
+{
+    std::uint8_t low;
+    std::uint8_t high;
+};
+
+// A 16-bit value as the board takes it, low byte first: high = Floor(v / 256), which must lie in
+// 0..255, and low = v - 256 * high. Empty for a negative value, whose high byte is negative.
+std::optional<Split16> split16(std::int16_t v)
+{
+    const auto high = ToByte(Floor(v / 256.0));
+    if (!high)
+        return std::nullopt;
+    const int low = v - 256 * *high;
+    Q_ASSERT(low >= 0 && low <= 255);
+    return Split16{static_cast<std::uint8_t>(low), *high};
+}
+
+} // namespace
+
 std::uint32_t MonotonicMilliseconds()
 {
     using namespace std::chrono;
@@ -50,18 +74,24 @@ SendResult Module1::Send(const std::function<void()> &afterWrite)
     return SendResult::Sent();
 }
 
+std::optional<std::uint8_t> Module1::DeviceId() const
+{
+    return ToByte(ParseNumber(m_wiring.deviceIdText()));
+}
+
 std::optional<Refusal> Module1::FillAddress()
 {
     TxFrame[0] = code::kHeader0;
     TxFrame[1] = code::kCommandHeader1;
-    const auto id = ToByte(ParseNumber(m_wiring.deviceIdText()));
+    const auto id = DeviceId();
     if (!id)
         return Refusal{Refusal::Reason::OutOfRange, Field::DeviceId, {}};
     TxFrame[2] = *id;
     return std::nullopt;
 }
 
-SendResult Module1::sendSimple(std::int16_t channel, std::uint8_t commandCode)
+SendResult Module1::sendFrame(std::int16_t channel, std::uint8_t commandCode,
+                              const Parameters &parameters)
 {
     if (auto refusal = FillAddress())
         return {std::move(refusal)};
@@ -70,28 +100,99 @@ SendResult Module1::sendSimple(std::int16_t channel, std::uint8_t commandCode)
         return SendResult::OutOfRange(Field::Channel);
     TxFrame[3] = *ch;
     TxFrame[4] = commandCode;
-    TxFrame[5] = TxFrame[6] = TxFrame[7] = TxFrame[8] = 0;
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        TxFrame[5 + i] = parameters[i];
     return Send();
 }
 
 SendResult Module1::SendStop(std::int16_t channel)
 {
-    return sendSimple(channel, code::Stop);
+    return sendFrame(channel, code::Stop, {});
 }
 
 SendResult Module1::SendForward(std::int16_t channel)
 {
-    return sendSimple(channel, code::Forward);
+    return sendFrame(channel, code::Forward, {});
 }
 
 SendResult Module1::SendReverse(std::int16_t channel)
 {
-    return sendSimple(channel, code::Reverse);
+    return sendFrame(channel, code::Reverse, {});
 }
 
 SendResult Module1::SendRun(std::int16_t channel)
 {
-    return sendSimple(channel, code::Run);
+    return sendFrame(channel, code::Run, {});
+}
+
+SendResult Module1::SendIoCommand(std::int16_t first, double function)
+{
+    const auto argument = ByteInRange(first);
+    if (!argument)
+        return SendResult::OutOfRange(Field::IoArgument);
+    const auto fn = ToByte(function);
+    if (!fn)
+        return SendResult::OutOfRange(Field::IoFunction);
+    return sendFrame(code::kBoardChannel, code::IoControl, {*argument, *fn, 0, 0});
+}
+
+SendResult Module1::SendMotorSetup(std::int16_t channel, std::int16_t subdivision,
+                                   std::int16_t angleCode)
+{
+    const auto sub = split16(subdivision);
+    if (!sub)
+        return SendResult::OutOfRange(Field::Subdivision);
+    const auto angle = ByteInRange(angleCode);
+    if (!angle)
+        return SendResult::OutOfRange(Field::StepAngle);
+    return sendFrame(channel, code::MotorSetup, {sub->low, sub->high, *angle, 0});
+}
+
+SendResult Module1::SendStartFrequency(std::int16_t channel, std::int16_t direction,
+                                       std::int16_t startFrequency)
+{
+    const auto dir = ByteInRange(direction);
+    if (!dir)
+        return SendResult::OutOfRange(Field::Direction);
+    const auto frequency = split16(startFrequency);
+    if (!frequency)
+        return SendResult::OutOfRange(Field::StartFrequency);
+    return sendFrame(channel, code::SetStartFrequency, {*dir, frequency->low, frequency->high, 0});
+}
+
+SendResult Module1::SendSpeed(std::int16_t channel, double speed, std::int16_t ramp)
+{
+    const auto rampBytes = split16(ramp);
+    if (!rampBytes)
+        return SendResult::OutOfRange(Field::Ramp);
+    const auto speedHigh = ToByte(Floor(speed / 256));
+    if (!speedHigh || *speedHigh > kSpeedHighMax)
+        return SendResult::OutOfRange(Field::Speed);
+    const auto speedLow = ToByte(speed - 256.0 * *speedHigh);
+    if (!speedLow)
+        return SendResult::OutOfRange(Field::Speed);
+    return sendFrame(channel, code::SetSpeed,
+                     {rampBytes->low, rampBytes->high, *speedLow, *speedHigh});
+}
+
+SendResult Module1::SendDistance(std::int16_t channel, double distance)
+{
+    const auto high = ToByte(Floor(distance / 65536));
+    if (!high)
+        return SendResult::OutOfRange(Field::Distance);
+    const double rest = distance - 65536.0 * *high;
+    const auto middle = ToByte(Floor(rest / 256));
+    if (!middle)
+        return SendResult::OutOfRange(Field::Distance);
+    const auto low = ToByte(rest - 256.0 * *middle);
+    if (!low)
+        return SendResult::OutOfRange(Field::Distance);
+    return sendFrame(channel, code::SetDistance, {*low, *middle, *high, 0});
+}
+
+SendResult Module1::SendSave()
+{
+    return sendFrame(code::kMotorChannel, code::SaveParameters, {});
 }
 
 } // namespace pelx

@@ -93,17 +93,60 @@ public:
     // the write runs when the write fails.
     SendResult Send(const std::function<void()> &afterWrite = {});
 
+    // The device ID in its field, read and converted now; empty when it lies outside 0..255.
+    // SetId sends this value as the new ID.
+    std::optional<std::uint8_t> DeviceId() const;
+
     // Bytes 0..2 of an addressed frame: header and the device ID, read now.
     std::optional<Refusal> FillAddress();
 
-    // Motion commands; `channel` must lie in 0..255.
+    // The senders below fill bytes 0..8 in index order and end with Send(). Each derives its
+    // parameter bytes (5..8) from its arguments before it touches TxFrame, so a parameter out of
+    // range refuses with its Field and leaves TxFrame as it was. Then the device ID is read
+    // (refused as Field::DeviceId with bytes 0..1 filled) and the channel byte checked (refused
+    // as Field::Channel with bytes 0..2 filled). A refusal writes nothing to the line and skips
+    // the pause. `channel` must lie in 0..255; the console always passes 3.
+
+    // Motion commands: bytes 5..8 are zero.
     SendResult SendStop(std::int16_t channel);
     SendResult SendForward(std::int16_t channel);
     SendResult SendReverse(std::int16_t channel);
     SendResult SendRun(std::int16_t channel);
 
+    // IoControl on the board channel 0: byte 5 = `first` unchanged (0..255, else IoArgument),
+    // byte 6 = ToByte(`function`) (else IoFunction).
+    SendResult SendIoCommand(std::int16_t first, double function);
+
+    // MotorSetup: bytes 5..6 = subdivision low, high (0..32767, else Subdivision); byte 7 = the
+    // angle code, the step angle times 100 (0..255, else StepAngle).
+    SendResult SendMotorSetup(std::int16_t channel, std::int16_t subdivision,
+                              std::int16_t angleCode);
+
+    // SetStartFrequency: byte 5 = direction (0 reverse, 1 forward; 0..255, else Direction);
+    // bytes 6..7 = start frequency low, high (0..32767, else StartFrequency).
+    SendResult SendStartFrequency(std::int16_t channel, std::int16_t direction,
+                                  std::int16_t startFrequency);
+
+    // SetSpeed: bytes 5..6 = ramp low, high (0..32767, else Ramp); bytes 7..8 = speed low, high.
+    // The speed keeps its fraction: the high byte is ToByte(Floor(speed / 256)) and must not
+    // exceed 127; the low byte is ToByte of the remainder, so a half goes to the even
+    // neighbour within the low byte (200.5 sends 200, 201.5 sends 202) and a remainder of 255.5
+    // or more refuses rather than carrying into the high byte. Any failure refuses as Speed.
+    SendResult SendSpeed(std::int16_t channel, double speed, std::int16_t ramp);
+
+    // SetDistance: bytes 5..7 = distance low, middle, high (0 to 16777215, else Distance); the
+    // fraction is settled by the low byte alone, as for the speed (1600.5 sends 1600).
+    SendResult SendDistance(std::int16_t channel, double distance);
+
+    // SaveParameters on the motor channel: bytes 5..8 are zero.
+    SendResult SendSave();
+
 private:
-    SendResult sendSimple(std::int16_t channel, std::uint8_t code);
+    using Parameters = std::array<std::uint8_t, 4>; // bytes 5..8
+
+    // Fills bytes 0..8 (address, `channel`, `commandCode`, `parameters`) and sends.
+    SendResult sendFrame(std::int16_t channel, std::uint8_t commandCode,
+                         const Parameters &parameters);
 
     Wiring m_wiring;
 };
