@@ -1,0 +1,76 @@
+#pragma once
+
+// The click handlers of the command buttons, free of widgets: the window gathers the texts of
+// the fields a button reads and passes them in; the handler converts them in the button's own
+// order, fills TxFrame (itself or through a Module1 sender) and sends it. The window applies its
+// colours (Command8 and Command34 red, the input indicators white) only when the result says
+// sent(); a refused action must change nothing on the window.
+//
+// Every handler returns the Module1 result: sent, or the refusal with the Field whose range
+// stopped it, or PortClosed when the line did not take the frame. A refused action writes
+// nothing to the line and runs no pause. The texts are only read during the call.
+
+#include "module1.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace pelx {
+
+// Command16, MotorSetup: subdivision = ToInt16(ParseNumber(text3)), read first, then angle code
+// = ToInt16(ParseNumber(text1) x 100); refuses as Subdivision or StepAngle.
+SendResult Command16Click(Module1 &m, const QString &text3, const QString &text1);
+
+// Command26, SetStartFrequency: direction 0 when `combo5Text` equals `combo5Entry0` (the list's
+// reverse entry) character for character, case included, else 1; then start frequency =
+// ToInt16(ParseNumber(text10)); refuses as StartFrequency.
+SendResult Command26Click(Module1 &m, const QString &combo5Text, const QString &combo5Entry0,
+                          const QString &text10);
+
+// Command15, SetSpeed: speed = ParseNumber(text7) with its fraction, read first, then ramp =
+// ToInt16(ParseNumber(text11)); refuses as Speed or Ramp.
+SendResult Command15Click(Module1 &m, const QString &text7, const QString &text11);
+
+// Command8, SetDistance: distance = ParseNumber(text6) with its fraction; refuses as Distance.
+SendResult Command8Click(Module1 &m, const QString &text6);
+
+// The four mode settings, each one button with its field.
+enum class ModeSetting : std::uint8_t {
+    Homing,      // Command27, SetHoming (0x0C on the motor channel), Text12
+    RunMode,     // Command29, SetRunMode, Text13
+    StopMode,    // Command28, SetStopMode, Text14
+    TriggerMode, // Command30, SetTriggerMode, Text15
+};
+
+// A mode setting: FF AA, device ID, 03, the code, ToByte(ParseNumber(fieldText)), 00 00 00.
+// The device ID is read before the field, so a bad ID refuses as DeviceId first; a field out
+// of 0..255 refuses as the setting's Field (Homing, RunMode, StopMode, TriggerMode). Values are
+// not checked against the board's list of modes.
+SendResult ModeClick(Module1 &m, ModeSetting setting, const QString &fieldText);
+
+// Command34: SendSave.
+SendResult Command34Click(Module1 &m);
+
+// Command35, ReadParameters: FF AA, device ID, 03, 0F, 00 00 00 00; after the write and before
+// the pause it calls `raiseThreshold`, which sets the port's receive threshold to the parameter
+// block's size. A refused action does not call it.
+SendResult Command35Click(Module1 &m, const std::function<void()> &raiseThreshold);
+
+// Command32, QueryDone: FF AA, device ID, 03, 02, 00 00 00 00.
+SendResult Command32Click(Module1 &m);
+
+// Command24, SetId: FF AA BD, then the device ID field as the new ID, then five zero bytes;
+// refuses as DeviceId.
+SendResult Command24Click(Module1 &m);
+
+// Command25, ReadId: the constant FF AA BE 00 00 00 00 00 00 67. Reads no field, so only a
+// closed port can refuse it.
+SendResult Command25Click(Module1 &m);
+
+// The ten board I/O buttons (LEDs, outputs OC1..OC3, the two input reads): SendIoCommand(5,
+// function), `function` 0..9 as in code::kIo*.
+SendResult IoButtonClick(Module1 &m, std::uint8_t function);
+
+} // namespace pelx

@@ -1,0 +1,1 @@
+pelx_add_test(commandhandlers SOURCES tst_commandhandlers.cpp LIBS pelx_protocol)
