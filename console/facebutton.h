@@ -1,0 +1,21 @@
+#pragma once
+
+// A push button whose face is filled with its back colour and whose caption wraps onto further
+// lines when it is wider than the button, as the console's narrow two-line buttons need.
+
+#include <QPushButton>
+
+namespace pelx {
+
+class FaceButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+};
+
+} // namespace pelx

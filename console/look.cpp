@@ -1,0 +1,97 @@
+#include "look.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace pelx::look {
+
+namespace {
+const char *const kFaceProperty = "pelxFaceColour";
+}
+
+void InstallChineseFonts()
+{
+    const QString serif = QString::fromUtf8(kSerifFace);
+    const QStringList families = QFontDatabase::families();
+    if (!families.contains(serif)) {
+        QFont::insertSubstitutions(serif, {QString::fromUtf8(kSerifStandIn),
+                                           QStringLiteral("AR PL UMing CN"),
+                                           QString::fromUtf8(kSansStandIn)});
+    }
+    // The default face usually has no Chinese glyphs; name the Simplified Chinese face that
+    // stands in for them.
+    QFont::insertSubstitutions(QApplication::font().family(),
+                               {QString::fromUtf8(kSansStandIn), QString::fromUtf8(kSerifStandIn)});
+}
+
+QFont SongTi(double points, bool bold)
+{
+    QFont f(QString::fromUtf8(kSerifFace));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont DefaultFont()
+{
+    const QFont app = QApplication::font();
+    QFont f(app.family());
+    f.setPointSizeF(app.pointSizeF());
+    f.setBold(false);
+    return f;
+}
+
+void SetFaceColour(QPushButton *button, const QColor &colour)
+{
+    button->setProperty(kFaceProperty, colour);
+    const QString c = colour.name();
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: %1; color: palette(button-text);"
+        "  border: 1px solid #5A5A5A; padding: 0px; }"
+        "QPushButton:focus { border: 2px solid #000000; }"
+        "QPushButton:pressed { border: 2px inset #5A5A5A; }"
+        "QPushButton:disabled { color: #808080; }").arg(c));
+}
+
+QColor FaceColour(const QPushButton *button)
+{
+    return button->property(kFaceProperty).value<QColor>();
+}
+
+void StyleLabel(QLabel *label, const QColor &back, const QColor &text)
+{
+    label->setAutoFillBackground(true);
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, back);
+    p.setColor(QPalette::WindowText, text);
+    label->setPalette(p);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setMargin(0);
+    label->setIndent(0);
+}
+
+void StyleField(QLineEdit *field, const QColor &back)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Base, back);
+    field->setPalette(p);
+}
+
+void SetFill(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colour);
+    widget->setPalette(p);
+}
+
+QColor Fill(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Window);
+}
+
+} // namespace pelx::look

@@ -1,0 +1,34 @@
+#pragma once
+
+// The connect action of the connection row: chooses the port from the port-number text,
+// sets the line up and opens it.
+
+#include "mscomm.h"
+
+namespace pelx {
+
+inline constexpr auto kLineSettings = "9600,N,8,1";
+
+struct ConnectResult
+{
+    enum class Outcome : std::uint8_t {
+        Opened,      // the port is open now
+        AlreadyOpen, // a port was open before; it stays open and unchanged
+        OutOfRange,  // the number is outside -32768..32767; the component was not touched
+        OpenFailed,  // the system refused the port, or the number stands for none
+    };
+    Outcome outcome;
+    QString device; // the device opened, kept open, or tried
+    QString reason; // the system's reason for OpenFailed
+};
+
+// Connects as the connect button does. Text that starts with a number (after blanks) is
+// converted with ParseNumber and ToInt16 and selects that port number; text that starts with
+// no number but names an existing serial device ("/dev/ttyUSB0", "ttyUSB0", "COM3") opens that
+// device. While a port is open nothing changes.
+ConnectResult Connect(MSComm &comm, const QString &portText);
+
+// Whether `text` names a device by itself rather than a port number.
+bool NamesDevice(const QString &text);
+
+} // namespace pelx

@@ -1,0 +1,237 @@
+#include "mscomm.h"
+
+#include <QStringList>
+
+namespace pelx {
+
+MSComm::MSComm(QObject *parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &MSComm::raiseReceiveIfDue);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::onError);
+}
+
+MSComm::~MSComm() = default;
+
+QString MSComm::DeviceForPort(int n)
+{
+    if (n < 1)
+        return {};
+    const QString mapped = qEnvironmentVariable(qPrintable(QStringLiteral("PELX_COM%1").arg(n)));
+    if (!mapped.isEmpty())
+        return mapped;
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(n);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+#endif
+}
+
+void MSComm::setCommPort(std::int16_t port)
+{
+    if (m_port.isOpen())
+        return;
+    m_commPort = port;
+    m_portName.clear();
+}
+
+void MSComm::setPortName(const QString &device)
+{
+    if (m_port.isOpen())
+        return;
+#ifdef Q_OS_WIN
+    m_portName = device;
+#else
+    m_portName = device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
+#endif
+}
+
+QString MSComm::device() const
+{
+    return m_portName.isEmpty() ? DeviceForPort(m_commPort) : m_portName;
+}
+
+bool MSComm::setSettings(const QString &settings)
+{
+    const QStringList parts = settings.split(u',');
+    if (parts.size() != 4)
+        return false;
+
+    bool ok = false;
+    const int baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return false;
+
+    QSerialPort::Parity parity;
+    const QString p = parts[1].trimmed().toUpper();
+    if (p == u"N")
+        parity = QSerialPort::NoParity;
+    else if (p == u"E")
+        parity = QSerialPort::EvenParity;
+    else if (p == u"O")
+        parity = QSerialPort::OddParity;
+    else if (p == u"M")
+        parity = QSerialPort::MarkParity;
+    else if (p == u"S")
+        parity = QSerialPort::SpaceParity;
+    else
+        return false;
+
+    const int data = parts[2].trimmed().toInt(&ok);
+    if (!ok || data < 5 || data > 8)
+        return false;
+
+    QSerialPort::StopBits stop;
+    const QString s = parts[3].trimmed();
+    if (s == u"1")
+        stop = QSerialPort::OneStop;
+    else if (s == u"1.5")
+        stop = QSerialPort::OneAndHalfStop;
+    else if (s == u"2")
+        stop = QSerialPort::TwoStop;
+    else
+        return false;
+
+    m_settings = settings;
+    m_baud = baud;
+    m_parity = parity;
+    m_dataBits = static_cast<QSerialPort::DataBits>(data);
+    m_stopBits = stop;
+    if (m_port.isOpen())
+        applySettings();
+    return true;
+}
+
+bool MSComm::setInputMode(int mode)
+{
+    return mode == 1;
+}
+
+void MSComm::setInputLen(int bytes)
+{
+    m_inputLen = bytes < 0 ? 0 : bytes;
+}
+
+void MSComm::setRThreshold(int bytes)
+{
+    m_threshold = bytes;
+    scheduleThresholdCheck();
+}
+
+bool MSComm::applySettings()
+{
+    // Flow control and the modem lines stay as the system has them: the console sets neither,
+    // and pseudo-terminals refuse the modem-line calls.
+    return m_port.setBaudRate(m_baud) && m_port.setParity(m_parity) &&
+           m_port.setDataBits(m_dataBits) && m_port.setStopBits(m_stopBits);
+}
+
+bool MSComm::setPortOpen(bool open)
+{
+    if (!open) {
+        m_port.close();
+        return true;
+    }
+    if (m_port.isOpen())
+        return true;
+
+    const QString dev = device();
+    if (dev.isEmpty()) {
+        m_error = tr("no such port number: %1").arg(m_commPort);
+        return false;
+    }
+    m_port.setPortName(dev);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_error = m_port.errorString();
+        m_port.clearError();
+        return false;
+    }
+    if (!applySettings()) {
+        m_error = m_port.errorString();
+        m_port.close();
+        m_port.clearError();
+        return false;
+    }
+    m_error.clear();
+    scheduleThresholdCheck();
+    return true;
+}
+
+bool MSComm::PortOpen() const
+{
+    return m_port.isOpen();
+}
+
+bool MSComm::Output(std::span<const std::uint8_t> bytes)
+{
+    if (!m_port.isOpen()) {
+        m_error = tr("the port is not open");
+        return false;
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    const qint64 written = m_port.write(reinterpret_cast<const char *>(bytes.data()), size);
+    if (written != size) {
+        m_error = m_port.errorString();
+        return false;
+    }
+    // QSerialPort only queues on write(); flush() hands the bytes to the system now instead of
+    // on some later turn of the event loop. A refused write closes the port (onError).
+    m_port.flush();
+    return m_port.isOpen();
+}
+
+QByteArray MSComm::Input()
+{
+    if (!m_port.isOpen())
+        return {};
+    QByteArray bytes = m_inputLen > 0 ? m_port.read(m_inputLen) : m_port.readAll();
+    if (m_inputLen > 0)
+        scheduleThresholdCheck();
+    return bytes;
+}
+
+void MSComm::raiseReceiveIfDue()
+{
+    if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
+        return;
+    m_inEvent = true;
+    m_event = kEvReceive;
+    Q_EMIT OnComm();
+    m_event = kEvNone;
+    m_inEvent = false;
+}
+
+void MSComm::scheduleThresholdCheck()
+{
+    // Bytes that already wait when the threshold drops (or when the port opens) raise no
+    // readyRead of their own; look again once the current handler has returned.
+    if (m_checkPending || !m_port.isOpen() || m_threshold <= 0 ||
+        m_port.bytesAvailable() < m_threshold)
+        return;
+    m_checkPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_checkPending = false;
+            raiseReceiveIfDue();
+        },
+        Qt::QueuedConnection);
+}
+
+void MSComm::onError(QSerialPort::SerialPortError error)
+{
+    // A port whose device has gone keeps reporting read errors in a tight loop until it is
+    // closed; close it on the first one so the console stays idle and can connect again.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+        error != QSerialPort::WriteError)
+        return;
+    if (!m_port.isOpen())
+        return;
+    const QString reason = m_port.errorString();
+    const QString dev = device();
+    m_port.close();
+    m_port.clearError();
+    m_error = reason;
+    Q_EMIT portLost(dev, reason);
+}
+
+} // namespace pelx

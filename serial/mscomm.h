@@ -1,0 +1,102 @@
+#pragma once
+
+// MSComm: the console's serial-port component, a small QObject over QSerialPort with the
+// operations the console uses (port number, line settings, binary input, read-all, receive
+// threshold, open, write, read, event code and the receive event). No widgets.
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+namespace pelx {
+
+class MSComm : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kEvReceive = 2; // CommEvent: at least RThreshold bytes are buffered
+    static constexpr int kEvNone = 0;    // CommEvent outside an event
+
+    explicit MSComm(QObject *parent = nullptr);
+    ~MSComm() override;
+
+    // The device that port number `n` stands for: the environment variable PELX_COM<n> when it
+    // is set, otherwise COM<n> on Windows and /dev/ttyS<n-1> elsewhere. Empty for n < 1.
+    static QString DeviceForPort(int n);
+
+    // Selects the port that the next open uses; ignored while the port is open.
+    void setCommPort(std::int16_t port);
+    std::int16_t CommPort() const { return m_commPort; }
+    // Selects a device by name instead of by number ("/dev/ttyUSB0", "ttyUSB0", "COM3"); the
+    // next open uses it. Cleared by setCommPort. Ignored while the port is open.
+    void setPortName(const QString &device);
+    // The device the next open uses (or the open port uses).
+    QString device() const;
+
+    // Line parameters as "baud,parity,data,stop" ("9600,N,8,1"; parity N, E, O, M or S; stop
+    // bits 1, 1.5 or 2). Returns false and keeps the old settings when the text is not valid.
+    bool setSettings(const QString &settings);
+    QString Settings() const { return m_settings; }
+
+    // 1 binary: bytes pass unchanged. Only binary input is supported; other modes are refused.
+    bool setInputMode(int mode);
+    int InputMode() const { return 1; }
+    // Bytes one Input returns; 0 for everything buffered.
+    void setInputLen(int bytes);
+    int InputLen() const { return m_inputLen; }
+
+    // Buffered bytes that raise the receive event; 0 or less raises none. Lowering it while
+    // enough bytes wait raises the event on the next turn of the event loop.
+    void setRThreshold(int bytes);
+    int RThreshold() const { return m_threshold; }
+
+    // Opens (true) or closes (false) the port. Returns false when the open fails; errorString()
+    // then tells why in the system's words. Opening an open port changes nothing.
+    bool setPortOpen(bool open);
+    bool PortOpen() const;
+    QString errorString() const { return m_error; }
+
+    // Writes all bytes to the line at once, in order, without waiting for them to leave the
+    // port. Returns false, writing nothing, while the port is closed, and false when the system
+    // refuses the write (the port is then closed as gone).
+    bool Output(std::span<const std::uint8_t> bytes);
+
+    // Removes and returns the buffered bytes in arrival order (all, or InputLen of them).
+    QByteArray Input();
+    // The code of the event being reported by OnComm.
+    int CommEvent() const { return m_event; }
+
+Q_SIGNALS:
+    // Raised on the owner's thread once at least RThreshold bytes are buffered.
+    void OnComm();
+    // The open port failed (device unplugged, other end gone, write refused): it has been
+    // closed. Emitted once per loss, with the system's reason.
+    void portLost(const QString &device, const QString &reason);
+
+private:
+    void raiseReceiveIfDue();
+    void scheduleThresholdCheck();
+    void onError(QSerialPort::SerialPortError error);
+    bool applySettings();
+
+    QSerialPort m_port;
+    std::int16_t m_commPort = 0;
+    QString m_portName;
+    QString m_settings = QStringLiteral("9600,N,8,1");
+    qint32 m_baud = 9600;
+    QSerialPort::Parity m_parity = QSerialPort::NoParity;
+    QSerialPort::DataBits m_dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits m_stopBits = QSerialPort::OneStop;
+    int m_inputLen = 0;
+    int m_threshold = 0;
+    int m_event = kEvNone;
+    bool m_checkPending = false;
+    bool m_inEvent = false;
+    QString m_error;
+};
+
+} // namespace pelx

@@ -1,0 +1,239 @@
+#include "connect.h"
+#include "mscomm.h"
+#include "ptypair.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+using namespace pelx;
+
+namespace {
+
+const std::uint8_t kRun[10] = {0xFF, 0xAA, 0x01, 0x03, 0x09, 0, 0, 0, 0, 0xB6};
+
+// CPU time this process has used, in milliseconds.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto us = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000L + u.ru_utime.tv_usec +
+                    u.ru_stime.tv_usec;
+    return static_cast<double>(us) / 1e3;
+}
+
+} // namespace
+
+class tst_MSComm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void settings_data();
+    void settings();
+    void deviceForPort();
+    void outputWhileClosedFails();
+    void outputReachesTheLineAtOnce();
+    void thresholdHoldsFewerBytes();
+    void thresholdDropRaisesWaitingBytes();
+    void connectByNumberAndByName();
+    void connectFailures_data();
+    void connectFailures();
+    void vanishedPortClosesOnceAndReconnects();
+};
+
+void tst_MSComm::settings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addRow("console's") << "9600,N,8,1" << true;
+    QTest::addRow("even, two stop bits") << "19200,E,7,2" << true;
+    QTest::addRow("one and a half") << "9600,O,5,1.5" << true;
+    QTest::addRow("lower-case parity") << "9600,n,8,1" << true;
+    QTest::addRow("unknown parity") << "9600,X,8,1" << false;
+    QTest::addRow("data bits 9") << "9600,N,9,1" << false;
+    QTest::addRow("stop bits 3") << "9600,N,8,3" << false;
+    QTest::addRow("no baud") << ",N,8,1" << false;
+    QTest::addRow("too few parts") << "9600,N,8" << false;
+}
+
+void tst_MSComm::settings()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    MSComm comm;
+    QCOMPARE(comm.setSettings(text), valid);
+    QCOMPARE(comm.Settings(), valid ? text : QStringLiteral("9600,N,8,1"));
+}
+
+void tst_MSComm::deviceForPort()
+{
+    qunsetenv("PELX_COM4");
+    QCOMPARE(MSComm::DeviceForPort(4), QStringLiteral("/dev/ttyS3"));
+    QCOMPARE(MSComm::DeviceForPort(1), QStringLiteral("/dev/ttyS0"));
+    QVERIFY(MSComm::DeviceForPort(0).isEmpty());
+    QVERIFY(MSComm::DeviceForPort(-3).isEmpty());
+    qputenv("PELX_COM4", "/dev/pts/77");
+    QCOMPARE(MSComm::DeviceForPort(4), QStringLiteral("/dev/pts/77"));
+    qunsetenv("PELX_COM4");
+}
+
+void tst_MSComm::outputWhileClosedFails()
+{
+    MSComm comm;
+    QVERIFY(!comm.PortOpen());
+    QVERIFY(!comm.Output(kRun));
+    QVERIFY(comm.Input().isEmpty());
+}
+
+void tst_MSComm::outputReachesTheLineAtOnce()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    QVERIFY2(comm.setPortOpen(true), qPrintable(comm.errorString()));
+    QVERIFY(comm.Output(kRun));
+    // No turn of the event loop in between: the bytes must already be on the line.
+    QCOMPARE(pty.read(10, 200), QByteArray(reinterpret_cast<const char *>(kRun), 10));
+}
+
+void tst_MSComm::thresholdHoldsFewerBytes()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    QByteArray received;
+    connect(&comm, &MSComm::OnComm, this, [&] {
+        QCOMPARE(comm.CommEvent(), MSComm::kEvReceive);
+        received += comm.Input();
+    });
+
+    pty.write(QByteArray::fromHex("FFEF01030C08"));
+    QVERIFY(!events.wait(300)); // six bytes stay buffered
+    pty.write(QByteArray::fromHex("0F"));
+    QVERIFY(events.wait());
+    QCOMPARE(received, QByteArray::fromHex("FFEF01030C080F"));
+    QCOMPARE(comm.CommEvent(), MSComm::kEvNone);
+
+    comm.setRThreshold(37);
+    pty.write(QByteArray::fromHex("FFEF0103030000"));
+    QVERIFY(!events.wait(300)); // seven bytes are not enough at 37
+    QCOMPARE(events.count(), 1);
+}
+
+void tst_MSComm::thresholdDropRaisesWaitingBytes()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(37);
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    pty.write(QByteArray(10, '\x55'));
+    QVERIFY(!events.wait(300));
+    comm.setRThreshold(7);
+    QCOMPARE(events.count(), 0); // raised from the event loop, not from inside the setter
+    QVERIFY(events.wait());
+    QCOMPARE(comm.Input().size(), 10); // the event left them buffered for the handler
+}
+
+void tst_MSComm::connectByNumberAndByName()
+{
+    PtyPair pty;
+    qputenv("PELX_COM3", pty.slavePath().toLocal8Bit());
+    MSComm comm;
+    const auto opened = Connect(comm, QStringLiteral("  &H3 "));
+    QCOMPARE(opened.outcome, ConnectResult::Outcome::Opened);
+    QCOMPARE(opened.device, pty.slavePath());
+    QCOMPARE(comm.CommPort(), 3);
+    QCOMPARE(comm.Settings(), QStringLiteral("9600,N,8,1"));
+
+    const auto again = Connect(comm, QStringLiteral("5"));
+    QCOMPARE(again.outcome, ConnectResult::Outcome::AlreadyOpen);
+    QCOMPARE(again.device, pty.slavePath());
+    QCOMPARE(comm.CommPort(), 3);
+    QVERIFY(comm.Output(kRun));
+    QCOMPARE(pty.read(10).size(), 10);
+    qunsetenv("PELX_COM3");
+
+    PtyPair named;
+    MSComm byName;
+    const auto r = Connect(byName, named.slavePath());
+    QCOMPARE(r.outcome, ConnectResult::Outcome::Opened);
+    QCOMPARE(r.device, named.slavePath());
+    // "pts/N" names /dev/pts/N without the /dev/ prefix.
+    PtyPair relative;
+    MSComm byRelative;
+    QCOMPARE(Connect(byRelative, relative.slavePath().mid(5)).outcome,
+             ConnectResult::Outcome::Opened);
+}
+
+void tst_MSComm::connectFailures_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("outcome");
+    QTest::addRow("empty is port 0") << "" << int(ConnectResult::Outcome::OpenFailed);
+    QTest::addRow("words are port 0") << "abc" << int(ConnectResult::Outcome::OpenFailed);
+    QTest::addRow("32768 out of range") << "32768" << int(ConnectResult::Outcome::OutOfRange);
+    QTest::addRow("-32769 out of range") << "-32769" << int(ConnectResult::Outcome::OutOfRange);
+    QTest::addRow("missing device") << "/dev/pelx-none" << int(ConnectResult::Outcome::OpenFailed);
+    QTest::addRow("port 300 missing") << "300" << int(ConnectResult::Outcome::OpenFailed);
+}
+
+void tst_MSComm::connectFailures()
+{
+    QFETCH(QString, text);
+    QFETCH(int, outcome);
+    MSComm comm;
+    const auto r = Connect(comm, text);
+    QCOMPARE(int(r.outcome), outcome);
+    QVERIFY(!comm.PortOpen());
+    if (r.outcome == ConnectResult::Outcome::OpenFailed)
+        QVERIFY(!r.reason.isEmpty());
+}
+
+void tst_MSComm::vanishedPortClosesOnceAndReconnects()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("board"));
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    qputenv("PELX_COM9", link.toLocal8Bit());
+
+    MSComm comm;
+    comm.setRThreshold(7);
+    QCOMPARE(Connect(comm, QStringLiteral("9")).outcome, ConnectResult::Outcome::Opened);
+    QSignalSpy lost(&comm, &MSComm::portLost);
+
+    pty->closeMaster();
+    QVERIFY(lost.wait());
+    QVERIFY(!comm.PortOpen());
+    QCOMPARE(lost.at(0).at(0).toString(), link);
+    QVERIFY(!lost.at(0).at(1).toString().isEmpty());
+
+    // Nothing spins once the port is closed.
+    const double before = cpuMs();
+    QTest::qWait(500);
+    const double used = cpuMs() - before;
+    QVERIFY2(used < 100, qPrintable(QStringLiteral("%1 ms CPU in 500 ms").arg(used)));
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!comm.Output(kRun));
+
+    // The device comes back at the same path: the same port number connects again.
+    pty = std::make_unique<PtyPair>();
+    QFile::remove(link);
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QCOMPARE(Connect(comm, QStringLiteral("9")).outcome, ConnectResult::Outcome::Opened);
+    QVERIFY(comm.Output(kRun));
+    QCOMPARE(pty->read(10).size(), 10);
+    qunsetenv("PELX_COM9");
+}
+
+QTEST_GUILESS_MAIN(tst_MSComm)
+#include "tst_mscomm.moc"
