@@ -1,0 +1,691 @@
+#include "receivelog.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionFrame>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelx {
+
+namespace {
+
+constexpr int kHorizontalMargin =
+    2; // pixels between the frame's contents and the text, as a line edit
+constexpr int kVerticalMargin = 1;       // pixels
+constexpr int kCaretWidth = 1;           // pixels
+constexpr qint64 kCopyBlock = 64 * 1024; // bytes read from the spool at a time
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\x2028' || c == u'\x2029';
+}
+
+bool needsSingleLine(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F || isLineBreak(c.unicode());
+    });
+}
+
+// `text` as one line: every line break (CR LF counts as one) and tab becomes a blank, other
+// control characters are left out.
+QString singleLine(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        if (isLineBreak(c) || c == u'\t')
+            out += u' ';
+        else if (c >= 0x20 && c != 0x7F)
+            out += QChar(c);
+    }
+    return out;
+}
+
+// Text that a key press types: printable characters only, and no Ctrl or Meta chord (Ctrl+Alt
+// stays allowed, it is AltGr on some keyboards).
+bool typesText(const QKeyEvent *e)
+{
+    const QString text = e->text();
+    if (text.isEmpty())
+        return false;
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if ((mods & Qt::MetaModifier) || ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)))
+        return false;
+    const QList<uint> codes = text.toUcs4();
+    return std::all_of(codes.begin(), codes.end(),
+                       [](uint c) { return QChar::isPrint(static_cast<char32_t>(c)); });
+}
+
+bool isEditingKey(const QKeyEvent *e)
+{
+    return e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Copy) ||
+           e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) ||
+           e->matches(QKeySequence::Delete) || e->key() == Qt::Key_Backspace || typesText(e);
+}
+
+QString withShortcut(const QString &text, QKeySequence::StandardKey key)
+{
+    const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
+    return keys.isEmpty() ? text : text + u'\t' + keys;
+}
+
+} // namespace
+
+ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
+    : QWidget(parent), m_cap(std::max<qsizetype>(1, displayCap))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setCursor(Qt::IBeamCursor);
+    setBackgroundRole(QPalette::Base);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+    m_chooseSavePath = [](QWidget *dialogParent) {
+        return QFileDialog::getSaveFileName(dialogParent, QStringLiteral("保存为文本"), QString(),
+                                            QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    };
+}
+
+ReceiveLog::~ReceiveLog() = default;
+
+void ReceiveLog::appendText(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    if (needsSingleLine(text))
+        m_text += singleLine(text);
+    else
+        m_text += text;
+    enforceCap();
+    textChanged();
+}
+
+QString ReceiveLog::text() const
+{
+    return displayed().toString();
+}
+
+void ReceiveLog::setText(const QString &text)
+{
+    m_spool.reset();
+    m_lost = 0;
+    m_text = needsSingleLine(text) ? singleLine(text) : text;
+    m_head = 0;
+    m_selStart = m_selEnd = 0;
+    enforceCap();
+    textChanged();
+}
+
+void ReceiveLog::clear()
+{
+    m_spool.reset();
+    m_lost = 0;
+    m_text.clear();
+    m_head = 0;
+    m_selStart = m_selEnd = 0;
+    textChanged();
+}
+
+void ReceiveLog::setDisplayCap(qsizetype cap)
+{
+    m_cap = std::max<qsizetype>(1, cap);
+    enforceCap();
+    textChanged();
+}
+
+// Keeps the display within the cap by moving the fewest oldest whole entries to the spool. The
+// newest entry always stays, even when it alone is longer than the cap.
+void ReceiveLog::enforceCap()
+{
+    const qsizetype len = length();
+    if (len <= m_cap)
+        return;
+    const QStringView shown = displayed();
+    const qsizetype newest = shown.lastIndexOf(u' ', len - 2) + 1;
+    qsizetype cut = shown.indexOf(u' ', len - m_cap - 1) + 1;
+    if (cut == 0 || cut > newest)
+        cut = newest;
+    if (cut == 0)
+        return;
+    spool(shown.first(cut));
+    m_head += cut;
+    m_selStart = std::max<qsizetype>(0, m_selStart - cut);
+    m_selEnd = std::max<qsizetype>(0, m_selEnd - cut);
+    m_pressIndex = std::max<qsizetype>(0, m_pressIndex - cut);
+    // Compacting once the dropped part outgrows the display costs one copy of the display per
+    // cap's worth of dropped text: constant per appended character.
+    if (m_head > m_cap) {
+        m_text.remove(0, m_head);
+        m_head = 0;
+    }
+}
+
+void ReceiveLog::spool(QStringView dropped)
+{
+    if (!m_spool) {
+        m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                   QStringLiteral("/pelx-receivelog-XXXXXX.txt"));
+        if (!m_spool->open())
+            qWarning("ReceiveLog: cannot open a spool file: %s",
+                     qUtf8Printable(m_spool->errorString()));
+    }
+    const QByteArray bytes = dropped.toUtf8();
+    if (!m_spool->isOpen() || m_spool->write(bytes) != bytes.size())
+        m_lost += dropped.size();
+}
+
+QString ReceiveLog::historyText() const
+{
+    QString out;
+    if (m_spool && m_spool->isOpen()) {
+        const qint64 end = m_spool->pos();
+        if (m_spool->seek(0))
+            out = QString::fromUtf8(m_spool->read(end));
+        m_spool->seek(end);
+    }
+    out += displayed();
+    return out;
+}
+
+bool ReceiveLog::saveHistory(const QString &path, QString *error) const
+{
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error =
+                QStringLiteral("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), reason);
+        return false;
+    };
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    if (m_spool && m_spool->isOpen()) {
+        const qint64 end = m_spool->pos();
+        if (!m_spool->seek(0))
+            return fail(m_spool->errorString());
+        qint64 left = end;
+        while (left > 0) {
+            const QByteArray block = m_spool->read(std::min(left, kCopyBlock));
+            if (block.isEmpty() || out.write(block) != block.size()) {
+                const QString reason = block.isEmpty() ? m_spool->errorString() : out.errorString();
+                m_spool->seek(end);
+                return fail(reason);
+            }
+            left -= block.size();
+        }
+        m_spool->seek(end);
+    }
+    const QByteArray tail = displayed().toUtf8();
+    if (out.write(tail) != tail.size())
+        return fail(out.errorString());
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+void ReceiveLog::setSavePathChooser(SavePathChooser chooser)
+{
+    m_chooseSavePath = std::move(chooser);
+}
+
+qsizetype ReceiveLog::visibleStart() const
+{
+    ensureLayout();
+    return m_tailStart;
+}
+
+QString ReceiveLog::selectedText() const
+{
+    return displayed().sliced(m_selStart, m_selEnd - m_selStart).toString();
+}
+
+void ReceiveLog::selectAll()
+{
+    m_selStart = 0;
+    m_selEnd = length();
+    update();
+}
+
+void ReceiveLog::deselect()
+{
+    if (!hasSelection())
+        return;
+    m_selStart = m_selEnd = 0;
+    update();
+}
+
+void ReceiveLog::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void ReceiveLog::copyAll() const
+{
+    QGuiApplication::clipboard()->setText(historyText());
+}
+
+void ReceiveLog::paste()
+{
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (!pasted.isEmpty())
+        insertTyped(pasted);
+}
+
+// What the operator types replaces the selection and goes to the end, where the caret is.
+void ReceiveLog::insertTyped(QStringView text)
+{
+    removeSelection();
+    appendText(text);
+    if (m_caretTimer.isActive())
+        startCaret();
+}
+
+void ReceiveLog::removeSelection()
+{
+    if (!hasSelection())
+        return;
+    m_text.remove(m_head + m_selStart, m_selEnd - m_selStart);
+    m_selStart = m_selEnd = 0;
+    textChanged();
+}
+
+void ReceiveLog::removeLast()
+{
+    const qsizetype len = length();
+    if (len == 0)
+        return;
+    const QStringView shown = displayed();
+    const bool pair =
+        len >= 2 && shown[len - 1].isLowSurrogate() && shown[len - 2].isHighSurrogate();
+    m_text.chop(pair ? 2 : 1);
+    m_selStart = std::min(m_selStart, length());
+    m_selEnd = std::min(m_selEnd, length());
+    textChanged();
+}
+
+void ReceiveLog::textChanged()
+{
+    m_layoutDirty = true;
+    update();
+    if (hasFocus())
+        updateMicroFocus();
+}
+
+void ReceiveLog::initFrameOption(QStyleOptionFrame *opt) const
+{
+    opt->initFrom(this);
+    opt->rect = rect();
+    opt->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, opt, this);
+    opt->midLineWidth = 0;
+    opt->state |= QStyle::State_Sunken;
+    opt->features = QStyleOptionFrame::None;
+}
+
+QRect ReceiveLog::contentsArea() const
+{
+    QStyleOptionFrame opt;
+    initFrameOption(&opt);
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &opt, this)
+        .adjusted(kHorizontalMargin, kVerticalMargin, -kHorizontalMargin, -kVerticalMargin);
+}
+
+// Lays out just enough of the end of the text to fill the box: a guess from the width of a
+// blank (the narrowest character of a hex log), doubled until the tail is wide enough.
+void ReceiveLog::ensureLayout() const
+{
+    if (!m_layoutDirty)
+        return;
+    m_layoutDirty = false;
+    const QRect area = contentsArea();
+    const QStringView shown = displayed();
+    const qsizetype len = shown.size();
+    const QFontMetricsF fm(font());
+    const qreal blank = std::max<qreal>(1.0, fm.horizontalAdvance(QChar(u' ')));
+    qsizetype want = static_cast<qsizetype>(std::ceil(area.width() / blank)) + 2;
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    qreal width = 0;
+    QTextLine line;
+    for (;;) {
+        qsizetype start = std::max<qsizetype>(0, len - want);
+        if (start > 0 && shown[start].isLowSurrogate())
+            --start;
+        m_layout.clearLayout();
+        m_layout.setText(shown.sliced(start).toString());
+        m_layout.setFont(font());
+        m_layout.setTextOption(option);
+        m_layout.setCacheEnabled(true);
+        m_layout.beginLayout();
+        line = m_layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(area.width());
+            line.setPosition(QPointF(0, 0));
+        }
+        m_layout.endLayout();
+        width = line.isValid() ? line.horizontalAdvance() : 0;
+        m_tailStart = start;
+        if (start == 0 || width >= area.width())
+            break;
+        want *= 2;
+    }
+    // The newest character ends at the right edge, with room for the caret behind it.
+    if (width + kCaretWidth <= area.width())
+        m_tailX = area.left();
+    else
+        m_tailX = area.left() + area.width() - kCaretWidth - width;
+    const qreal height = line.isValid() ? line.height() : fm.height();
+    m_tailY = area.top() + (area.height() - height) / 2;
+}
+
+qsizetype ReceiveLog::indexAt(QPoint pos) const
+{
+    ensureLayout();
+    if (m_layout.lineCount() == 0)
+        return length();
+    const int cursor = m_layout.lineAt(0).xToCursor(pos.x() - m_tailX);
+    return std::clamp<qsizetype>(m_tailStart + cursor, 0, length());
+}
+
+QRect ReceiveLog::caretRect() const
+{
+    ensureLayout();
+    const QFontMetricsF fm(font());
+    qreal x = m_tailX;
+    qreal height = fm.height();
+    if (m_layout.lineCount() > 0) {
+        const QTextLine line = m_layout.lineAt(0);
+        x += line.cursorToX(static_cast<int>(length() - m_tailStart));
+        height = line.height();
+    }
+    return QRectF(x, m_tailY, kCaretWidth, height).toAlignedRect();
+}
+
+void ReceiveLog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QStyleOptionFrame opt;
+    initFrameOption(&opt);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+
+    ensureLayout();
+    const QRect area = contentsArea();
+    const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
+                                       : isActiveWindow() ? QPalette::Active
+                                                          : QPalette::Inactive;
+    const QPalette &pal = palette();
+    p.setClipRect(area);
+    p.setPen(pal.color(group, QPalette::Text));
+
+    QList<QTextLayout::FormatRange> selection;
+    const qsizetype from = std::max(m_selStart, m_tailStart) - m_tailStart;
+    const qsizetype to = m_selEnd - m_tailStart;
+    if (hasSelection() && to > from) {
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(from);
+        range.length = static_cast<int>(to - from);
+        range.format.setBackground(pal.brush(group, QPalette::Highlight));
+        range.format.setForeground(pal.brush(group, QPalette::HighlightedText));
+        selection.append(range);
+    }
+    const QPointF origin(m_tailX, m_tailY);
+    m_layout.draw(&p, origin, selection, area);
+    if (hasFocus() && m_caretOn)
+        m_layout.drawCursor(&p, origin, static_cast<int>(length() - m_tailStart), kCaretWidth);
+}
+
+void ReceiveLog::resizeEvent(QResizeEvent *e)
+{
+    m_layoutDirty = true;
+    QWidget::resizeEvent(e);
+}
+
+void ReceiveLog::changeEvent(QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        m_layoutDirty = true;
+        update();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::ActivationChange:
+    case QEvent::EnabledChange:
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(e);
+}
+
+// The caret blinks only while the box has the focus: an idle console runs no timer.
+void ReceiveLog::startCaret()
+{
+    m_caretOn = true;
+    const int interval = QGuiApplication::styleHints()->cursorFlashTime() / 2; // milliseconds
+    if (interval > 0)
+        m_caretTimer.start(interval, this);
+    else
+        m_caretTimer.stop();
+    update();
+}
+
+void ReceiveLog::stopCaret()
+{
+    m_caretTimer.stop();
+    m_caretOn = false;
+    update();
+}
+
+void ReceiveLog::focusInEvent(QFocusEvent *e)
+{
+    startCaret();
+    updateMicroFocus();
+    QWidget::focusInEvent(e);
+}
+
+void ReceiveLog::focusOutEvent(QFocusEvent *e)
+{
+    stopCaret();
+    QWidget::focusOutEvent(e);
+}
+
+void ReceiveLog::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() != m_caretTimer.timerId()) {
+        QWidget::timerEvent(e);
+        return;
+    }
+    m_caretOn = !m_caretOn;
+    update(caretRect());
+}
+
+bool ReceiveLog::event(QEvent *e)
+{
+    // Keep the window's shortcuts from taking the keys that edit the box while it has the focus.
+    if (e->type() == QEvent::ShortcutOverride && isEditingKey(static_cast<QKeyEvent *>(e))) {
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void ReceiveLog::keyPressEvent(QKeyEvent *e)
+{
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (e->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (e->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (e->matches(QKeySequence::Cut)) {
+        copy();
+        removeSelection();
+    } else if (e->key() == Qt::Key_Backspace) {
+        if (hasSelection())
+            removeSelection();
+        else
+            removeLast();
+    } else if (e->matches(QKeySequence::Delete)) {
+        removeSelection();
+    } else if (typesText(e)) {
+        insertTyped(e->text());
+    } else {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+}
+
+void ReceiveLog::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (!e->commitString().isEmpty())
+        insertTyped(e->commitString());
+    e->accept();
+}
+
+QVariant ReceiveLog::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return caretRect();
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        ensureLayout();
+        return static_cast<int>(length() - m_tailStart);
+    case Qt::ImSurroundingText:
+        ensureLayout();
+        return displayed().sliced(m_tailStart).toString();
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+void ReceiveLog::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    m_pressed = true;
+    m_dragging = false;
+    m_pressPos = e->position().toPoint();
+    m_pressIndex = indexAt(m_pressPos);
+    deselect();
+    e->accept();
+}
+
+void ReceiveLog::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!m_pressed || !(e->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(e);
+        return;
+    }
+    const QPoint pos = e->position().toPoint();
+    if (!m_dragging &&
+        (pos - m_pressPos).manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+        return;
+    m_dragging = true;
+    const qsizetype at = indexAt(pos);
+    m_selStart = std::min(m_pressIndex, at);
+    m_selEnd = std::max(m_pressIndex, at);
+    update();
+    e->accept();
+}
+
+void ReceiveLog::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton || !m_pressed) {
+        QWidget::mouseReleaseEvent(e);
+        return;
+    }
+    const bool click = !m_dragging && rect().contains(e->position().toPoint());
+    m_pressed = false;
+    m_dragging = false;
+    e->accept();
+    if (click)
+        Q_EMIT clicked();
+}
+
+void ReceiveLog::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu menu(this);
+    QAction *copyAction = menu.addAction(
+        withShortcut(QStringLiteral("复制(&C)"), QKeySequence::Copy), this, &ReceiveLog::copy);
+    copyAction->setEnabled(hasSelection());
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    QAction *pasteAction = menu.addAction(
+        withShortcut(QStringLiteral("粘贴(&P)"), QKeySequence::Paste), this, &ReceiveLog::paste);
+    pasteAction->setEnabled(clip && clip->hasText());
+    QAction *deleteAction =
+        menu.addAction(QStringLiteral("删除(&D)"), this, &ReceiveLog::removeSelection);
+    deleteAction->setEnabled(hasSelection());
+    menu.addSeparator();
+    menu.addAction(withShortcut(QStringLiteral("全选(&A)"), QKeySequence::SelectAll), this,
+                   &ReceiveLog::selectAll);
+    menu.addAction(QStringLiteral("清空(&L)"), this, &ReceiveLog::clear);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("复制全部"), this, &ReceiveLog::copyAll);
+    menu.addAction(QStringLiteral("保存为文本…"), this, &ReceiveLog::saveWithDialog);
+    menu.exec(e->globalPos());
+}
+
+// The file is written only when the operator asks for it here.
+void ReceiveLog::saveWithDialog()
+{
+    const QString path = m_chooseSavePath ? m_chooseSavePath(this) : QString();
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveHistory(path, &error))
+        QMessageBox::warning(this, QStringLiteral("保存为文本"), error);
+}
+
+QSize ReceiveLog::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    QStyleOptionFrame opt;
+    initFrameOption(&opt);
+    const QSize text(fm.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * kHorizontalMargin,
+                     std::max(fm.height(), 14) + 2 * kVerticalMargin);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, this);
+}
+
+QSize ReceiveLog::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    QStyleOptionFrame opt;
+    initFrameOption(&opt);
+    const QSize text(fm.maxWidth() + 2 * kHorizontalMargin, fm.height() + 2 * kVerticalMargin);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, this);
+}
+
+} // namespace pelx

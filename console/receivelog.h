@@ -1,0 +1,158 @@
+#pragma once
+
+// ReceiveLog: the single-line receive-log box. It looks and types like a one-line text box, but
+// keeps its text itself and paints only the visible tail, so that appending a few bytes costs the
+// same after hours of traffic as on an empty log: a full 9600-baud line adds about 2,900
+// characters a second, and a QLineEdit re-lays out its whole text (and, by default, silently
+// drops everything past 32,767 characters).
+//
+// The display holds at most displayCap() characters. Beyond it the oldest whole entries (an entry
+// runs up to and including a blank) leave the display for a spool file, so that the whole log
+// since the last clear can still be copied or saved while memory stays bounded.
+
+#include <QBasicTimer>
+#include <QString>
+#include <QStringView>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QStyleOptionFrame;
+class QTemporaryFile;
+
+namespace pelx {
+
+class ReceiveLog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype kDisplayCap = 1'000'000; // characters kept in the display
+
+    // Chooses the file that "保存为文本…" writes to; an empty result cancels the save.
+    using SavePathChooser = std::function<QString(QWidget *parent)>;
+
+    explicit ReceiveLog(QWidget *parent = nullptr, qsizetype displayCap = kDisplayCap);
+    ~ReceiveLog() override;
+
+    // Appends `text` at the end of the log, after whatever is there (typed text included). The
+    // cost does not depend on the length already kept; the box repaints once per frame at most.
+    void appendText(QStringView text);
+
+    // The text in the display (the newest part of the history, at most displayCap() characters
+    // unless the newest entry alone is longer).
+    QString text() const;
+    qsizetype length() const { return m_text.size() - m_head; }
+
+    // Replaces the whole log, history included, by `text` (line breaks become blanks).
+    void setText(const QString &text);
+
+    // Empties the display and forgets the history.
+    void clear();
+
+    // The most characters the display keeps; at least 1. Lowering it moves the oldest whole
+    // entries to the history at once.
+    qsizetype displayCap() const { return m_cap; }
+    void setDisplayCap(qsizetype cap);
+
+    // Everything since the last clear: the entries that left the display followed by the display.
+    // If the spool file could not be written, the part that was lost is missing from it and
+    // lostLength() tells how many characters that was (0 normally).
+    QString historyText() const;
+    qsizetype lostLength() const { return m_lost; }
+
+    // Writes historyText() to `path` as UTF-8 text, replacing the file only once it is complete.
+    // Returns false and sets *error (when given) to the reason if the file cannot be written.
+    bool saveHistory(const QString &path, QString *error = nullptr) const;
+
+    // The dialog behind "保存为文本…"; by default QFileDialog::getSaveFileName.
+    void setSavePathChooser(SavePathChooser chooser);
+
+    // Index into text() of the first character painted: 0 when the whole text fits, otherwise the
+    // start of the tail that ends at the right edge.
+    qsizetype visibleStart() const;
+
+    bool hasSelection() const { return m_selStart != m_selEnd; }
+    QString selectedText() const;
+    void selectAll();
+    void deselect();
+
+    // Copies the selection to the clipboard; does nothing without one.
+    void copy() const;
+    // Copies historyText() to the clipboard.
+    void copyAll() const;
+    // Appends the clipboard's text at the end; line breaks become blanks.
+    void paste();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+Q_SIGNALS:
+    // A left press and release on the box without dragging between them.
+    void clicked();
+
+protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    QStringView displayed() const { return QStringView(m_text).sliced(m_head); }
+    void insertTyped(QStringView text);
+    void removeSelection();
+    void removeLast();
+    void enforceCap();
+    void spool(QStringView dropped);
+    void textChanged();
+    void saveWithDialog();
+    void initFrameOption(QStyleOptionFrame *opt) const;
+    QRect contentsArea() const;
+    void ensureLayout() const;
+    qsizetype indexAt(QPoint pos) const;
+    QRect caretRect() const;
+    void startCaret();
+    void stopCaret();
+
+    // The display is m_text from m_head on; the part before m_head has already left it and is
+    // compacted away once it outgrows the display, so dropping costs nothing per append.
+    QString m_text;
+    qsizetype m_head = 0;
+    qsizetype m_cap;
+    qsizetype m_selStart = 0; // selection [m_selStart, m_selEnd), display indices
+    qsizetype m_selEnd = 0;
+
+    std::unique_ptr<QTemporaryFile> m_spool; // entries that left the display, UTF-8
+    qsizetype m_lost = 0;                    // characters the spool failed to keep
+
+    SavePathChooser m_chooseSavePath;
+
+    // What the last paint laid out: the tail from m_tailStart and where it sits.
+    mutable QTextLayout m_layout;
+    mutable qsizetype m_tailStart = 0;
+    mutable qreal m_tailX = 0;
+    mutable qreal m_tailY = 0;
+    mutable bool m_layoutDirty = true;
+
+    QBasicTimer m_caretTimer; // runs only while the box has the focus
+    bool m_caretOn = false;
+
+    QPoint m_pressPos;
+    qsizetype m_pressIndex = 0;
+    bool m_pressed = false;
+    bool m_dragging = false;
+};
+
+} // namespace pelx

@@ -1,0 +1,364 @@
+#include "receivelog.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <utility>
+
+using namespace pelx;
+
+namespace {
+
+// Steps of an editing script: "a:<text>" appends as the receive handler does, "t:<text>" types
+// the text key by key, "b" presses Backspace, "A" presses Ctrl+A.
+void runScript(ReceiveLog &log, const QStringList &steps)
+{
+    for (const QString &step : steps) {
+        if (step.startsWith(u"a:"))
+            log.appendText(QStringView(step).sliced(2));
+        else if (step.startsWith(u"t:"))
+            QTest::keyClicks(&log, step.sliced(2));
+        else if (step == u"b")
+            QTest::keyClick(&log, Qt::Key_Backspace);
+        else if (step == u"A")
+            QTest::keyClick(&log, Qt::Key_A, Qt::ControlModifier);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+}
+
+// The log of `count` received bytes 0, 1, 2, ... as the receive handler writes it.
+QString hexLog(int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += QString::number(i % 256, 16).toUpper() + u' ';
+    return out;
+}
+
+// The first and last column in [x0, x1) of `image` with a pixel clearly darker or lighter than
+// `background`, or {-1, -1} when there is none.
+std::pair<int, int> inkSpan(const QImage &image, int x0, int x1, QRgb background)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int x = x0; x < x1; ++x)
+        for (int y = 4; y < image.height() - 4; ++y)
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 96) {
+                if (span.first < 0)
+                    span.first = x;
+                span.second = x;
+                break;
+            }
+    return span;
+}
+
+bool hasInk(const QImage &image, int x0, int x1, QRgb background)
+{
+    return inkSpan(image, x0, x1, background).first >= 0;
+}
+
+bool hasTimers(QObject *object)
+{
+    return !QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty();
+}
+
+} // namespace
+
+class tst_ReceiveLog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void editing_data();
+    void editing();
+    void cap_data();
+    void cap();
+    void capUnderLongTraffic();
+    void historyAndSave();
+    void saveFailureIsReported();
+    void clickAndDrag();
+    void copyAndPaste();
+    void paintsTheTail_data();
+    void paintsTheTail();
+    void caretTimerOnlyWhileFocused();
+};
+
+void tst_ReceiveLog::editing_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("chunks follow on one line")
+        << QStringList{u"a:FF EF 1 "_qs, u"a:A "_qs} << u"FF EF 1 A "_qs;
+    QTest::addRow("typed text stays in front")
+        << QStringList{u"t:ab"_qs, u"a:FF "_qs} << u"abFF "_qs;
+    QTest::addRow("typing goes to the end")
+        << QStringList{u"a:FF "_qs, u"t:x 1"_qs} << u"FF x 1"_qs;
+    QTest::addRow("backspace deletes the last character")
+        << QStringList{u"a:FF EF "_qs, u"b"_qs, u"b"_qs} << u"FF E"_qs;
+    QTest::addRow("backspace on an empty log") << QStringList{u"b"_qs} << QString();
+    QTest::addRow("backspace removes a whole surrogate pair")
+        << QStringList{u"a:A\U0001F600"_qs, u"b"_qs} << u"A"_qs;
+    QTest::addRow("line breaks become blanks")
+        << QStringList{u"a:1\r\n2\n3\r4\t"_qs} << u"1 2 3 4 "_qs;
+    QTest::addRow("select all then typing replaces")
+        << QStringList{u"a:FF EF "_qs, u"A"_qs, u"t:c"_qs} << u"c"_qs;
+    QTest::addRow("select all then backspace empties")
+        << QStringList{u"a:FF EF "_qs, u"A"_qs, u"b"_qs, u"a:1 "_qs} << u"1 "_qs;
+}
+
+void tst_ReceiveLog::editing()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected);
+
+    ReceiveLog log;
+    runScript(log, steps);
+    QCOMPARE(log.text(), expected);
+    QCOMPARE(log.length(), expected.size());
+    QCOMPARE(log.historyText(), expected);
+}
+
+void tst_ReceiveLog::cap_data()
+{
+    QTest::addColumn<qsizetype>("cap");
+    QTest::addColumn<QStringList>("appends");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("within the cap")
+        << qsizetype(6) << QStringList{u"AB "_qs, u"CD "_qs} << u"AB CD "_qs;
+    QTest::addRow("one oldest entry dropped")
+        << qsizetype(8) << QStringList{u"AB "_qs, u"CD "_qs, u"EF "_qs} << u"CD EF "_qs;
+    QTest::addRow("several entries dropped at once")
+        << qsizetype(6) << QStringList{u"1 2 3 "_qs, u"FF EF 12 "_qs} << u"EF 12 "_qs;
+    QTest::addRow("never half an entry")
+        << qsizetype(7) << QStringList{u"AB CD "_qs, u"E "_qs} << u"CD E "_qs;
+    QTest::addRow("newest entry longer than the cap stays whole")
+        << qsizetype(4) << QStringList{u"A "_qs, u"ABCDEFG "_qs} << u"ABCDEFG "_qs;
+    QTest::addRow("unfinished typed entry is the newest")
+        << qsizetype(4) << QStringList{u"A "_qs, u"BCDEF"_qs} << u"BCDEF"_qs;
+    QTest::addRow("typed text joins the entry it runs into")
+        << qsizetype(7) << QStringList{u"A "_qs, u"xy"_qs, u"F "_qs, u"E "_qs} << u"xyF E "_qs;
+}
+
+void tst_ReceiveLog::cap()
+{
+    QFETCH(qsizetype, cap);
+    QFETCH(QStringList, appends);
+    QFETCH(QString, expected);
+
+    ReceiveLog log(nullptr, cap);
+    QString all;
+    for (const QString &a : appends) {
+        log.appendText(a);
+        all += a;
+    }
+    QCOMPARE(log.text(), expected);
+    QCOMPARE(log.historyText(), all);
+    QCOMPARE(log.lostLength(), 0);
+}
+
+// Many chunks through a small cap, so that the display is compacted again and again: the display
+// must always be the newest whole entries of what arrived, and the history all of it.
+void tst_ReceiveLog::capUnderLongTraffic()
+{
+    constexpr qsizetype cap = 50;
+    ReceiveLog log(nullptr, cap);
+    QString all;
+    for (int i = 0; i < 3000; ++i) {
+        const QString chunk = hexLog(1 + i % 9).sliced(i % 3);
+        log.appendText(chunk);
+        all += chunk;
+        const QString shown = log.text();
+        if (all.size() <= cap) {
+            QCOMPARE(shown, all);
+            continue;
+        }
+        QVERIFY2(all.endsWith(shown), qPrintable(shown));
+        QCOMPARE(all.at(all.size() - shown.size() - 1), u' '); // whole entries only
+        QVERIFY(shown.size() <= cap);
+        QVERIFY(shown.size() > cap - 3); // no more dropped than needed: an entry is <= 3 chars
+    }
+    QCOMPARE(log.historyText(), all);
+
+    log.setDisplayCap(10);
+    QVERIFY(log.length() <= 10);
+    QVERIFY(all.endsWith(log.text()));
+    QCOMPARE(log.historyText(), all);
+}
+
+void tst_ReceiveLog::historyAndSave()
+{
+    ReceiveLog log(nullptr, 100);
+    log.appendText(u"old ");
+    log.clear();
+    QVERIFY(log.historyText().isEmpty());
+
+    const QString all = hexLog(2000);
+    for (qsizetype i = 0; i < all.size(); i += 24)
+        log.appendText(QStringView(all).sliced(i, std::min<qsizetype>(24, all.size() - i)));
+    QVERIFY(log.length() <= 100);
+    QCOMPARE(log.historyText(), all);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"log.txt"_qs);
+    QString error;
+    QVERIFY2(log.saveHistory(path, &error), qPrintable(error));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), all.toUtf8());
+
+    // Reading the spool for a save must not disturb what is spooled afterwards.
+    for (int i = 0; i < 50; ++i)
+        log.appendText(u"AB ");
+    QCOMPARE(log.historyText(), all + QString(u"AB "_qs).repeated(50));
+
+    log.copyAll();
+    QCOMPARE(QGuiApplication::clipboard()->text(), log.historyText());
+
+    log.setText(u"new"_qs);
+    QCOMPARE(log.historyText(), u"new"_qs);
+}
+
+void tst_ReceiveLog::saveFailureIsReported()
+{
+    ReceiveLog log;
+    log.appendText(u"FF ");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY(!log.saveHistory(dir.filePath(u"missing/log.txt"_qs), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void tst_ReceiveLog::clickAndDrag()
+{
+    ReceiveLog log;
+    log.resize(665, 49);
+    log.appendText(u"FF EF 1 2 3 4 5 6 7 8 9 ");
+    QSignalSpy clicked(&log, &ReceiveLog::clicked);
+
+    QTest::mouseClick(&log, Qt::LeftButton, {}, QPoint(30, 24));
+    QCOMPARE(clicked.count(), 1);
+
+    // A press, a move past the drag distance and a release selects instead of clicking.
+    const QPoint from(4, 24);
+    const QPoint to(from.x() + QGuiApplication::styleHints()->startDragDistance() + 60, 24);
+    QTest::mousePress(&log, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), log.mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&log, &move);
+    QTest::mouseRelease(&log, Qt::LeftButton, {}, to);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(log.hasSelection());
+    QVERIFY(log.text().startsWith(log.selectedText()));
+
+    QTest::mouseClick(&log, Qt::RightButton, {}, QPoint(30, 24));
+    QCOMPARE(clicked.count(), 1);
+}
+
+void tst_ReceiveLog::copyAndPaste()
+{
+    ReceiveLog log;
+    const QString long_ = hexLog(40000); // past what a default QLineEdit would keep
+    log.appendText(long_);
+    QTest::keyClick(&log, Qt::Key_A, Qt::ControlModifier);
+    log.appendText(u"1 "); // arrives between select-all and copy
+    QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), long_);
+
+    QGuiApplication::clipboard()->setText(u"x\r\ny"_qs);
+    log.deselect();
+    QTest::keyClick(&log, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(log.text(), long_ + u"1 x y"_qs);
+
+    log.deselect();
+    QGuiApplication::clipboard()->setText(u"unchanged"_qs);
+    log.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"unchanged"_qs);
+}
+
+void tst_ReceiveLog::paintsTheTail_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+
+    // Blanks show no ink, so only the end of the long texts can put ink in the box.
+    QTest::addRow("short text from the left") << u"FF EF 1 "_qs << true;
+    QTest::addRow("long text shows its end") << QString(20000, u' ') + u"FF EF"_qs << false;
+    QTest::addRow("very long text shows its end") << QString(900000, u' ') + u"FF EF"_qs << false;
+}
+
+void tst_ReceiveLog::paintsTheTail()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+
+    ReceiveLog log;
+    log.resize(665, 49);
+    log.appendText(text);
+    QCOMPARE(log.text(), text);
+
+    const qsizetype start = log.visibleStart();
+    if (fits) {
+        QCOMPARE(start, 0);
+    } else {
+        QVERIFY(start > 0);
+        QVERIFY2(log.length() - start < 1000, "lays out only what the box can show");
+    }
+
+    const QImage image = log.grab().toImage();
+    const QRgb background = log.palette().color(QPalette::Base).rgb();
+    const int w = image.width();
+    QCOMPARE(hasInk(image, 4, 40, background), fits);
+    QCOMPARE(hasInk(image, w - 40, w - 4, background), !fits);
+    if (fits)
+        return;
+
+    // The newest entry is drawn whole, not cut at the right edge.
+    ReceiveLog alone;
+    alone.resize(log.size());
+    alone.appendText(u"FF EF");
+    const auto [left, right] = inkSpan(log.grab().toImage(), 4, w - 4, background);
+    const auto [aloneLeft, aloneRight] = inkSpan(alone.grab().toImage(), 4, w - 4, background);
+    QVERIFY(aloneLeft >= 0);
+    QCOMPARE(right - left, aloneRight - aloneLeft);
+}
+
+void tst_ReceiveLog::caretTimerOnlyWhileFocused()
+{
+    if (QGuiApplication::styleHints()->cursorFlashTime() <= 0)
+        QSKIP("the platform does not blink the caret");
+    QWidget window;
+    auto *log = new ReceiveLog(&window);
+    auto *other = new ReceiveLog(&window);
+    other->move(0, 60);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QVERIFY(!hasTimers(log));
+
+    log->setFocus();
+    QTRY_VERIFY(log->hasFocus());
+    QVERIFY(hasTimers(log));
+
+    other->setFocus();
+    QTRY_VERIFY(!log->hasFocus());
+    QVERIFY(!hasTimers(log));
+    for (int i = 0; i < 100; ++i)
+        log->appendText(u"FF ");
+    QCoreApplication::processEvents();
+    QVERIFY(!hasTimers(log));
+}
+
+QTEST_MAIN(tst_ReceiveLog)
+#include "tst_receivelog.moc"
