@@ -25,13 +25,19 @@ constexpr std::size_t kParameterLength = 32; // bytes 0..31; the board sends 37
 
 constexpr int kNormalThreshold = 7; // bytes
 
-// The header and, when given, the code in byte 4; false when the chunk is shorter than
-// `length`, so that a rule never reads past the end.
-bool matches(Chunk c, std::size_t length, int code = -1)
+// The reply header, in a chunk of at least `length` bytes, so that a rule that checks its
+// length here never reads past the end.
+bool hasHeader(Chunk c, std::size_t length)
 {
-    if (c.size() < length || c.size() < 2 || c[0] != kHeader0 || c[1] != kHeader1)
-        return false;
-    return code < 0 || (c.size() > 4 && c[4] == code);
+    Q_ASSERT(length >= 2);
+    return c.size() >= length && c[0] == kHeader0 && c[1] == kHeader1;
+}
+
+// The reply header and the code of the command answered in byte 4.
+bool answers(Chunk c, std::size_t length, std::uint8_t code)
+{
+    Q_ASSERT(length >= kCodeLength);
+    return hasHeader(c, length) && c[4] == code;
 }
 
 // The board sends multi-byte values low byte first, all unsigned.
@@ -96,23 +102,23 @@ void applyParameterBlock(Chunk c, ReplyEffects &fx)
 
 void DecodeReply(Chunk chunk, ReplyEffects &effects)
 {
-    if (matches(chunk, kCodeLength, kCodeDistance))
+    if (answers(chunk, kCodeLength, kCodeDistance))
         effects.setAckGreen(AckButton::Command8);
 
-    if (matches(chunk, kStatusLength, kCodeIo) && chunk[5] == kReadIn3In4)
+    if (answers(chunk, kStatusLength, kCodeIo) && chunk[5] == kReadIn3In4)
         applyInputStatus(chunk[6], Indicator::Shape1, Indicator::Shape2, effects);
 
-    if (matches(chunk, kStatusLength, kCodeIo) && chunk[5] == kReadI1I2)
+    if (answers(chunk, kStatusLength, kCodeIo) && chunk[5] == kReadI1I2)
         applyInputStatus(chunk[6], Indicator::Shape4, Indicator::Shape3, effects);
 
     // The ReadId answer carries no code in byte 4, so it can coincide with any other rule.
-    if (matches(chunk, kReadIdLength) && chunk[2] == kReadIdMark)
+    if (hasHeader(chunk, kReadIdLength) && chunk[2] == kReadIdMark)
         effects.setFieldText(Field::DeviceId, decimal(chunk[3]));
 
-    if (matches(chunk, kCodeLength, kCodeSave))
+    if (answers(chunk, kCodeLength, kCodeSave))
         effects.setAckGreen(AckButton::Command34);
 
-    if (matches(chunk, kParameterLength, kCodeParameters))
+    if (answers(chunk, kParameterLength, kCodeParameters))
         applyParameterBlock(chunk, effects);
 }
 
