@@ -26,6 +26,12 @@
 
 #include <cmath>
 
+// Resources of a static library are registered by hand, outside any namespace.
+static void initConsoleResources()
+{
+    Q_INIT_RESOURCE(console);
+}
+
 namespace pelx {
 
 using namespace look;
@@ -177,7 +183,10 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     setObjectName(QStringLiteral("Monitorfrm"));
     m_comm->setObjectName(QStringLiteral("MSComm"));
     setWindowTitle(u8("PELX-RS485上位机调试软件"));
-    setWindowIcon(QIcon(QStringLiteral(":/pelx/icon48.png")));
+    initConsoleResources();
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pelx/icon48.png"), QSize(48, 48));
+    setWindowIcon(icon);
     setFixedSize(kClientWidth, kClientHeight);
     SetFill(this, kWindow);
 
@@ -487,6 +496,7 @@ void Monitorfrm::applyFocusOrder()
 
 void Monitorfrm::startUp()
 {
+    winId(); // the platform window exists now, so its frame can be measured for centring
     centre();
 
     m_comm->setSettings(QString::fromLatin1(kLineSettings));
@@ -506,10 +516,11 @@ void Monitorfrm::centre()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect frame = frameGeometry();
-    const QPoint topLeft = CentredTopLeft(screen->geometry().size(), frame.size());
-    // move() places the outer frame's top-left corner.
-    move(screen->geometry().topLeft() + topLeft);
+    // The outer frame is centred; the client area sits inside it by the frame's margins.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QPoint topLeft = screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size(), outer);
+    setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), size()));
 }
 
 void Monitorfrm::showEvent(QShowEvent *e)

@@ -47,6 +47,8 @@ void MSComm::setPortName(const QString &device)
 
 QString MSComm::device() const
 {
+    if (m_port.isOpen())
+        return m_openDevice;
     return m_portName.isEmpty() ? DeviceForPort(m_commPort) : m_portName;
 }
 
@@ -152,6 +154,7 @@ bool MSComm::setPortOpen(bool open)
         return false;
     }
     m_error.clear();
+    m_openDevice = dev;
     scheduleThresholdCheck();
     return true;
 }
@@ -227,7 +230,7 @@ void MSComm::onError(QSerialPort::SerialPortError error)
     if (!m_port.isOpen())
         return;
     const QString reason = m_port.errorString();
-    const QString dev = device();
+    const QString dev = m_openDevice;
     m_port.close();
     m_port.clearError();
     m_error = reason;

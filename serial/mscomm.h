@@ -34,7 +34,7 @@ public:
     // Selects a device by name instead of by number ("/dev/ttyUSB0", "ttyUSB0", "COM3"); the
     // next open uses it. Cleared by setCommPort. Ignored while the port is open.
     void setPortName(const QString &device);
-    // The device the next open uses (or the open port uses).
+    // The device the open port uses, or else the one the next open would use.
     QString device() const;
 
     // Line parameters as "baud,parity,data,stop" ("9600,N,8,1"; parity N, E, O, M or S; stop
@@ -86,6 +86,7 @@ private:
     QSerialPort m_port;
     std::int16_t m_commPort = 0;
     QString m_portName;
+    QString m_openDevice; // the device of the open port
     QString m_settings = QStringLiteral("9600,N,8,1");
     qint32 m_baud = 9600;
     QSerialPort::Parity m_parity = QSerialPort::NoParity;

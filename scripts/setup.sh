@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the console needs to build, run and test on Debian 12, if it is missing.
+# Uses apt-get, through sudo when not run as root. Safe to run again: it installs nothing twice.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
+    fonts-noto-cjk        # Simplified Chinese serif and sans faces for the window's texts
+    xvfb xauth x11-utils imagemagick # screenshots under a virtual X display
+    libbenchmark-dev      # micro-benchmarks
+    clang-14 libclang-rt-14-dev llvm-14 # sanitizers and fuzzing
+    desktop-file-utils dpkg-dev binutils-mingw-w64-x86-64 # packaging checks
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
