@@ -1,0 +1,118 @@
+#include "replyline.h"
+
+#include "simio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace pelx::sim {
+
+ReplyLine::ReplyLine(int fd, const LineFaults &faults, std::uint32_t seed, QObject *parent)
+    : QObject(parent), m_fd(fd), m_faults(faults), m_random(seed),
+      m_writable(fd, QSocketNotifier::Write)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &ReplyLine::pump);
+    m_writable.setEnabled(false);
+    connect(&m_writable, &QSocketNotifier::activated, this, &ReplyLine::flush);
+}
+
+bool ReplyLine::chance(double p)
+{
+    // A draw in [0, 1) from the generator alone, so a seed gives the same faults everywhere.
+    const double draw = static_cast<double>(m_random()) / 4294967296.0;
+    return draw < p;
+}
+
+void ReplyLine::send(QByteArray reply)
+{
+    if (chance(m_faults.drop)) {
+        logLine(QStringLiteral("tx dropped: %1").arg(hexBytes(reply)));
+        return;
+    }
+    QString notes;
+    if (m_faults.firstFf && !m_firstSent) {
+        reply.prepend(static_cast<char>(0xFF));
+        notes += QStringLiteral(" (extra FF in front)");
+    }
+    m_firstSent = true;
+    if (chance(m_faults.corrupt)) {
+        const auto at =
+            static_cast<qsizetype>(m_random() % static_cast<std::uint32_t>(reply.size()));
+        const auto mask = static_cast<char>(1 + m_random() % 255); // never 0: the byte changes
+        reply[at] = static_cast<char>(reply[at] ^ mask);
+        notes += QStringLiteral(" (byte %1 corrupted)").arg(at);
+    }
+    qsizetype firstPart = reply.size();
+    if (reply.size() > 1 && chance(m_faults.split)) {
+        firstPart =
+            1 + static_cast<qsizetype>(m_random() % static_cast<std::uint32_t>(reply.size() - 1));
+        notes += QStringLiteral(" (split after %1 bytes)").arg(firstPart);
+    }
+    logLine(QStringLiteral("tx %1%2").arg(hexBytes(reply), notes));
+    m_queue.push_back(Chunk{reply.left(firstPart), {}, {}, 0});
+    if (firstPart < reply.size())
+        m_queue.push_back(Chunk{reply.mid(firstPart), kSplitPause, {}, 0});
+    pump();
+}
+
+void ReplyLine::pump()
+{
+    m_timer.stop();
+    const Clock::time_point now = Clock::now();
+    while (!m_queue.empty()) {
+        Chunk &front = m_queue.front();
+        if (!front.startAt)
+            front.startAt = std::max(now, m_lineFreeAt) + front.pauseBefore;
+        const Clock::time_point start = *front.startAt;
+        if (now < start) {
+            m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(start - now));
+            break;
+        }
+        qsizetype due = front.bytes.size();
+        if (m_faults.pace)
+            due = std::min<qsizetype>(due, (now - start) / kByteTime + 1);
+        if (due > front.released) {
+            m_out.append(front.bytes.mid(front.released, due - front.released));
+            front.released = due;
+        }
+        if (front.released < front.bytes.size()) {
+            const Clock::time_point next = start + front.released * kByteTime;
+            m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
+            break;
+        }
+        if (m_faults.pace)
+            m_lineFreeAt = start + front.bytes.size() * kByteTime;
+        else
+            m_lineFreeAt = start;
+        m_queue.pop_front();
+    }
+    flush();
+}
+
+void ReplyLine::flush()
+{
+    while (!m_out.isEmpty()) {
+        const ssize_t n = ::write(m_fd, m_out.constData(), static_cast<size_t>(m_out.size()));
+        if (n > 0) {
+            m_out.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            m_writable.setEnabled(true); // the kernel's buffer is full: go on when it drains
+            return;
+        }
+        logLine(QStringLiteral("tx write failed, %1 bytes lost: %2")
+                    .arg(m_out.size())
+                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        m_out.clear();
+    }
+    m_writable.setEnabled(false);
+}
+
+} // namespace pelx::sim
