@@ -1,7 +1,22 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test through ctest.
+# Sets up, builds and runs every test through ctest: the normal build, then the same suite
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded fuzzing run.
+# PELX_QUICK=1 runs the normal build's tests only.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
+jobs=$(nproc)
+
 "$here/scripts/build.sh"
-ctest --test-dir "${PELX_BUILD_DIR:-$here/build}" --output-on-failure -j"$(nproc)"
+ctest --test-dir "${PELX_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs"
+[ "${PELX_QUICK:-0}" = 1 ] && exit 0
+
+echo "== the same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+PELX_BUILD_DIR=$here/build-asan "$here/scripts/build.sh" -DPELX_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+LSAN_OPTIONS=suppressions=$here/scripts/lsan.supp:print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$here/build-asan" --output-on-failure -j"$jobs" -LE bench
+
+echo "== fuzzing, bounded"
+"$here/fuzz/run.sh" "${PELX_FUZZ_SECONDS:-20}"
