@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
     fonts-noto-cjk        # Simplified Chinese serif and sans faces for the window's texts
-    xvfb xauth x11-utils imagemagick # screenshots under a virtual X display
+    xvfb xauth x11-utils imagemagick xdotool # screenshots under a virtual X display
     libbenchmark-dev      # micro-benchmarks
     clang-14 libclang-rt-14-dev llvm-14 # sanitizers and fuzzing
     desktop-file-utils dpkg-dev binutils-mingw-w64-x86-64 # packaging checks
