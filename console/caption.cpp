@@ -20,7 +20,8 @@ void Caption::paintEvent(QPaintEvent *)
     // Centre each 1.2 em line on the glyphs' em box (ascent minus descent is the face's own
     // spacing, which may be taller).
     const QFontMetricsF metrics(font());
-    const qreal baseline = 0.1 * em + em * metrics.ascent() / (metrics.ascent() + metrics.descent());
+    const qreal baseline =
+        0.1 * em + em * metrics.ascent() / (metrics.ascent() + metrics.descent());
 
     layout.beginLayout();
     qreal y = 0;

@@ -15,8 +15,8 @@ void FaceButton::paintEvent(QPaintEvent *)
 
     const int shift = isDown() ? 1 : 0;
     const QRect area = rect().adjusted(2 + shift, 2 + shift, -2 + shift, -2 + shift);
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                             QPalette::ButtonText));
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
 }
 

@@ -166,8 +166,8 @@ QString DecimalText(double x)
 
     // Fifteen significant digits as d.dddddddddddddde±x, then written out without exponent.
     char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, std::fabs(x),
-                                      std::chars_format::scientific, 14);
+    const auto result =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
     const std::string sci(buf, result.ptr);
     const auto e = sci.find('e');
     std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);

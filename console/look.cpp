@@ -48,12 +48,13 @@ void SetFaceColour(QPushButton *button, const QColor &colour)
 {
     button->setProperty(kFaceProperty, colour);
     const QString c = colour.name();
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: %1; color: palette(button-text);"
-        "  border: 1px solid #5A5A5A; padding: 0px; }"
-        "QPushButton:focus { border: 2px solid #000000; }"
-        "QPushButton:pressed { border: 2px inset #5A5A5A; }"
-        "QPushButton:disabled { color: #808080; }").arg(c));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: palette(button-text);"
+                       "  border: 1px solid #5A5A5A; padding: 0px; }"
+                       "QPushButton:focus { border: 2px solid #000000; }"
+                       "QPushButton:pressed { border: 2px inset #5A5A5A; }"
+                       "QPushButton:disabled { color: #808080; }")
+            .arg(c));
 }
 
 QColor FaceColour(const QPushButton *button)

@@ -82,8 +82,8 @@ QLabel *label(QWidget *parent, const char *name, const char *caption, QRect r, c
     return l;
 }
 
-QLineEdit *field(QWidget *parent, const char *name, const char *start, QRect r,
-                 const QColor &back, const QFont &font, Qt::Alignment align = Qt::AlignCenter)
+QLineEdit *field(QWidget *parent, const char *name, const char *start, QRect r, const QColor &back,
+                 const QFont &font, Qt::Alignment align = Qt::AlignCenter)
 {
     auto *f = named(new QLineEdit(u8(start), parent), name);
     f->setGeometry(r);
@@ -94,8 +94,8 @@ QLineEdit *field(QWidget *parent, const char *name, const char *start, QRect r,
     return f;
 }
 
-QGroupBox *group(QWidget *parent, const char *name, const char *title, QRect r,
-                 const QColor &text, const QFont &font)
+QGroupBox *group(QWidget *parent, const char *name, const char *title, QRect r, const QColor &text,
+                 const QFont &font)
 {
     auto *g = named(new QGroupBox(u8(title), parent), name);
     g->setGeometry(r);
@@ -138,22 +138,37 @@ struct FieldText
 FieldText fieldText(Field f)
 {
     switch (f) {
-    case Field::PortNumber: return {"串口号", "-32768～32767"};
-    case Field::DeviceId: return {"设备ID号", "0～255 的整数"};
-    case Field::Channel: return {"通道号", "0～255"};
-    case Field::StepAngle: return {"步进角", "0～2.55（按 0.01 取整）"};
-    case Field::Subdivision: return {"细分数", "0～32767 的整数"};
-    case Field::StartFrequency: return {"启动频率", "0～32767 的整数"};
-    case Field::Direction: return {"运行方向", "反向 或 正向"};
-    case Field::Ramp: return {"加减频率", "0～32767 的整数"};
-    case Field::Speed: return {"运行速度", "0～32767，且除以 256 的余数小于 255.5"};
-    case Field::Distance: return {"运行距离", "0～16777215，且除以 256 的余数小于 255.5"};
-    case Field::Homing: return {"上电回零设定值", "0～255 的整数"};
-    case Field::RunMode: return {"运行模式设定值", "0～255 的整数"};
-    case Field::StopMode: return {"停止模式设定值", "0～255 的整数"};
-    case Field::TriggerMode: return {"模式5设定值", "0～255 的整数"};
+    case Field::PortNumber:
+        return {"串口号", "-32768～32767"};
+    case Field::DeviceId:
+        return {"设备ID号", "0～255 的整数"};
+    case Field::Channel:
+        return {"通道号", "0～255"};
+    case Field::StepAngle:
+        return {"步进角", "0～2.55（按 0.01 取整）"};
+    case Field::Subdivision:
+        return {"细分数", "0～32767 的整数"};
+    case Field::StartFrequency:
+        return {"启动频率", "0～32767 的整数"};
+    case Field::Direction:
+        return {"运行方向", "反向 或 正向"};
+    case Field::Ramp:
+        return {"加减频率", "0～32767 的整数"};
+    case Field::Speed:
+        return {"运行速度", "0～32767，且除以 256 的余数小于 255.5"};
+    case Field::Distance:
+        return {"运行距离", "0～16777215，且除以 256 的余数小于 255.5"};
+    case Field::Homing:
+        return {"上电回零设定值", "0～255 的整数"};
+    case Field::RunMode:
+        return {"运行模式设定值", "0～255 的整数"};
+    case Field::StopMode:
+        return {"停止模式设定值", "0～255 的整数"};
+    case Field::TriggerMode:
+        return {"模式5设定值", "0～255 的整数"};
     case Field::IoArgument:
-    case Field::IoFunction: return {"输入输出功能号", "0～255"};
+    case Field::IoFunction:
+        return {"输入输出功能号", "0～255"};
     }
     return {"参数", ""};
 }
@@ -222,7 +237,8 @@ std::int16_t Monitorfrm::flagJ() const
 
 void Monitorfrm::buildConnectionRow()
 {
-    Label10 = label(this, "Label10", "串口号：", {8, 16, 57, 17}, kWindow, buttonText(), SongTi(10.5));
+    Label10 =
+        label(this, "Label10", "串口号：", {8, 16, 57, 17}, kWindow, buttonText(), SongTi(10.5));
     Text2 = field(this, "Text2", "1", {64, 8, 49, 33}, kField, SongTi(14.25, true));
     Command1 = button(this, "Command1", "连 接", {120, 8, 65, 33}, kGreen, SongTi(10.5));
     Label11 = label(this, "Label11", "打开软件后，首先输入串口号，然后点击一次连接按钮",
@@ -245,8 +261,8 @@ void Monitorfrm::buildConnectionRow()
 
 void Monitorfrm::buildLedPanel()
 {
-    Frame2 = group(this, "Frame2", "2个LED灯单独控制", {0, 72, 473, 65}, QColor(0, 0, 0),
-                   SongTi(10.5));
+    Frame2 =
+        group(this, "Frame2", "2个LED灯单独控制", {0, 72, 473, 65}, QColor(0, 0, 0), SongTi(10.5));
     Command11 = button(Frame2, "Command11", "点 亮", {104, 24, 105, 33}, QColor(0xFF, 0x00, 0xFF),
                        SongTi(12));
     Command10 = button(Frame2, "Command10", "熄 灭", {248, 24, 105, 33}, QColor(0xFF, 0xC0, 0xFF),
@@ -292,17 +308,21 @@ void Monitorfrm::buildMotionPanel()
             SetFaceColour(Command34, kRed);
     });
     connect(Command35, &QPushButton::clicked, this, [this] {
-        report(Command35Click(m_module, [this] { m_comm->setRThreshold(code::kParameterBlockSize); }),
-               Command35);
+        report(
+            Command35Click(m_module, [this] { m_comm->setRThreshold(code::kParameterBlockSize); }),
+            Command35);
     });
 }
 
 void Monitorfrm::buildParameterPanels()
 {
-    Frame3 = group(this, "Frame3", "步进电机参数设定", {480, 8, 329, 129}, buttonText(), SongTi(12));
-    Label1 = label(Frame3, "Label1", "步进角：", {8, 24, 57, 25}, kWindow, buttonText(), SongTi(10.5));
+    Frame3 =
+        group(this, "Frame3", "步进电机参数设定", {480, 8, 329, 129}, buttonText(), SongTi(12));
+    Label1 =
+        label(Frame3, "Label1", "步进角：", {8, 24, 57, 25}, kWindow, buttonText(), SongTi(10.5));
     Text1 = field(Frame3, "Text1", "1.8", {72, 24, 57, 25}, kField, SongTi(10.5, true));
-    Label7 = label(Frame3, "Label7", "细分数：", {8, 56, 57, 25}, kWindow, buttonText(), SongTi(10.5));
+    Label7 =
+        label(Frame3, "Label7", "细分数：", {8, 56, 57, 25}, kWindow, buttonText(), SongTi(10.5));
     Text3 = field(Frame3, "Text3", "8", {72, 56, 57, 25}, kField, SongTi(10.5, true));
     Command16 = button(Frame3, "Command16", "确 定", {72, 88, 65, 33}, kGreen, SongTi(10.5));
     Label17 = label(Frame3, "Label17", "启动频率：", {176, 24, 73, 25}, kWindow, buttonText(),
@@ -322,14 +342,16 @@ void Monitorfrm::buildParameterPanels()
                    SongTi(10.5));
     Label5 = label(Frame7, "Label5", "加减频率：", {16, 32, 73, 25}, kWindow, buttonText(),
                    SongTi(10.5));
-    Text11 = field(Frame7, "Text11", "20", {80, 24, 73, 33}, kField, SongTi(10.5, true),
-                   Qt::AlignLeft);
-    Label20 = label(Frame7, "Label20", "HZ", {160, 32, 73, 25}, kWindow, buttonText(), SongTi(10.5));
+    Text11 =
+        field(Frame7, "Text11", "20", {80, 24, 73, 33}, kField, SongTi(10.5, true), Qt::AlignLeft);
+    Label20 =
+        label(Frame7, "Label20", "HZ", {160, 32, 73, 25}, kWindow, buttonText(), SongTi(10.5));
     Label19 = label(Frame7, "Label19", "运行速度：", {16, 64, 73, 25}, kWindow, buttonText(),
                     SongTi(10.5));
-    Text7 = field(Frame7, "Text7", "200", {80, 64, 73, 33}, kField, SongTi(10.5, true),
-                  Qt::AlignLeft);
-    Label21 = label(Frame7, "Label21", "RPM", {160, 72, 41, 25}, kWindow, buttonText(), SongTi(10.5));
+    Text7 =
+        field(Frame7, "Text7", "200", {80, 64, 73, 33}, kField, SongTi(10.5, true), Qt::AlignLeft);
+    Label21 =
+        label(Frame7, "Label21", "RPM", {160, 72, 41, 25}, kWindow, buttonText(), SongTi(10.5));
     Command15 = button(Frame7, "Command15", "确 定", {200, 40, 57, 49}, kGreen, SongTi(10.5));
     HScroll1 = named(new QScrollBar(Qt::Horizontal, Frame7), "HScroll1");
     HScroll1->setGeometry(16, 104, 217, 17);
@@ -339,16 +361,14 @@ void Monitorfrm::buildParameterPanels()
     HScroll1->setValue(200);
     HScroll1->setFocusPolicy(Qt::StrongFocus);
 
-    connect(Command16, &QPushButton::clicked, this, [this] {
-        report(Command16Click(m_module, Text3->text(), Text1->text()), Command16);
-    });
+    connect(Command16, &QPushButton::clicked, this,
+            [this] { report(Command16Click(m_module, Text3->text(), Text1->text()), Command16); });
     connect(Command26, &QPushButton::clicked, this, [this] {
         report(Command26Click(m_module, Combo5->currentText(), Combo5->itemText(0), Text10->text()),
                Command26);
     });
-    connect(Command15, &QPushButton::clicked, this, [this] {
-        report(Command15Click(m_module, Text7->text(), Text11->text()), Command15);
-    });
+    connect(Command15, &QPushButton::clicked, this,
+            [this] { report(Command15Click(m_module, Text7->text(), Text11->text()), Command15); });
     connect(HScroll1, &QScrollBar::valueChanged, this, &Monitorfrm::speedSliderMoved);
 }
 
@@ -379,20 +399,25 @@ void Monitorfrm::buildIoRows()
         connect(b, &QPushButton::clicked, this, [this, function, b] { ioClicked(function, b); });
     }
 
-    Command36 = button(this, "Command36", "读取I1\\I2状态", {8, 368, 105, 41}, kGreen, SongTi(10.5));
-    Label28 = label(this, "Label28", "说明：读取后变红色说明有效！", {160, 352, 217, 17}, kWindow, kRed,
-                    SongTi(10.5, true));
-    Label15 = label(this, "Label15", "I1：", {128, 376, 25, 25}, kWindow, buttonText(), SongTi(10.5));
+    Command36 =
+        button(this, "Command36", "读取I1\\I2状态", {8, 368, 105, 41}, kGreen, SongTi(10.5));
+    Label28 = label(this, "Label28", "说明：读取后变红色说明有效！", {160, 352, 217, 17}, kWindow,
+                    kRed, SongTi(10.5, true));
+    Label15 =
+        label(this, "Label15", "I1：", {128, 376, 25, 25}, kWindow, buttonText(), SongTi(10.5));
     Shape4 = shape(this, "Shape4", {160, 376, 57, 33});
-    Label27 = label(this, "Label27", "I2：", {256, 376, 25, 25}, kWindow, buttonText(), SongTi(10.5));
+    Label27 =
+        label(this, "Label27", "I2：", {256, 376, 25, 25}, kWindow, buttonText(), SongTi(10.5));
     Shape3 = shape(this, "Shape3", {296, 376, 57, 33});
     Command19 = button(this, "Command19", "读取IN3\\IN4", {472, 368, 105, 41}, QColor(0, 0, 0xFF),
                        SongTi(10.5));
-    Label14 = label(this, "Label14", "说明：读取后变红色说明有效！", {592, 352, 217, 17}, kWindow, kRed,
-                    SongTi(10.5, true));
-    Label12 = label(this, "Label12", "IN3：", {600, 384, 33, 25}, kWindow, buttonText(), SongTi(10.5));
+    Label14 = label(this, "Label14", "说明：读取后变红色说明有效！", {592, 352, 217, 17}, kWindow,
+                    kRed, SongTi(10.5, true));
+    Label12 =
+        label(this, "Label12", "IN3：", {600, 384, 33, 25}, kWindow, buttonText(), SongTi(10.5));
     Shape1 = shape(this, "Shape1", {632, 376, 57, 33});
-    Label13 = label(this, "Label13", "IN4：", {712, 384, 33, 25}, kWindow, buttonText(), SongTi(10.5));
+    Label13 =
+        label(this, "Label13", "IN4：", {712, 384, 33, 25}, kWindow, buttonText(), SongTi(10.5));
     Shape2 = shape(this, "Shape2", {744, 376, 57, 33});
 
     connect(Command19, &QPushButton::clicked, this,
@@ -437,8 +462,9 @@ void Monitorfrm::buildModeRow()
 
 void Monitorfrm::buildReceiveLog()
 {
-    Label26 = label(this, "Label26", "接收数据显示：（点击上面的控制按钮，有数据显示则表示通信正常）",
-                    {8, 536, 393, 17}, kSection, buttonText(), DefaultFont());
+    Label26 =
+        label(this, "Label26", "接收数据显示：（点击上面的控制按钮，有数据显示则表示通信正常）",
+              {8, 536, 393, 17}, kSection, buttonText(), DefaultFont());
     Text16 = named(new ReceiveLog(this), "Text16");
     Text16->setGeometry(8, 560, 665, 49);
     Text16->setFont(DefaultFont());
@@ -519,7 +545,8 @@ void Monitorfrm::centre()
     // The outer frame is centred; the client area sits inside it by the frame's margins.
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QSize outer = size().grownBy(frame);
-    const QPoint topLeft = screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size(), outer);
+    const QPoint topLeft =
+        screen->geometry().topLeft() + CentredTopLeft(screen->geometry().size(), outer);
     setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), size()));
 }
 
@@ -544,7 +571,8 @@ void Monitorfrm::connectClicked()
         hint(Command1, u8("串口 %1 已连接并保持打开，无需再次连接。").arg(r.device));
         break;
     case ConnectResult::Outcome::OutOfRange:
-        hint(Text2, u8("串口号超出范围（应为 %1），未连接。").arg(u8(fieldText(Field::PortNumber).range)));
+        hint(Text2,
+             u8("串口号超出范围（应为 %1），未连接。").arg(u8(fieldText(Field::PortNumber).range)));
         break;
     case ConnectResult::Outcome::OpenFailed:
         if (r.device.isEmpty())
@@ -607,22 +635,36 @@ void Monitorfrm::hint(QWidget *at, const QString &text)
 QWidget *Monitorfrm::fieldWidget(Field f) const
 {
     switch (f) {
-    case Field::PortNumber: return Text2;
-    case Field::DeviceId: return Text9;
-    case Field::StepAngle: return Text1;
-    case Field::Subdivision: return Text3;
-    case Field::StartFrequency: return Text10;
-    case Field::Direction: return Combo5;
-    case Field::Ramp: return Text11;
-    case Field::Speed: return Text7;
-    case Field::Distance: return Text6;
-    case Field::Homing: return Text12;
-    case Field::RunMode: return Text13;
-    case Field::StopMode: return Text14;
-    case Field::TriggerMode: return Text15;
+    case Field::PortNumber:
+        return Text2;
+    case Field::DeviceId:
+        return Text9;
+    case Field::StepAngle:
+        return Text1;
+    case Field::Subdivision:
+        return Text3;
+    case Field::StartFrequency:
+        return Text10;
+    case Field::Direction:
+        return Combo5;
+    case Field::Ramp:
+        return Text11;
+    case Field::Speed:
+        return Text7;
+    case Field::Distance:
+        return Text6;
+    case Field::Homing:
+        return Text12;
+    case Field::RunMode:
+        return Text13;
+    case Field::StopMode:
+        return Text14;
+    case Field::TriggerMode:
+        return Text15;
     case Field::Channel:
     case Field::IoArgument:
-    case Field::IoFunction: return nullptr;
+    case Field::IoFunction:
+        return nullptr;
     }
     return nullptr;
 }

@@ -99,12 +99,12 @@ private:
 
 public:
     // Connection row and device ID.
-    QLabel *Label10;      // "串口号："
-    QLineEdit *Text2;     // port number
-    QPushButton *Command1; // connect
-    QLabel *Label11;      // hint: type the port number, then connect once
-    QLabel *Label16;      // "设备ID号"
-    QLineEdit *Text9;     // device ID of the addressed board
+    QLabel *Label10;        // "串口号："
+    QLineEdit *Text2;       // port number
+    QPushButton *Command1;  // connect
+    QLabel *Label11;        // hint: type the port number, then connect once
+    QLabel *Label16;        // "设备ID号"
+    QLineEdit *Text9;       // device ID of the addressed board
     QPushButton *Command24; // set the board's ID to Text9
     QPushButton *Command25; // read the board's ID
 

@@ -7,7 +7,7 @@
 
 namespace pelx::code {
 
-inline constexpr std::uint8_t kHeader0 = 0xFF;      // first byte of every frame and reply
+inline constexpr std::uint8_t kHeader0 = 0xFF;        // first byte of every frame and reply
 inline constexpr std::uint8_t kCommandHeader1 = 0xAA; // second byte of a command frame
 inline constexpr std::uint8_t kReplyHeader1 = 0xEF;   // second byte of a reply
 
@@ -57,7 +57,7 @@ inline constexpr std::uint8_t kStatusFirst = 0x0F;
 inline constexpr std::uint8_t kStatusSecond = 0xF0;
 inline constexpr std::uint8_t kStatusBoth = 0xFF;
 
-inline constexpr int kParameterBlockSize = 37;  // bytes the board sends for ReadParameters
-inline constexpr int kParameterBytesRead = 32;  // of which the console reads bytes 0..31
+inline constexpr int kParameterBlockSize = 37; // bytes the board sends for ReadParameters
+inline constexpr int kParameterBytesRead = 32; // of which the console reads bytes 0..31
 
 } // namespace pelx::code

@@ -8,8 +8,8 @@
 #include "ptypair.h"
 #include "receivelog.h"
 
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,10 +45,7 @@ struct ConsoleRig
     // What the console put on the line since the last call (waits briefly for `expected`).
     QByteArray wire(qsizetype expected = 10) { return pty.read(expected, 500); }
 
-    QString lastHint() const
-    {
-        return hints.isEmpty() ? QString() : hints.last().at(1).toString();
-    }
+    QString lastHint() const { return hints.isEmpty() ? QString() : hints.last().at(1).toString(); }
     QWidget *lastHintAt() const
     {
         return hints.isEmpty() ? nullptr : hints.last().at(0).value<QWidget *>();

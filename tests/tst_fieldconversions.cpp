@@ -63,8 +63,7 @@ void tst_FieldConversions::parseNumber_data()
     QTest::addRow("ampersand alone") << "&" << 0.0;
     QTest::addRow("ampersand other letter") << "&X1" << 0.0;
     QTest::addRow("full-width digits are no digits") << QStringLiteral("１２") << 0.0;
-    QTest::addRow("long digit string")
-        << QString(400, u'0') + QStringLiteral("42") << 42.0;
+    QTest::addRow("long digit string") << QString(400, u'0') + QStringLiteral("42") << 42.0;
 }
 
 void tst_FieldConversions::parseNumber()
@@ -78,7 +77,8 @@ void tst_FieldConversions::parseNumberOutOfDoubleRange()
 {
     QCOMPARE(ParseNumber(u"1e400"), std::numeric_limits<double>::infinity());
     QCOMPARE(ParseNumber(u"-1e400"), -std::numeric_limits<double>::infinity());
-    QCOMPARE(ParseNumber(QStringLiteral("1") + QString(400, u'0')), std::numeric_limits<double>::infinity());
+    QCOMPARE(ParseNumber(QStringLiteral("1") + QString(400, u'0')),
+             std::numeric_limits<double>::infinity());
     QCOMPARE(ParseNumber(u"1e-400"), 0.0);
     QCOMPARE(ParseNumber(u"0.0001e-400"), 0.0);
     QCOMPARE(ParseNumber(u"1e99999999999999999999"), std::numeric_limits<double>::infinity());

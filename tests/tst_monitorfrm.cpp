@@ -87,23 +87,40 @@ void tst_Monitorfrm::geometry_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("rect");
-    QTest::addRow("Text2") << "Text2" << "Monitorfrm" << QRect(64, 8, 49, 33);
-    QTest::addRow("Command1") << "Command1" << "Monitorfrm" << QRect(120, 8, 65, 33);
-    QTest::addRow("Text9") << "Text9" << "Monitorfrm" << QRect(288, 8, 57, 33);
-    QTest::addRow("Frame1") << "Frame1" << "Monitorfrm" << QRect(0, 144, 537, 137);
-    QTest::addRow("Frame3") << "Frame3" << "Monitorfrm" << QRect(480, 8, 329, 129);
-    QTest::addRow("Frame7") << "Frame7" << "Monitorfrm" << QRect(544, 144, 265, 137);
-    QTest::addRow("Command22") << "Command22" << "Frame1" << QRect(120, 32, 57, 33);
-    QTest::addRow("Command7") << "Command7" << "Frame1" << QRect(192, 88, 57, 33);
-    QTest::addRow("Command8") << "Command8" << "Frame1" << QRect(464, 72, 65, 49);
-    QTest::addRow("Command11") << "Command11" << "Frame2" << QRect(104, 24, 105, 33);
-    QTest::addRow("Combo5") << "Combo5" << "Frame3" << QRect(248, 56, 65, 22);
-    QTest::addRow("HScroll1") << "HScroll1" << "Frame7" << QRect(16, 104, 217, 17);
-    QTest::addRow("Shape1") << "Shape1" << "Monitorfrm" << QRect(632, 376, 57, 33);
-    QTest::addRow("Command32") << "Command32" << "Monitorfrm" << QRect(688, 568, 129, 33);
-    QTest::addRow("Text16") << "Text16" << "Monitorfrm" << QRect(8, 560, 665, 49);
-    QTest::addRow("Line1") << "Line1" << "Monitorfrm" << QRect(0, 416, 824, 1);
-    QTest::addRow("Line2") << "Line2" << "Monitorfrm" << QRect(0, 520, 824, 1);
+    QTest::addRow("Text2") << "Text2"
+                           << "Monitorfrm" << QRect(64, 8, 49, 33);
+    QTest::addRow("Command1") << "Command1"
+                              << "Monitorfrm" << QRect(120, 8, 65, 33);
+    QTest::addRow("Text9") << "Text9"
+                           << "Monitorfrm" << QRect(288, 8, 57, 33);
+    QTest::addRow("Frame1") << "Frame1"
+                            << "Monitorfrm" << QRect(0, 144, 537, 137);
+    QTest::addRow("Frame3") << "Frame3"
+                            << "Monitorfrm" << QRect(480, 8, 329, 129);
+    QTest::addRow("Frame7") << "Frame7"
+                            << "Monitorfrm" << QRect(544, 144, 265, 137);
+    QTest::addRow("Command22") << "Command22"
+                               << "Frame1" << QRect(120, 32, 57, 33);
+    QTest::addRow("Command7") << "Command7"
+                              << "Frame1" << QRect(192, 88, 57, 33);
+    QTest::addRow("Command8") << "Command8"
+                              << "Frame1" << QRect(464, 72, 65, 49);
+    QTest::addRow("Command11") << "Command11"
+                               << "Frame2" << QRect(104, 24, 105, 33);
+    QTest::addRow("Combo5") << "Combo5"
+                            << "Frame3" << QRect(248, 56, 65, 22);
+    QTest::addRow("HScroll1") << "HScroll1"
+                              << "Frame7" << QRect(16, 104, 217, 17);
+    QTest::addRow("Shape1") << "Shape1"
+                            << "Monitorfrm" << QRect(632, 376, 57, 33);
+    QTest::addRow("Command32") << "Command32"
+                               << "Monitorfrm" << QRect(688, 568, 129, 33);
+    QTest::addRow("Text16") << "Text16"
+                            << "Monitorfrm" << QRect(8, 560, 665, 49);
+    QTest::addRow("Line1") << "Line1"
+                           << "Monitorfrm" << QRect(0, 416, 824, 1);
+    QTest::addRow("Line2") << "Line2"
+                           << "Monitorfrm" << QRect(0, 520, 824, 1);
 }
 
 void tst_Monitorfrm::geometry()
@@ -211,8 +228,12 @@ void tst_Monitorfrm::centredOnTheScreen()
         QSKIP("the offscreen platform keeps a window inside a smaller screen; see the arithmetic");
     QVERIFY2(std::abs((outer.left() - screen.left()) - (screen.right() - outer.right())) <= 1,
              qPrintable(QStringLiteral("screen %1x%2, window at %3,%4 %5x%6")
-                            .arg(screen.width()).arg(screen.height()).arg(outer.x())
-                            .arg(outer.y()).arg(outer.width()).arg(outer.height())));
+                            .arg(screen.width())
+                            .arg(screen.height())
+                            .arg(outer.x())
+                            .arg(outer.y())
+                            .arg(outer.width())
+                            .arg(outer.height())));
     QVERIFY(std::abs((outer.top() - screen.top()) - (screen.bottom() - outer.bottom())) <= 1);
 }
 
@@ -267,8 +288,10 @@ void tst_Monitorfrm::motionFrames_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("frame");
     QTest::addRow("Command7 stop") << "Command7" << QByteArray("ff aa 01 03 06 00 00 00 00 b3");
-    QTest::addRow("Command22 forward") << "Command22" << QByteArray("ff aa 01 03 07 00 00 00 00 b4");
-    QTest::addRow("Command23 reverse") << "Command23" << QByteArray("ff aa 01 03 08 00 00 00 00 b5");
+    QTest::addRow("Command22 forward")
+        << "Command22" << QByteArray("ff aa 01 03 07 00 00 00 00 b4");
+    QTest::addRow("Command23 reverse")
+        << "Command23" << QByteArray("ff aa 01 03 08 00 00 00 00 b5");
     QTest::addRow("Command6 run") << "Command6" << QByteArray("ff aa 01 03 09 00 00 00 00 b6");
 }
 
@@ -366,17 +389,50 @@ void tst_Monitorfrm::stoppedActionsKeepColoursAndSayWhy_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("named"); // what the hint names
-    QTest::addRow("distance too large") << "Text6" << "16777216" << "Command8" << "运行距离";
-    QTest::addRow("distance remainder") << "Text6" << "255.6" << "Command8" << "运行距离";
-    QTest::addRow("save with bad ID") << "Text9" << "256" << "Command34" << "设备ID号";
-    QTest::addRow("read-back with bad ID") << "Text9" << "-1" << "Command35" << "设备ID号";
-    QTest::addRow("IN3/IN4 with bad ID") << "Text9" << "256" << "Command19" << "设备ID号";
-    QTest::addRow("step angle") << "Text1" << "2.56" << "Command16" << "步进角";
-    QTest::addRow("subdivision") << "Text3" << "32768" << "Command16" << "细分数";
-    QTest::addRow("speed") << "Text7" << "32768" << "Command15" << "运行速度";
-    QTest::addRow("ramp") << "Text11" << "-1" << "Command15" << "加减频率";
-    QTest::addRow("start frequency") << "Text10" << "1e400" << "Command26" << "启动频率";
-    QTest::addRow("run mode") << "Text13" << "256" << "Command29" << "运行模式";
+    QTest::addRow("distance too large") << "Text6"
+                                        << "16777216"
+                                        << "Command8"
+                                        << "运行距离";
+    QTest::addRow("distance remainder") << "Text6"
+                                        << "255.6"
+                                        << "Command8"
+                                        << "运行距离";
+    QTest::addRow("save with bad ID") << "Text9"
+                                      << "256"
+                                      << "Command34"
+                                      << "设备ID号";
+    QTest::addRow("read-back with bad ID") << "Text9"
+                                           << "-1"
+                                           << "Command35"
+                                           << "设备ID号";
+    QTest::addRow("IN3/IN4 with bad ID") << "Text9"
+                                         << "256"
+                                         << "Command19"
+                                         << "设备ID号";
+    QTest::addRow("step angle") << "Text1"
+                                << "2.56"
+                                << "Command16"
+                                << "步进角";
+    QTest::addRow("subdivision") << "Text3"
+                                 << "32768"
+                                 << "Command16"
+                                 << "细分数";
+    QTest::addRow("speed") << "Text7"
+                           << "32768"
+                           << "Command15"
+                           << "运行速度";
+    QTest::addRow("ramp") << "Text11"
+                          << "-1"
+                          << "Command15"
+                          << "加减频率";
+    QTest::addRow("start frequency") << "Text10"
+                                     << "1e400"
+                                     << "Command26"
+                                     << "启动频率";
+    QTest::addRow("run mode") << "Text13"
+                              << "256"
+                              << "Command29"
+                              << "运行模式";
 }
 
 void tst_Monitorfrm::stoppedActionsKeepColoursAndSayWhy()
