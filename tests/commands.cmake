@@ -1,1 +1,1 @@
-pelx_add_test(commandhandlers SOURCES tst_commandhandlers.cpp LIBS pelx_protocol)
+pelx_add_test(commandhandlers SOURCES tst_commandhandlers.cpp modulebench.h LIBS pelx_protocol)

@@ -1,5 +1,7 @@
 #include "commandhandlers.h"
 
+#include "modulebench.h"
+
 #include <QTest>
 
 #include <functional>
@@ -18,54 +20,6 @@ namespace {
 
 const QString kReverse = QStringLiteral("反向"); // Combo5's list entry 0
 const QString kForward = QStringLiteral("正向"); // Combo5's list entry 1, its start text
-
-// A Module1 whose line records every frame it is handed, and whose clock a test drives.
-struct Bench
-{
-    std::vector<Frame> written;
-    bool portOpen = true;
-    QString deviceId = QStringLiteral("1");
-    std::uint32_t now = 0;
-    std::uint32_t step = 0; // added to the clock at each read
-    int eventRuns = 0;
-
-    Module1 module{{
-        .output = [this](const Frame &f) -> std::optional<Refusal> {
-            if (!portOpen)
-                return Refusal{Refusal::Reason::PortClosed, Field::DeviceId, {}};
-            written.push_back(f);
-            return std::nullopt;
-        },
-        .deviceIdText = [this] { return deviceId; },
-        .runPendingEvents = [this] { ++eventRuns; },
-        .clock =
-            [this] {
-                const auto t = now;
-                now += step;
-                return t;
-            },
-    }};
-};
-
-Frame frame(std::initializer_list<int> bytes)
-{
-    Frame f{};
-    std::size_t i = 0;
-    for (int b : bytes)
-        f[i++] = static_cast<std::uint8_t>(b);
-    return f;
-}
-
-// Bytes 0..8 as given, byte 9 their sum modulo 256, worked out here apart from FillChecksum.
-Frame withChecksum(std::initializer_list<int> bytes)
-{
-    Frame f = frame(bytes);
-    int sum = 0;
-    for (std::size_t i = 0; i < 9; ++i)
-        sum += f[i];
-    f[9] = static_cast<std::uint8_t>(sum & 0xFF);
-    return f;
-}
 
 Click command16(const char *text3, const char *text1)
 {
@@ -168,13 +122,13 @@ void tst_CommandHandlers::startValueFrames()
     QFETCH(Click, click);
     QFETCH(Frame, expected);
 
-    Bench b;
+    ModuleBench b;
     b.module.TxFrame = frame({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA});
     QVERIFY(click(b.module).sent());
     QCOMPARE(b.written.size(), 1u);
     QCOMPARE(b.written.front(), expected);
 
-    Bench closed;
+    ModuleBench closed;
     closed.portOpen = false;
     const SendResult r = click(closed.module);
     QVERIFY(!r.sent());
@@ -364,7 +318,7 @@ void tst_CommandHandlers::fieldValues()
     QFETCH(Frame, expected);
     QFETCH(std::optional<Field>, field);
 
-    Bench b;
+    ModuleBench b;
     b.deviceId = deviceId;
     const SendResult r = click(b.module);
     if (field) {
@@ -381,7 +335,7 @@ void tst_CommandHandlers::fieldValues()
 
 void tst_CommandHandlers::readParametersRaisesThresholdBetweenWriteAndPause()
 {
-    Bench b;
+    ModuleBench b;
     b.module.TxPauseMs = 20;
     b.step = 1;
     std::size_t writtenAtCall = 0;
@@ -415,7 +369,7 @@ void tst_CommandHandlers::readParametersStoppedLeavesThreshold()
     QFETCH(QString, deviceId);
     QFETCH(Refusal::Reason, reason);
 
-    Bench b;
+    ModuleBench b;
     b.portOpen = portOpen;
     b.deviceId = deviceId;
     bool raised = false;

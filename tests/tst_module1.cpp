@@ -1,5 +1,7 @@
 #include "module1.h"
 
+#include "modulebench.h"
+
 #include <QTest>
 
 #include <functional>
@@ -16,54 +18,6 @@ Q_DECLARE_METATYPE(Sender)
 Q_DECLARE_METATYPE(pelx::Field)
 
 namespace {
-
-// A Module1 whose line records every frame it is handed, and whose clock a test drives.
-struct Bench
-{
-    std::vector<Frame> written;
-    bool portOpen = true;
-    QString deviceId = QStringLiteral("1");
-    std::uint32_t now = 0;
-    std::uint32_t step = 0; // added to the clock at each read
-    int eventRuns = 0;
-
-    Module1 module{{
-        .output = [this](const Frame &f) -> std::optional<Refusal> {
-            if (!portOpen)
-                return Refusal{Refusal::Reason::PortClosed, Field::DeviceId, {}};
-            written.push_back(f);
-            return std::nullopt;
-        },
-        .deviceIdText = [this] { return deviceId; },
-        .runPendingEvents = [this] { ++eventRuns; },
-        .clock =
-            [this] {
-                const auto t = now;
-                now += step;
-                return t;
-            },
-    }};
-};
-
-Frame frame(std::initializer_list<int> bytes)
-{
-    Frame f{};
-    std::size_t i = 0;
-    for (int b : bytes)
-        f[i++] = static_cast<std::uint8_t>(b);
-    return f;
-}
-
-// Bytes 0..8 as given, byte 9 their sum modulo 256, worked out here apart from FillChecksum.
-Frame withChecksum(std::initializer_list<int> bytes)
-{
-    Frame f = frame(bytes);
-    int sum = 0;
-    for (std::size_t i = 0; i < 9; ++i)
-        sum += f[i];
-    f[9] = static_cast<std::uint8_t>(sum & 0xFF);
-    return f;
-}
 
 // What TxFrame holds before a refused sender runs, to show that the sender left it alone.
 const Frame kPreviousFrame = frame({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA});
@@ -105,7 +59,7 @@ void tst_Module1::motionFrames()
 {
     QFETCH(int, command);
     QFETCH(Frame, expected);
-    Bench b;
+    ModuleBench b;
     SendResult r;
     switch (command) {
     case 0:
@@ -146,7 +100,7 @@ void tst_Module1::deviceId()
     QFETCH(QString, text);
     QFETCH(int, id);
     QFETCH(int, checksum);
-    Bench b;
+    ModuleBench b;
     b.module.TxFrame = frame({0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
     b.deviceId = text;
     const SendResult r = b.module.SendRun(3);
@@ -167,7 +121,7 @@ void tst_Module1::deviceId()
 
 void tst_Module1::checksumIgnoresPreviousFrame()
 {
-    Bench b;
+    ModuleBench b;
     QVERIFY(b.module.SendRun(3).sent());
     QVERIFY(b.module.SendStop(3).sent());
     QCOMPARE(int(b.written[1][9]), 0xB3);
@@ -178,7 +132,7 @@ void tst_Module1::checksumIgnoresPreviousFrame()
 
 void tst_Module1::channelOutOfRange()
 {
-    Bench b;
+    ModuleBench b;
     for (std::int16_t channel : {std::int16_t(-1), std::int16_t(256)}) {
         const SendResult r = b.module.SendForward(channel);
         QVERIFY(!r.sent());
@@ -191,7 +145,7 @@ void tst_Module1::channelOutOfRange()
 
 void tst_Module1::portClosedStopsBeforePause()
 {
-    Bench b;
+    ModuleBench b;
     b.portOpen = false;
     b.module.TxPauseMs = 50;
     b.step = 1;
@@ -227,7 +181,7 @@ void tst_Module1::waitMs()
     QFETCH(quint32, start);
     QFETCH(double, ms);
     QFETCH(int, eventRuns);
-    Bench b;
+    ModuleBench b;
     b.now = start;
     b.step = 1;
     b.module.WaitMs(ms);
@@ -318,7 +272,7 @@ void tst_Module1::senderFrames()
 {
     QFETCH(Sender, send);
     QFETCH(Frame, expected);
-    Bench b;
+    ModuleBench b;
     b.module.TxFrame = kPreviousFrame;
     QVERIFY(send(b.module).sent());
     QCOMPARE(b.written.size(), 1u);
@@ -373,7 +327,7 @@ void tst_Module1::senderRefusals()
 {
     QFETCH(Sender, send);
     QFETCH(Field, field);
-    Bench b;
+    ModuleBench b;
     b.module.TxFrame = kPreviousFrame;
     const SendResult r = send(b.module);
     QVERIFY(!r.sent());
@@ -386,7 +340,7 @@ void tst_Module1::senderRefusals()
 
 void tst_Module1::refusalOrder()
 {
-    Bench b;
+    ModuleBench b;
     b.deviceId = QStringLiteral("256");
     // A parameter out of range is found before the device ID is read.
     QCOMPARE(b.module.SendSpeed(3, 32768, 20).refusal.value().field, Field::Speed);
