@@ -28,8 +28,6 @@ private Q_SLOTS:
     void centredOnTheScreen();
     void nothingSentBeforeConnect();
     void connectHints();
-    void motionFrames_data();
-    void motionFrames();
     void deviceIdOnTheWire_data();
     void deviceIdOnTheWire();
     void everyButtonFrame_data();
@@ -283,30 +281,6 @@ void tst_Monitorfrm::connectHints()
     QVERIFY(rig.pty.readNow().isEmpty()); // connect itself sends nothing
 }
 
-void tst_Monitorfrm::motionFrames_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QByteArray>("frame");
-    QTest::addRow("Command7 stop") << "Command7" << QByteArray("ff aa 01 03 06 00 00 00 00 b3");
-    QTest::addRow("Command22 forward")
-        << "Command22" << QByteArray("ff aa 01 03 07 00 00 00 00 b4");
-    QTest::addRow("Command23 reverse")
-        << "Command23" << QByteArray("ff aa 01 03 08 00 00 00 00 b5");
-    QTest::addRow("Command6 run") << "Command6" << QByteArray("ff aa 01 03 09 00 00 00 00 b6");
-}
-
-void tst_Monitorfrm::motionFrames()
-{
-    QFETCH(QString, button);
-    QFETCH(QByteArray, frame);
-    ConsoleRig rig;
-    QVERIFY(rig.connect());
-    rig.click(button);
-    QCOMPARE(rig.wire().toHex(' '), frame);
-    const QString caption = rig.child<QPushButton>(button)->styleSheet();
-    QVERIFY(caption.contains(QStringLiteral("#00ff00"))); // motion buttons change no colour
-}
-
 void tst_Monitorfrm::deviceIdOnTheWire_data()
 {
     QTest::addColumn<QString>("text");
@@ -347,6 +321,10 @@ void tst_Monitorfrm::everyButtonFrame_data()
     const auto row = [](const char *button, const char *frame) {
         QTest::addRow("%s", button) << QString::fromLatin1(button) << QByteArray(frame);
     };
+    row("Command7", "ff aa 01 03 06 00 00 00 00 b3");
+    row("Command22", "ff aa 01 03 07 00 00 00 00 b4");
+    row("Command23", "ff aa 01 03 08 00 00 00 00 b5");
+    row("Command6", "ff aa 01 03 09 00 00 00 00 b6");
     row("Command10", "ff aa 01 00 0c 05 00 00 00 bb");
     row("Command11", "ff aa 01 00 0c 05 01 00 00 bc");
     row("Command9", "ff aa 01 00 0c 05 02 00 00 bd");
@@ -378,9 +356,13 @@ void tst_Monitorfrm::everyButtonFrame()
     QFETCH(QByteArray, frame);
     ConsoleRig rig;
     QVERIFY(rig.connect());
+    const QColor face = look::FaceColour(rig.child<QPushButton>(button));
     rig.click(button);
     QCOMPARE(rig.wire().toHex(' '), frame);
     QVERIFY(rig.hints.isEmpty());
+    // Only the two acknowledgement buttons change colour when clicked.
+    if (button != u"Command8" && button != u"Command34")
+        QCOMPARE(look::FaceColour(rig.child<QPushButton>(button)), face);
 }
 
 void tst_Monitorfrm::stoppedActionsKeepColoursAndSayWhy_data()
