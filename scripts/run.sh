@@ -16,11 +16,11 @@ if [ "$board" = 1 ]; then
     dir=${XDG_RUNTIME_DIR:-/tmp}/pelx-$(id -u)
     mkdir -p "$dir"
     link=$dir/com1
-    coproc BOARD { exec "$bin/pelx-board-sim" --link "$link" --state "$dir/board-state.txt"; }
+    coproc BOARD { exec "$bin/pelx-board-sim" --link "$link" --state "$dir/board-state.txt" 2>"$dir/board.log"; }
     board_pid=$BOARD_PID
     trap 'kill "$board_pid" 2>/dev/null || true; wait "$board_pid" 2>/dev/null || true' EXIT
     read -r -t 10 ready <&"${BOARD[0]}" || { echo "the virtual board did not start" >&2; exit 1; }
-    echo "virtual board: $ready, port 1 -> $link"
+    echo "virtual board: $ready, port 1 -> $link; its log of every frame: $dir/board.log"
     export PELX_COM1=$link
 fi
 "$bin/pelx-console" "$@"
