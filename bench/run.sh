@@ -1,0 +1,38 @@
+#!/bin/sh
+# Builds the benchmarks in Release and runs them, printing Google Benchmark's tables.
+#
+#   bench/run.sh [protocol|receivelog] [flags...]
+#
+# With no program named both run. The flags go to the programs: Google Benchmark's own
+# (--benchmark_filter=Decode, --benchmark_repetitions=5, --benchmark_min_time=2, ...) and
+# --json for one line per figure. The build goes to build-bench, or to $PELX_BENCH_BUILD.
+# The machine and the date are printed to stderr first, so that --json output stays clean.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PELX_BENCH_BUILD:-$root/build-bench}
+
+programs="protocol receivelog"
+case "${1-}" in
+protocol | receivelog)
+    programs=$1
+    shift
+    ;;
+esac
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
+for p in $programs; do
+    ninja -C "$build" "pelx-bench-$p" >&2
+done
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, ${cpu:-unknown CPU}," \
+    "load $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
+
+# The receive-log box needs a platform to paint on; none is needed on screen.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+status=0
+for p in $programs; do
+    "$build/bin/pelx-bench-$p" "$@" || status=1
+done
+exit $status
