@@ -1,0 +1,25 @@
+# What leaves the build: the installed tree, the Debian package, the program file's icon and the
+# Windows version record. Shell checks in tst_packaging.sh, labelled "packaging".
+set(pelx_packaging_check ${CMAKE_CURRENT_SOURCE_DIR}/tst_packaging.sh)
+
+# Installing and packaging need a complete build; this brings the program up to date first.
+add_test(NAME packaging_build
+         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target pelx-console)
+set_tests_properties(packaging_build PROPERTIES FIXTURES_SETUP pelx_program_built)
+
+add_test(NAME packaging_install
+         COMMAND ${pelx_packaging_check} install ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+add_test(NAME packaging_deb
+         COMMAND ${pelx_packaging_check} deb ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+set_tests_properties(packaging_install packaging_deb PROPERTIES
+                     FIXTURES_REQUIRED pelx_program_built)
+
+add_test(NAME packaging_icon COMMAND ${pelx_packaging_check} icon ${PROJECT_SOURCE_DIR})
+add_test(NAME packaging_windows_resource
+         COMMAND ${pelx_packaging_check} rc ${PROJECT_BINARY_DIR}/app/pelx-console.rc
+                 ${PROJECT_SOURCE_DIR}/packaging/pelx-console.ico)
+
+set_tests_properties(packaging_build packaging_install packaging_deb packaging_icon
+                     packaging_windows_resource PROPERTIES LABELS packaging TIMEOUT 300)
+set_tests_properties(packaging_install packaging_deb packaging_icon packaging_windows_resource
+                     PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Checks what leaves the build: the installation, the Debian package, the program file's icon and
+# the Windows version record. Run by ctest, one mode per test:
+#   tst_packaging.sh install BUILD_DIR SOURCE_DIR
+#   tst_packaging.sh deb     BUILD_DIR SOURCE_DIR
+#   tst_packaging.sh icon    SOURCE_DIR
+#   tst_packaging.sh rc      RC_FILE ICO_FILE
+# Exits 0 when every check passes, 1 listing each failed check, 77 (skipped) when a tool is missing.
+set -euo pipefail
+export LC_ALL=C.UTF-8 # the checks read Chinese text
+
+readonly version=1.00
+readonly product="PELX-RS485上位机调试软件"
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+need() {
+    for tool in "$@"; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+}
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# The value of KEY in the [Desktop Entry] group of a desktop file, empty when absent.
+desktop_value() {
+    awk -v key="$2" '/^\[/ { in_entry = ($0 == "[Desktop Entry]") }
+        in_entry && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$1"
+}
+
+# Checks an installed tree: PREFIX holds bin/ and share/ as GNUInstallDirs lays them out.
+check_tree() {
+    local prefix=$1 source=$2
+    local exe=$prefix/bin/pelx-console
+    local desktop=$prefix/share/applications/pelx-console.desktop
+    local png=$prefix/share/icons/hicolor/48x48/apps/pelx-console.png
+    local svg=$prefix/share/icons/hicolor/scalable/apps/pelx-console.svg
+
+    if ! [ -x "$exe" ] || ! file -b "$exe" | grep -q '^ELF'; then fail "$exe is not an executable program"; fi
+    cmp -s "$png" "$source/console/icons/pelx-console-48.png" || fail "$png is not the window's icon"
+    file -b "$png" 2>/dev/null | grep -q 'PNG image data, 48 x 48' || fail "$png is not a 48 x 48 PNG"
+    cmp -s "$svg" "$source/console/icons/pelx-console.svg" || fail "$svg is not the scalable icon"
+
+    if [ ! -f "$desktop" ]; then
+        fail "no desktop entry at $desktop"
+        return
+    fi
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+    local key expected
+    while IFS='|' read -r key expected; do
+        [ "$(desktop_value "$desktop" "$key")" = "$expected" ] ||
+            fail "desktop entry: $key is '$(desktop_value "$desktop" "$key")', expected '$expected'"
+    done <<EOF
+Type|Application
+Name[zh_CN]|$product
+Icon|pelx-console
+Exec|pelx-console
+Terminal|false
+EOF
+    for key in Name Comment 'Comment[zh_CN]' Categories; do
+        [ -n "$(desktop_value "$desktop" "$key")" ] || fail "desktop entry: $key is missing or empty"
+    done
+    desktop_value "$desktop" 'Comment[zh_CN]' | grep -qP '\p{Han}' ||
+        fail "desktop entry: Comment[zh_CN] has no Chinese text"
+    # What the entry names must be in the tree: the command in bin/, the icon in the hicolor theme.
+    local command
+    command=$(desktop_value "$desktop" Exec | awk '{print $1}')
+    [ -x "$prefix/bin/$command" ] || fail "desktop entry runs '$command', which is not in $prefix/bin"
+}
+
+mode=${1:-}
+case $mode in
+install)
+    need cmake file desktop-file-validate
+    build=$2 source=$3
+    cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" || {
+        cat "$tmp/install.log" >&2
+        fail "cmake --install failed"
+        finish
+    }
+    check_tree "$tmp/prefix" "$source"
+    finish
+    ;;
+
+deb)
+    need cpack dpkg-deb dpkg-query dpkg-architecture readelf file desktop-file-validate
+    build=$2 source=$3
+    cpack --config "$build/CPackConfig.cmake" -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 || {
+        cat "$tmp/cpack.log" >&2
+        fail "cpack failed"
+        finish
+    }
+    shopt -s nullglob
+    debs=("$tmp"/cpack/*.deb)
+    if [ ${#debs[@]} -ne 1 ]; then
+        fail "cpack made ${#debs[@]} .deb files, expected one"
+        finish
+    fi
+    deb=${debs[0]}
+    echo "package: $(basename "$deb")"
+    dpkg-deb -f "$deb"
+
+    [ "$(dpkg-deb -f "$deb" Package)" = pelx-console ] || fail "Package is not pelx-console"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
+        fail "Architecture is not this machine's"
+    dpkg-deb -f "$deb" Maintainer | grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' ||
+        fail "Maintainer is not 'Name <address>'"
+    description=$(dpkg-deb -f "$deb" Description)
+    if [ -z "$(head -1 <<<"$description")" ] || [ "$(wc -l <<<"$description")" -lt 2 ]; then
+        fail "Description needs a summary line and a long description"
+    fi
+
+    # Depends: every package named must exist, the run-time needs must be there, and so must the
+    # package of every library the program links.
+    depends=$(dpkg-deb -f "$deb" Depends)
+    mapfile -t depended < <(tr -s ',|' '\n' <<<"$depends" | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | grep .)
+    for p in "${depended[@]}"; do
+        dpkg-query -W "$p" >/dev/null 2>&1 || fail "Depends names '$p', which is not a known package"
+    done
+    depends_on() { printf '%s\n' "${depended[@]}" | grep -qxF "$1"; }
+    for p in libqt6widgets6 libqt6serialport6 qt6-qpa-plugins fonts-noto-cjk; do
+        depends_on "$p" || fail "Depends lacks $p"
+    done
+
+    dpkg-deb -x "$deb" "$tmp/root"
+    exe=$tmp/root/usr/bin/pelx-console
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    if [ -f "$exe" ]; then
+        for lib in $(readelf -d "$exe" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+            owner=$(dpkg -S "*/$multiarch/$lib" 2>/dev/null | head -1 | cut -d: -f1)
+            if [ -z "$owner" ]; then
+                fail "no installed package holds $lib"
+            elif ! depends_on "$owner"; then
+                fail "the program links $lib from $owner, which Depends lacks"
+            fi
+        done
+    fi
+
+    # The package holds these files and nothing else: no tests, no tools, no build leftovers.
+    (cd "$tmp/root" && find . -type f | sed 's|^\./||' | sort) >"$tmp/files"
+    sort >"$tmp/expected" <<'EOF'
+usr/bin/pelx-console
+usr/share/applications/pelx-console.desktop
+usr/share/icons/hicolor/48x48/apps/pelx-console.png
+usr/share/icons/hicolor/scalable/apps/pelx-console.svg
+EOF
+    diff -u "$tmp/expected" "$tmp/files" >&2 || fail "the package's files differ from the list above"
+    check_tree "$tmp/root/usr" "$source"
+    finish
+    ;;
+
+icon)
+    need convert compare file
+    source=$2
+    ico=$source/packaging/pelx-console.ico
+    png=$source/console/icons/pelx-console-48.png
+    file -b "$ico" | grep -q 'icon resource - 1 icon, 48x48, 24 bits/pixel' ||
+        fail "$ico is not one 48x48 24-bit image: $(file -b "$ico")"
+    # The committed icon must be what the script makes from today's PNG.
+    "$source/packaging/make-ico.sh" "$png" "$tmp/fresh.ico"
+    cmp -s "$tmp/fresh.ico" "$ico" || fail "$ico is stale: rerun packaging/make-ico.sh $png $ico"
+    # Read back by ImageMagick, the icon shows the PNG with its alpha cut at one half.
+    convert "$ico" -background magenta -alpha remove "$tmp/from-ico.png"
+    convert "$png" -channel A -threshold 50% +channel -background magenta -alpha remove "$tmp/from-png.png"
+    differing=$(compare -metric AE "$tmp/from-ico.png" "$tmp/from-png.png" null: 2>&1 || true)
+    [ "$differing" = 0 ] || fail "the icon differs from the PNG in $differing pixels"
+    finish
+    ;;
+
+rc)
+    need x86_64-w64-mingw32-windres iconv od
+    rc=$2 ico=$3
+    windres=x86_64-w64-mingw32-windres
+    # windres preprocesses with the cross compiler; without it, the host's C preprocessor serves,
+    # since the resource script includes no Windows headers.
+    if command -v x86_64-w64-mingw32-gcc >/dev/null; then
+        preprocess=()
+    elif command -v cpp >/dev/null; then
+        preprocess=(--preprocessor=cpp --preprocessor-arg=-DRC_INVOKED)
+    else
+        skip "neither x86_64-w64-mingw32-gcc nor cpp is installed to preprocess the resource script"
+    fi
+    "$windres" "${preprocess[@]}" -i "$rc" -O res -o "$tmp/pelx-console.res" ||
+        {
+            fail "$windres cannot compile $rc"
+            finish
+        }
+    "$windres" -i "$tmp/pelx-console.res" -O rc -o "$tmp/decompiled.rc"
+
+    # windres writes strings back as L"..." with \x escapes for the characters outside ASCII.
+    escaped() {
+        iconv -f UTF-8 -t UTF-16BE <<<"$1" | od -An -v -tx1 | tr -s ' \n' '  ' | xargs -n2 |
+            while read -r hi lo; do
+                if [ "$hi" = 00 ] && [ $((16#$lo)) -lt 128 ]; then
+                    [ "$lo" = 0a ] || printf '%b' "\\x$lo"
+                else
+                    printf '\\x%x' $((16#$hi$lo))
+                fi
+            done
+    }
+    expect_line() {
+        grep -qxF "$1" <(sed 's/^ *//' "$tmp/decompiled.rc") || fail "the version record lacks: $1"
+    }
+    expect_line "FILEVERSION 1, 0, 0, 0"
+    expect_line "PRODUCTVERSION 1, 0, 0, 0"
+    expect_line "VALUE \"FileVersion\", \"$version\""
+    expect_line "VALUE \"ProductVersion\", \"$version\""
+    expect_line "VALUE \"OriginalFilename\", L\"$(escaped "$product.exe")\""
+    expect_line "VALUE \"ProductName\", L\"$(escaped "$product")\""
+    expect_line "VALUE \"FileDescription\", L\"$(escaped "$product")\""
+    expect_line 'VALUE "Translation", 0x804, 1200'
+    # The icon resource is the committed icon's one image.
+    od -An -v -tx1 "$tmp/pelx-console.res" | tr -d ' \n' >"$tmp/res.hex"
+    tail -c +23 "$ico" | od -An -v -tx1 | tr -d ' \n' >"$tmp/image.hex"
+    grep -qF -f "$tmp/image.hex" "$tmp/res.hex" || fail "the resources do not hold the image of $ico"
+    finish
+    ;;
+
+*)
+    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR | icon SOURCE_DIR | rc RC_FILE ICO_FILE" >&2
+    exit 2
+    ;;
+esac
