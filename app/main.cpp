@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelx-console"));
     QApplication::setApplicationVersion(QStringLiteral(PELX_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pelx-console"));
     pelx::look::InstallChineseFonts();
 
     pelx::Monitorfrm window;

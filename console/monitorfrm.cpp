@@ -8,6 +8,7 @@
 #include "fieldconversions.h"
 #include "look.h"
 #include "mscomm.h"
+#include "porthelp.h"
 #include "receivehandler.h"
 #include "receivelog.h"
 
@@ -105,6 +106,12 @@ QGroupBox *group(QWidget *parent, const char *name, const char *title, QRect r, 
     p.setColor(QPalette::Window, kWindow);
     p.setColor(QPalette::WindowText, text);
     g->setPalette(p);
+    // The border runs through the middle of the caption, as on the board's other tools, so
+    // that the first row of controls, placed close under the caption, stays clear of it.
+    g->setStyleSheet(QStringLiteral("QGroupBox#%1 { border: 1px solid #8C8CB4; margin-top: 0.6em; }"
+                                    "QGroupBox#%1::title { subcontrol-origin: margin;"
+                                    " left: 2px; padding: 0px 2px; }")
+                         .arg(g->objectName()));
     return g;
 }
 
@@ -240,6 +247,7 @@ void Monitorfrm::buildConnectionRow()
     Label10 =
         label(this, "Label10", "串口号：", {8, 16, 57, 17}, kWindow, buttonText(), SongTi(10.5));
     Text2 = field(this, "Text2", "1", {64, 8, 49, 33}, kField, SongTi(14.25, true));
+    InstallPortHelp(Text2); // its tooltip lists the ports present and what to type
     Command1 = button(this, "Command1", "连 接", {120, 8, 65, 33}, kGreen, SongTi(10.5));
     Label11 = label(this, "Label11", "打开软件后，首先输入串口号，然后点击一次连接按钮",
                     {64, 48, 369, 17}, kWindow, buttonText(), SongTi(10.5, true));
@@ -335,7 +343,11 @@ void Monitorfrm::buildParameterPanels()
     Combo5->setEditable(true);
     Combo5->setInsertPolicy(QComboBox::NoInsert);
     Combo5->setFont(SongTi(10.5, true));
-    StyleField(Combo5->lineEdit(), kField);
+    // The group box's style sheet reaches the combo box; its colours are set the same way.
+    Combo5->setStyleSheet(QStringLiteral("QComboBox#Combo5, QComboBox#Combo5 QLineEdit"
+                                         " { background-color: %1; }")
+                              .arg(kField.name()));
+    Combo5->lineEdit()->setFont(SongTi(10.5, true));
     Command26 = button(Frame3, "Command26", "确 定", {240, 88, 65, 33}, kGreen, SongTi(10.5));
 
     Frame7 = group(this, "Frame7", "调频（速度，单位为：RPM）", {544, 144, 265, 137}, buttonText(),

@@ -10,7 +10,7 @@ console=${PELX_CONSOLE:-$here/build/bin/pelx-console}
 mkdir -p "$(dirname "$out")"
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 ${PELX_SCREEN:-3840x2160}x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$console_pid" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
