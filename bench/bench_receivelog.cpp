@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -33,10 +34,12 @@ const QString kReply = QStringLiteral("FF EF 1 3 3 0 0 0 0 E5 "); // a 10-byte r
 constexpr int kLogWidth = 665; // pixels: Text16 in the window
 constexpr int kLogHeight = 49; // pixels
 // Log lengths below the cap are measured in a box whose cap lies far above them, so that
-// nothing is dropped; the log is put back to its length after this many appends (untimed), so
-// that it drifts by at most this many replies' text.
+// nothing is dropped. The log is put back to its length (untimed) once it has grown by 2 % or
+// by kMinRefill appends, whichever is more: little enough drift for the figure to belong to
+// its length, and less than the room its buffer has left after the refill, so that no timed
+// append pays for copying the whole log.
 constexpr qsizetype kUncapped = 16'000'000; // characters
-constexpr std::int64_t kRefillEvery = 128;  // appends
+constexpr std::int64_t kMinRefill = 128;    // appends
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
@@ -78,6 +81,8 @@ void benchAppend(benchmark::State &state, Repaint repaint)
     const auto length = static_cast<qsizetype>(state.range(0));
     const qsizetype cap = state.range(1) > 0 ? static_cast<qsizetype>(state.range(1)) : kUncapped;
     const bool atCap = length >= cap;
+    const std::int64_t refillEvery =
+        std::max<std::int64_t>(kMinRefill, length / 50 / kReply.size());
 
     ReceiveLog log(nullptr, cap);
     log.resize(kLogWidth, kLogHeight);
@@ -112,7 +117,7 @@ void benchAppend(benchmark::State &state, Repaint repaint)
         log.appendText(kReply);
         if (repaint != Repaint::None)
             runPending();
-        if (!atCap && ++sinceRefill == kRefillEvery) {
+        if (!atCap && ++sinceRefill == refillEvery) {
             state.PauseTiming();
             refill();
             state.ResumeTiming();
@@ -121,7 +126,7 @@ void benchAppend(benchmark::State &state, Repaint repaint)
     }
     log.removeEventFilter(&counter);
 
-    const std::int64_t refills = atCap ? 0 : state.iterations() / kRefillEvery;
+    const std::int64_t refills = atCap ? 0 : state.iterations() / refillEvery;
     const double paintsPerAppend =
         static_cast<double>(counter.paints - refills) / static_cast<double>(state.iterations());
     state.counters["paints"] = paintsPerAppend;
