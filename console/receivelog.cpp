@@ -327,7 +327,7 @@ void ReceiveLog::removeLast()
 void ReceiveLog::textChanged()
 {
     m_layoutDirty = true;
-    update();
+    update(contentsArea());
     if (hasFocus())
         updateMicroFocus();
 }
@@ -423,19 +423,24 @@ QRect ReceiveLog::caretRect() const
     return QRectF(x, m_tailY, kCaretWidth, height).toAlignedRect();
 }
 
-void ReceiveLog::paintEvent(QPaintEvent *)
+void ReceiveLog::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
     QStyleOptionFrame opt;
     initFrameOption(&opt);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
-
-    ensureLayout();
-    const QRect area = contentsArea();
     const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
                                        : isActiveWindow() ? QPalette::Active
                                                           : QPalette::Inactive;
     const QPalette &pal = palette();
+    // New bytes repaint only the text area; the style's frame, more than half the cost of a
+    // paint, is drawn only when the frame itself needs it.
+    if (style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).contains(e->rect()))
+        p.fillRect(e->rect(), pal.brush(group, QPalette::Base));
+    else
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+
+    ensureLayout();
+    const QRect area = contentsArea();
     p.setClipRect(area);
     p.setPen(pal.color(group, QPalette::Text));
 
