@@ -1,0 +1,656 @@
+// The console and the virtual board together: the window runs in this process, the board as a
+// separate pelx-board-sim process on a link in a temporary directory, and the test clicks the
+// real buttons. What the board received is read back through its control channel ("state"),
+// what the console made of the answers from the window's colours, fields and log.
+
+#include "look.h"
+#include "monitorfrm.h"
+#include "mscomm.h"
+#include "receivelog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+
+using namespace pelx;
+
+namespace {
+
+constexpr int kWaitMs = 5000; // longest wait for a line, a reply or a state; normally a few ms
+
+// Runs the event loop until `done` holds or `timeoutMs` has passed, looking every `everyMs`.
+// The loop keeps running in between (no sleeps), so the console takes each byte as it comes, as
+// in the application; a sleeping wait would hand it whole replies that came in pieces.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs, int everyMs = 2)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(everyMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// QCOMPARE and QVERIFY once the condition holds or the wait has run out.
+#define WAIT_COMPARE(actual, expected)                                                             \
+    do {                                                                                           \
+        waitUntil([&] { return (actual) == (expected); });                                         \
+        QCOMPARE(actual, expected);                                                                \
+    } while (false)
+#define WAIT_VERIFY(condition)                                                                     \
+    do {                                                                                           \
+        waitUntil([&] { return static_cast<bool>(condition); });                                   \
+        QVERIFY(condition);                                                                        \
+    } while (false)
+
+// One run of the virtual board: its process, its stdout lines and its stderr log.
+class BoardProcess
+{
+public:
+    // Starts the board on `link` with the extra arguments; true once its ready line came.
+    bool start(const QString &link, const QStringList &extra = {})
+    {
+        m_out.clear();
+        m_lines.clear();
+        m_process.start(QStringLiteral(PELX_BOARD_SIM),
+                        QStringList{QStringLiteral("--link"), link} + extra);
+        return !waitLine([](const QString &l) {
+                    return l.startsWith(QLatin1String("ready "));
+                }).isEmpty();
+    }
+
+    // The first stdout line that `match` accepts, taken from the lines read so far or waited
+    // for while the event loop (and so the console) runs; empty when none comes in time.
+    QString waitLine(const std::function<bool(const QString &)> &match)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            m_out += m_process.readAllStandardOutput();
+            qsizetype end;
+            while ((end = m_out.indexOf('\n')) >= 0) {
+                m_lines << QString::fromUtf8(m_out.left(end));
+                m_out.remove(0, end + 1);
+            }
+            for (qsizetype i = 0; i < m_lines.size(); ++i)
+                if (match(m_lines[i]))
+                    return m_lines.takeAt(i);
+            if (m_process.state() == QProcess::NotRunning || clock.elapsed() > kWaitMs)
+                return {};
+            QEventLoop loop;
+            QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop,
+                             &QEventLoop::quit);
+            QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+
+    // Sends one control command; returns its answer line ("ok …", "error …" or "state …").
+    QString control(const QString &command)
+    {
+        m_process.write(command.toUtf8() + '\n');
+        return waitLine([](const QString &l) {
+            return l.startsWith(QLatin1String("ok")) || l.startsWith(QLatin1String("error")) ||
+                   l.startsWith(QLatin1String("state "));
+        });
+    }
+
+    // The board's state line as key=value pairs ("subdivision" → "8", "led" → "off", …).
+    QMap<QString, QString> state()
+    {
+        QMap<QString, QString> values;
+        const QStringList words = control(QStringLiteral("state")).split(u' ');
+        for (const QString &w : words) {
+            const qsizetype eq = w.indexOf(u'=');
+            if (eq > 0)
+                values.insert(w.left(eq), w.mid(eq + 1));
+        }
+        return values;
+    }
+
+    // Stops the board with SIGTERM and waits for its end; true when it exited with status 0.
+    bool stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        // A blocking wait: the test framework's event-loop waits return at once once a test has
+        // failed, and the board must still be gone before its link directory is removed.
+        m_process.terminate();
+        return m_process.waitForFinished(kWaitMs) &&
+               m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+    QString log() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    QStringList m_lines;
+};
+
+// The console window with a board behind port 1 (PELX_COM1 names the board's link).
+struct Bench
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("com1"));
+    const QString stateFile = dir.filePath(QStringLiteral("board-state.txt"));
+    BoardProcess board;
+    Monitorfrm window;
+    QSignalSpy hints{&window, &Monitorfrm::hintShown};
+
+    Bench() { qputenv("PELX_COM1", link.toLocal8Bit()); }
+    ~Bench()
+    {
+        board.stop();
+        qunsetenv("PELX_COM1");
+    }
+
+    // Types port 1 and clicks "连 接"; true when the port is open.
+    bool connect()
+    {
+        window.Text2->setText(QStringLiteral("1"));
+        window.Command1->click();
+        return window.comm().PortOpen();
+    }
+
+    void click(const QString &button) { window.findChild<QPushButton *>(button)->click(); }
+
+    void setField(const QString &name, const QString &text)
+    {
+        QWidget *w = window.findChild<QWidget *>(name);
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->setEditText(text);
+        else
+            qobject_cast<QLineEdit *>(w)->setText(text);
+    }
+
+    QString field(const QString &name) const
+    {
+        QWidget *w = window.findChild<QWidget *>(name);
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            return combo->currentText();
+        return qobject_cast<QLineEdit *>(w)->text();
+    }
+
+    QString log() const { return window.Text16->text(); }
+
+    // Waits until the board's state holds every expectation: "key=value" for equal,
+    // "key!=value" for different. On failure *last holds the last state seen.
+    bool waitState(const QStringList &expected, QString *last = nullptr)
+    {
+        return waitUntil(
+            [&] {
+                const QMap<QString, QString> s = board.state();
+                if (last) {
+                    QStringList pairs;
+                    for (auto it = s.cbegin(); it != s.cend(); ++it)
+                        pairs << it.key() + u'=' + it.value();
+                    *last = pairs.join(u' ');
+                }
+                return std::all_of(expected.cbegin(), expected.cend(), [&](const QString &e) {
+                    const bool differ = e.contains(QLatin1String("!="));
+                    const QStringList kv =
+                        e.split(differ ? QStringLiteral("!=") : QStringLiteral("="));
+                    return s.contains(kv[0]) && (s.value(kv[0]) == kv[1]) != differ;
+                });
+            },
+            kWaitMs, 10);
+    }
+
+    // Waits until the log ends with `tail`.
+    bool waitLogEnds(const QString &tail)
+    {
+        return waitUntil([&] { return log().endsWith(tail); }, 2000);
+    }
+};
+
+// The log text of a 10-byte reply: the nine bytes given, then their sum modulo 256, each in
+// upper-case hex without leading zero and followed by one blank, as the console logs them.
+QString replyText(std::initializer_list<int> nine)
+{
+    QString text;
+    int sum = 0;
+    for (int b : nine) {
+        sum += b;
+        text += QString::number(b, 16).toUpper() + u' ';
+    }
+    return text + QString::number(sum % 256, 16).toUpper() + u' ';
+}
+
+// A list of texts written as UTF-8 literals.
+QStringList list(std::initializer_list<const char *> texts)
+{
+    QStringList out;
+    for (const char *t : texts)
+        out << QString::fromUtf8(t);
+    return out;
+}
+
+// CPU time this process has used so far, user and system, in microseconds.
+qint64 cpuMicroseconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1'000'000LL + u.ru_utime.tv_usec +
+           u.ru_stime.tv_usec;
+}
+
+// Every parameter and mode field with a value other than its start value, and where the board
+// keeps it.
+struct FieldValue
+{
+    const char *field;
+    const char *text;     // typed into the field
+    const char *key;      // the board's state key
+    const char *stored;   // what the board holds after the send
+    const char *fallback; // another value, typed before reading back
+};
+
+const FieldValue kParameterFields[] = {
+    {"Text1", "0.9", "angle_code", "90", "1.8"},
+    {"Text3", "16", "subdivision", "16", "8"},
+    {"Text10", "120", "start_frequency", "120", "50"},
+    {"Combo5", "反向", "direction", "0", "正向"},
+    {"Text11", "35", "ramp_frequency", "35", "20"},
+    {"Text7", "300", "speed", "300", "200"},
+    {"Text6", "40000", "distance", "40000", "1600"},
+    {"Text12", "1", "homing", "1", "0"},
+    {"Text13", "3", "run_mode", "3", "0"},
+    {"Text14", "2", "stop_mode", "2", "1"},
+    {"Text15", "1", "trigger_mode", "1", "0"},
+};
+
+// The send buttons of those fields, each with the reply the board gives with the values above
+// (ID 1) so that the test can wait for it before the next click: replies that pile up in the
+// port's buffer would reach the console as one chunk, of which only the first is decoded.
+struct SendButton
+{
+    const char *button;
+    QString reply;
+};
+
+QList<SendButton> sendButtons()
+{
+    return {
+        {"Command16", replyText({0xFF, 0xEF, 1, 3, 0x01, 16, 0, 90, 0})},
+        {"Command26", replyText({0xFF, 0xEF, 1, 3, 0x04, 0, 120, 0, 0})},
+        {"Command15", replyText({0xFF, 0xEF, 1, 3, 0x05, 35, 0, 0x2C, 1})},
+        {"Command8", replyText({0xFF, 0xEF, 1, 3, 0x03, 0x40, 0x9C, 0, 0})},
+        {"Command27", replyText({0xFF, 0xEF, 1, 3, 0x0C, 0, 1, 0, 0})},
+        {"Command29", replyText({0xFF, 0xEF, 1, 3, 0x0A, 3, 0, 0, 0})},
+        {"Command28", replyText({0xFF, 0xEF, 1, 3, 0x0B, 2, 0, 0, 0})},
+        {"Command30", replyText({0xFF, 0xEF, 1, 3, 0x0D, 1, 0, 0, 0})},
+    };
+}
+
+} // namespace
+
+class tst_EndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void framesReachTheBoard_data();
+    void framesReachTheBoard();
+    void acknowledgementsTurnButtonsGreen_data();
+    void acknowledgementsTurnButtonsGreen();
+    void inputReadsPaintIndicators_data();
+    void inputReadsPaintIndicators();
+    void parametersSurviveSaveRestartAndReadBack_data();
+    void parametersSurviveSaveRestartAndReadBack();
+    void setIdThenReadIdMovesTheConsole();
+    void firstReplyGlitchIsRepaired();
+    void vanishedPortSoak();
+};
+
+void tst_EndToEnd::framesReachTheBoard_data()
+{
+    QTest::addColumn<QStringList>("setup");    // control commands before the clicks
+    QTest::addColumn<QStringList>("fields");   // field=text typed before the clicks
+    QTest::addColumn<QStringList>("clicks");   // buttons clicked in order, without waiting
+    QTest::addColumn<QStringList>("expected"); // board state afterwards
+
+    QTest::addRow("step angle and subdivision")
+        << list({}) << list({"Text1=0.9", "Text3=16"}) << list({"Command16"})
+        << list({"angle_code=90", "subdivision=16"});
+    QTest::addRow("direction and start frequency")
+        << list({}) << list({"Combo5=反向", "Text10=120"}) << list({"Command26"})
+        << list({"direction=0", "start_frequency=120"});
+    QTest::addRow("ramp and speed")
+        << list({}) << list({"Text11=35", "Text7=300"}) << list({"Command15"})
+        << list({"ramp_frequency=35", "speed=300"});
+    QTest::addRow("distance, 24 bits")
+        << list({}) << list({"Text6=70000"}) << list({"Command8"}) << list({"distance=70000"});
+    QTest::addRow("homing") << list({}) << list({"Text12=1"}) << list({"Command27"})
+                            << list({"homing=1"});
+    QTest::addRow("run mode") << list({}) << list({"Text13=4"}) << list({"Command29"})
+                              << list({"run_mode=4"});
+    QTest::addRow("stop mode") << list({}) << list({"Text14=2"}) << list({"Command28"})
+                               << list({"stop_mode=2"});
+    QTest::addRow("trigger mode") << list({}) << list({"Text15=1"}) << list({"Command30"})
+                                  << list({"trigger_mode=1"});
+    QTest::addRow("LED on") << list({}) << list({}) << list({"Command11"}) << list({"led=on"});
+    QTest::addRow("LED on, off") << list({}) << list({}) << list({"Command11", "Command10"})
+                                 << list({"led=off"});
+    QTest::addRow("OC1 on") << list({}) << list({}) << list({"Command9"})
+                            << list({"oc1=on", "oc2=off", "oc3=off"});
+    QTest::addRow("OC1 on, off") << list({}) << list({}) << list({"Command9", "Command12"})
+                                 << list({"oc1=off"});
+    QTest::addRow("OC2 on") << list({}) << list({}) << list({"Command13"})
+                            << list({"oc1=off", "oc2=on", "oc3=off"});
+    QTest::addRow("OC2 on, off") << list({}) << list({}) << list({"Command13", "Command14"})
+                                 << list({"oc2=off"});
+    QTest::addRow("OC3 on") << list({}) << list({}) << list({"Command17"})
+                            << list({"oc1=off", "oc2=off", "oc3=on"});
+    QTest::addRow("OC3 on, off") << list({}) << list({}) << list({"Command17", "Command18"})
+                                 << list({"oc3=off"});
+    // The factory values move the axis at 5333 pulses/s.
+    QTest::addRow("run the set distance")
+        << list({}) << list({"Text6=800"}) << list({"Command8", "Command6"})
+        << list({"position=800", "moving=0", "reached=1"});
+    QTest::addRow("run in the set direction") << list({}) << list({"Text6=800", "Combo5=反向"})
+                                              << list({"Command8", "Command26", "Command6"})
+                                              << list({"position=-800", "moving=0", "reached=1"});
+    QTest::addRow("forward until IN3")
+        << list({"limits 400 -400"}) << list({}) << list({"Command22"})
+        << list({"position=400", "moving=0", "reached=1", "in3=on"});
+    QTest::addRow("reverse until IN4")
+        << list({"limits 400 -400"}) << list({}) << list({"Command23"})
+        << list({"position=-400", "moving=0", "reached=1", "in4=on"});
+    QTest::addRow("stop a forward run") << list({}) << list({}) << list({"Command22", "Command7"})
+                                        << list({"moving=0", "reached=0", "position!=0"});
+}
+
+void tst_EndToEnd::framesReachTheBoard()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, expected);
+    Bench b;
+    QVERIFY(b.board.start(b.link));
+    QVERIFY(b.connect());
+    for (const QString &command : setup)
+        QCOMPARE(b.board.control(command).left(2), QStringLiteral("ok"));
+    for (const QString &f : fields)
+        b.setField(f.section(u'=', 0, 0), f.section(u'=', 1));
+    for (const QString &button : clicks)
+        b.click(button);
+    QVERIFY2(b.hints.isEmpty(), qPrintable(b.window.lastHint()));
+    QString last;
+    QVERIFY2(b.waitState(expected, &last), qPrintable(last + u'\n' + b.board.log()));
+}
+
+void tst_EndToEnd::acknowledgementsTurnButtonsGreen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addRow("distance") << "Command8";
+    QTest::addRow("save") << "Command34";
+}
+
+void tst_EndToEnd::acknowledgementsTurnButtonsGreen()
+{
+    QFETCH(QString, button);
+    Bench b;
+    QVERIFY(b.board.start(b.link, {QStringLiteral("--state"), b.stateFile}));
+    QVERIFY(b.connect());
+    auto *ack = b.window.findChild<QPushButton *>(button);
+
+    ack->click();
+    QCOMPARE(look::FaceColour(ack), look::kRed);
+    WAIT_COMPARE(look::FaceColour(ack), look::kGreen);
+
+    // Unanswered, it stays red: the board drops the answer, then answers a ReadId, which
+    // arrives after any answer to the earlier frame would have.
+    QCOMPARE(b.board.control(QStringLiteral("drop 1")).left(2), QStringLiteral("ok"));
+    ack->click();
+    QCOMPARE(b.board.control(QStringLiteral("drop 0")).left(2), QStringLiteral("ok"));
+    const qsizetype logged = b.log().size();
+    b.click(QStringLiteral("Command25"));
+    QVERIFY(b.waitLogEnds(replyText({0xFF, 0xEF, 0xBE, 1, 0, 0, 0, 0, 0})));
+    QCOMPARE(b.log().size(), logged + replyText({0xFF, 0xEF, 0xBE, 1, 0, 0, 0, 0, 0}).size());
+    QCOMPARE(look::FaceColour(ack), look::kRed);
+    ack->click();
+    WAIT_COMPARE(look::FaceColour(ack), look::kGreen);
+}
+
+void tst_EndToEnd::inputReadsPaintIndicators_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("inputs"); // control commands that set the inputs
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("firstRed");
+    QTest::addColumn<bool>("secondRed");
+
+    const QString in = QStringLiteral("Command19");
+    const QString i = QStringLiteral("Command36");
+    QTest::addRow("IN3/IN4 none") << in << list({}) << 8 << 0x00 << false << false;
+    QTest::addRow("IN3") << in << list({"in3 on"}) << 8 << 0x0F << true << false;
+    QTest::addRow("IN4") << in << list({"in4 on"}) << 8 << 0xF0 << false << true;
+    QTest::addRow("IN3 and IN4") << in << list({"in3 on", "in4 on"}) << 8 << 0xFF << true << true;
+    QTest::addRow("IN3 released") << in << list({"in3 on", "in3 off"}) << 8 << 0x00 << false
+                                  << false;
+    QTest::addRow("I1/I2 none") << i << list({}) << 9 << 0x00 << false << false;
+    QTest::addRow("I1") << i << list({"i1 on"}) << 9 << 0x0F << true << false;
+    QTest::addRow("I2") << i << list({"i2 on"}) << 9 << 0xF0 << false << true;
+    QTest::addRow("I1 and I2") << i << list({"i1 on", "i2 on"}) << 9 << 0xFF << true << true;
+}
+
+void tst_EndToEnd::inputReadsPaintIndicators()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, inputs);
+    QFETCH(int, function);
+    QFETCH(int, status);
+    QFETCH(bool, firstRed);
+    QFETCH(bool, secondRed);
+    Bench b;
+    QVERIFY(b.board.start(b.link));
+    QVERIFY(b.connect());
+    for (const QString &command : inputs)
+        QCOMPARE(b.board.control(command).left(2), QStringLiteral("ok"));
+
+    // A colour that neither the read button nor a status answer gives, to see what changed.
+    Monitorfrm &w = b.window;
+    for (QFrame *s : {w.Shape1, w.Shape2, w.Shape3, w.Shape4})
+        look::SetFill(s, look::kGreen);
+    b.click(button);
+    QVERIFY2(b.waitLogEnds(replyText({0xFF, 0xEF, 1, 0, 0x0C, function, status, 0, 0})),
+             qPrintable(b.log()));
+
+    QFrame *first = function == 8 ? w.Shape1 : w.Shape4;
+    QFrame *second = function == 8 ? w.Shape2 : w.Shape3;
+    QCOMPARE(look::Fill(first), firstRed ? look::kRed : look::kWhite);
+    QCOMPARE(look::Fill(second), secondRed ? look::kRed : look::kWhite);
+    for (QFrame *other : function == 8 ? std::initializer_list<QFrame *>{w.Shape3, w.Shape4}
+                                       : std::initializer_list<QFrame *>{w.Shape1, w.Shape2})
+        QCOMPARE(look::Fill(other), look::kGreen);
+}
+
+void tst_EndToEnd::parametersSurviveSaveRestartAndReadBack_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("restart");
+    QTest::addRow("replies at once") << list({}) << true;
+    QTest::addRow("replies at 9600 baud") << list({"--pace"}) << false;
+}
+
+void tst_EndToEnd::parametersSurviveSaveRestartAndReadBack()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, restart);
+    Bench b;
+    const QStringList arguments = options + QStringList{QStringLiteral("--state"), b.stateFile};
+    QVERIFY(b.board.start(b.link, arguments));
+    QVERIFY(b.connect());
+
+    QStringList held;
+    for (const FieldValue &f : kParameterFields) {
+        b.setField(QString::fromUtf8(f.field), QString::fromUtf8(f.text));
+        held << QStringLiteral("%1=%2").arg(QLatin1String(f.key), QLatin1String(f.stored));
+    }
+    // Known fault: with the reply coming byte by byte, the console's port raises its receive
+    // event at the 7th byte and hands over only what is there; the rest of the reply stays
+    // buffered and comes in front of the next reply, whose header is then not at the start of
+    // its chunk, so it is not decoded (and the parameter block neither).
+    QEXPECT_FAIL("replies at 9600 baud",
+                 "the receive event comes before the reply is complete; its tail spoils the next "
+                 "reply",
+                 Abort);
+    for (const SendButton &s : sendButtons()) {
+        b.click(QString::fromLatin1(s.button));
+        QVERIFY2(b.waitLogEnds(s.reply),
+                 qPrintable(QString::fromLatin1(s.button) + QStringLiteral(": ") + b.log()));
+    }
+    QVERIFY2(b.hints.isEmpty(), qPrintable(b.window.lastHint()));
+    QString last;
+    QVERIFY2(b.waitState(held, &last), qPrintable(last));
+    QCOMPARE(look::FaceColour(b.window.Command8), look::kGreen);
+
+    b.window.Command34->click();
+    QCOMPARE(look::FaceColour(b.window.Command34), look::kRed);
+    WAIT_COMPARE(look::FaceColour(b.window.Command34), look::kGreen);
+    QVERIFY(QFile::exists(b.stateFile));
+
+    if (restart) {
+        // The port goes with the board; the console notices, and connects again once the
+        // board is back on the same link.
+        QVERIFY(b.board.stop());
+        WAIT_VERIFY(!b.window.comm().PortOpen());
+        QVERIFY(b.window.lastHint().contains(QStringLiteral("已断开")));
+        QVERIFY(b.board.start(b.link, arguments));
+        QVERIFY2(b.waitState(held, &last), qPrintable(last));
+        QVERIFY(b.connect());
+    }
+
+    for (const FieldValue &f : kParameterFields)
+        b.setField(QString::fromUtf8(f.field), QString::fromUtf8(f.fallback));
+    const int slider = b.window.HScroll1->value();
+    b.window.Command35->click();
+    QCOMPARE(b.window.comm().RThreshold(), 37);
+    for (const FieldValue &f : kParameterFields)
+        WAIT_COMPARE(b.field(QString::fromUtf8(f.field)), QString::fromUtf8(f.text));
+    QCOMPARE(b.window.Text9->text(), QStringLiteral("1"));
+    QCOMPARE(b.window.comm().RThreshold(), 7);
+    QCOMPARE(b.window.HScroll1->value(), slider);
+}
+
+void tst_EndToEnd::setIdThenReadIdMovesTheConsole()
+{
+    Bench b;
+    QVERIFY(b.board.start(b.link));
+    QVERIFY(b.connect());
+
+    b.window.Text9->setText(QStringLiteral("7"));
+    b.click(QStringLiteral("Command24"));
+    QVERIFY(b.waitState({QStringLiteral("id=7")}));
+    // Its answer (only logged) must be in before the next request, or the two replies could
+    // reach the console as one chunk.
+    QVERIFY2(b.waitLogEnds(replyText({0xFF, 0xEF, 0xBD, 7, 0, 0, 0, 0, 0})), qPrintable(b.log()));
+
+    // Addressed to the old ID, the distance goes unanswered and its button stays red.
+    b.window.Text9->setText(QStringLiteral("1"));
+    b.click(QStringLiteral("Command8"));
+    QCOMPARE(look::FaceColour(b.window.Command8), look::kRed);
+    b.click(QStringLiteral("Command25"));
+    WAIT_COMPARE(b.window.Text9->text(), QStringLiteral("7"));
+    QCOMPARE(look::FaceColour(b.window.Command8), look::kRed);
+
+    // Now addressed to the board's new ID.
+    b.setField(QStringLiteral("Text6"), QStringLiteral("2400"));
+    b.click(QStringLiteral("Command8"));
+    WAIT_COMPARE(look::FaceColour(b.window.Command8), look::kGreen);
+    QVERIFY(b.waitState({QStringLiteral("distance=2400")}));
+}
+
+void tst_EndToEnd::firstReplyGlitchIsRepaired()
+{
+    Bench b;
+    QVERIFY(b.board.start(
+        b.link, {QStringLiteral("--first-ff"), QStringLiteral("--id"), QStringLiteral("5")}));
+    QVERIFY(b.connect());
+    QCOMPARE(b.window.flagJ(), 0);
+    b.click(QStringLiteral("Command25"));
+    WAIT_COMPARE(b.window.Text9->text(), QStringLiteral("5"));
+    QCOMPARE(b.log(), replyText({0xFF, 0xEF, 0xBE, 5, 0, 0, 0, 0, 0}));
+    QCOMPARE(b.window.flagJ(), 1);
+    QCOMPARE(b.window.comm().RThreshold(), 7);
+
+    // Later replies are taken as they come, and decoded.
+    b.click(QStringLiteral("Command8"));
+    WAIT_COMPARE(look::FaceColour(b.window.Command8), look::kGreen);
+    QVERIFY(b.log().startsWith(QStringLiteral("FF EF BE 5 ")));
+}
+
+void tst_EndToEnd::vanishedPortSoak()
+{
+    constexpr int kRounds = 100;
+    constexpr int kIdleMs = 300;          // the window in which the console must stay idle
+    constexpr qint64 kIdleCpuUs = 30'000; // CPU it may use in that window, microseconds
+    Bench b;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> idleCpu;
+    for (int round = 0; round < kRounds; ++round) {
+        const int id = 2 + round % 200; // a new ID each round, so each answer shows
+        QVERIFY2(b.board.start(b.link, {QStringLiteral("--id"), QString::number(id)}),
+                 qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY2(b.connect(), qPrintable(b.window.lastHint()));
+        b.click(QStringLiteral("Command25"));
+        WAIT_COMPARE(b.window.Text9->text(), QString::number(id));
+
+        const qsizetype hintsBefore = b.hints.size();
+        QVERIFY(b.board.stop());
+        WAIT_VERIFY(b.hints.size() > hintsBefore);
+        QVERIFY2(b.hints.last().at(1).toString().contains(QStringLiteral("已断开")),
+                 qPrintable(b.hints.last().at(1).toString()));
+        QCOMPARE(b.hints.last().at(0).value<QWidget *>(), b.window.Command1);
+        QVERIFY(!b.window.comm().PortOpen());
+
+        // A port whose device has gone must not keep the event loop busy.
+        const qint64 before = cpuMicroseconds();
+        QEventLoop idle;
+        QTimer::singleShot(kIdleMs, Qt::PreciseTimer, &idle, &QEventLoop::quit);
+        idle.exec();
+        idleCpu << cpuMicroseconds() - before;
+        QVERIFY2(idleCpu.last() < kIdleCpuUs,
+                 qPrintable(QStringLiteral("round %1: %2 us").arg(round).arg(idleCpu.last())));
+    }
+    std::sort(idleCpu.begin(), idleCpu.end());
+    qInfo("%d rounds in %.1f s; CPU per %d ms idle window: min %lld us, median %lld us, max %lld "
+          "us",
+          kRounds, static_cast<double>(clock.elapsed()) / 1000.0, kIdleMs, idleCpu.first(),
+          idleCpu[idleCpu.size() / 2], idleCpu.last());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    look::InstallChineseFonts();
+    tst_EndToEnd t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_endtoend.moc"
