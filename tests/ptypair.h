@@ -4,6 +4,7 @@
 // bytes there, while the code under test opens the serial side by its path, as a real port.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
 
@@ -73,15 +74,20 @@ public:
         return out;
     }
 
-    // Reads until `count` bytes have come or `timeoutMs` has passed.
+    // Reads until `count` bytes have come or `timeoutMs` has passed in all. Returns at once with
+    // what there is when nobody holds the serial side (the master then reports a hang-up).
     QByteArray read(qsizetype count, int timeoutMs = 2000)
     {
+        const QDeadlineTimer deadline(timeoutMs);
         QByteArray out = readNow();
-        while (out.size() < count) {
+        while (out.size() < count && !deadline.hasExpired()) {
             pollfd pfd{m_master, POLLIN, 0};
-            if (::poll(&pfd, 1, timeoutMs) <= 0)
+            if (::poll(&pfd, 1, static_cast<int>(deadline.remainingTime())) <= 0)
                 break;
-            out += readNow();
+            const QByteArray more = readNow();
+            if (more.isEmpty() && (pfd.revents & POLLHUP))
+                break;
+            out += more;
         }
         return out;
     }
