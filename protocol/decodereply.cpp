@@ -1,5 +1,6 @@
 #include "decodereply.h"
 
+#include "commandcodes.h"
 #include "fieldconversions.h"
 
 namespace pelx {
@@ -8,20 +9,20 @@ namespace {
 
 using Chunk = std::span<const std::uint8_t>;
 
-constexpr std::uint8_t kHeader0 = 0xFF;
-constexpr std::uint8_t kHeader1 = 0xEF; // a command frame has 0xAA here
-constexpr std::uint8_t kReadIdMark = 0xBE;
-constexpr std::uint8_t kCodeDistance = 0x03;
-constexpr std::uint8_t kCodeIo = 0x0C;
-constexpr std::uint8_t kCodeSave = 0x0E;
-constexpr std::uint8_t kCodeParameters = 0x0F;
-constexpr std::uint8_t kReadIn3In4 = 0x08;
-constexpr std::uint8_t kReadI1I2 = 0x09;
+constexpr std::uint8_t kHeader0 = code::kHeader0;
+constexpr std::uint8_t kHeader1 = code::kReplyHeader1; // a command frame has 0xAA here
+constexpr std::uint8_t kReadIdMark = code::ReadId;
+constexpr std::uint8_t kCodeDistance = code::SetDistance;
+constexpr std::uint8_t kCodeIo = code::IoControl;
+constexpr std::uint8_t kCodeSave = code::SaveParameters;
+constexpr std::uint8_t kCodeParameters = code::ReadParameters;
+constexpr std::uint8_t kReadIn3In4 = code::kIoReadIn3In4;
+constexpr std::uint8_t kReadI1I2 = code::kIoReadI1I2;
 
-constexpr std::size_t kStatusLength = 7;     // bytes 0..6
-constexpr std::size_t kReadIdLength = 4;     // bytes 0..3
-constexpr std::size_t kCodeLength = 5;       // bytes 0..4
-constexpr std::size_t kParameterLength = 32; // bytes 0..31; the board sends 37
+constexpr std::size_t kStatusLength = 7;                            // bytes 0..6
+constexpr std::size_t kReadIdLength = 4;                            // bytes 0..3
+constexpr std::size_t kCodeLength = 5;                              // bytes 0..4
+constexpr std::size_t kParameterLength = code::kParameterBytesRead; // the board sends 37
 
 constexpr int kNormalThreshold = 7; // bytes
 
@@ -59,17 +60,17 @@ QString decimal(std::uint32_t value)
 void applyInputStatus(std::uint8_t status, Indicator first, Indicator second, ReplyEffects &fx)
 {
     switch (status) {
-    case 0x00:
+    case code::kStatusNone:
         fx.setIndicator(first, false);
         fx.setIndicator(second, false);
         break;
-    case 0x0F:
+    case code::kStatusFirst:
         fx.setIndicator(first, true);
         break;
-    case 0xF0:
+    case code::kStatusSecond:
         fx.setIndicator(second, true);
         break;
-    case 0xFF:
+    case code::kStatusBoth:
         fx.setIndicator(first, true);
         fx.setIndicator(second, true);
         break;
