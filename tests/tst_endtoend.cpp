@@ -484,8 +484,9 @@ void tst_EndToEnd::inputReadsPaintIndicators()
     QFrame *second = function == 8 ? w.Shape2 : w.Shape3;
     QCOMPARE(look::Fill(first), firstRed ? look::kRed : look::kWhite);
     QCOMPARE(look::Fill(second), secondRed ? look::kRed : look::kWhite);
-    for (QFrame *other : function == 8 ? std::initializer_list<QFrame *>{w.Shape3, w.Shape4}
-                                       : std::initializer_list<QFrame *>{w.Shape1, w.Shape2})
+    const QList<QFrame *> others =
+        function == 8 ? QList<QFrame *>{w.Shape3, w.Shape4} : QList<QFrame *>{w.Shape1, w.Shape2};
+    for (QFrame *other : others)
         QCOMPARE(look::Fill(other), look::kGreen);
 }
 
