@@ -1,21 +1,26 @@
 #!/bin/sh
 # Builds the benchmarks in Release and runs them, printing Google Benchmark's tables.
 #
-#   bench/run.sh [protocol|receivelog] [flags...]
+#   bench/run.sh [protocol|receivelog|endtoend] [flags...]
 #
-# With no program named both run. The flags go to the programs: Google Benchmark's own
+# With no program named all three run. The flags go to the programs: Google Benchmark's own
 # (--benchmark_filter=Decode, --benchmark_repetitions=5, --benchmark_min_time=2, ...) and
-# --json for one line per figure. The build goes to build-bench, or to $PELX_BENCH_BUILD.
+# --json for one line per figure. The end-to-end program takes its own counts instead
+# (--clicks N, --roundtrips N, --ingest-bytes N, --samples N, --idle-seconds S, --seed N), so it
+# is given flags only when named: with no program named the flags go to the two others and the
+# end-to-end program runs with its defaults (and --json when given). The build goes to build-bench, or to $PELX_BENCH_BUILD.
 # The machine and the date are printed to stderr first, so that --json output stays clean.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELX_BENCH_BUILD:-$root/build-bench}
 
-programs="protocol receivelog"
+programs="protocol receivelog endtoend"
+named=
 case "${1-}" in
-protocol | receivelog)
+protocol | receivelog | endtoend)
     programs=$1
+    named=yes
     shift
     ;;
 esac
@@ -33,6 +38,14 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, ${cpu:-unknown CPU}," \
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 status=0
 for p in $programs; do
-    "$build/bin/pelx-bench-$p" "$@" || status=1
+    if [ "$p" = endtoend ] && [ -z "$named" ]; then
+        json=
+        for a in "$@"; do
+            [ "$a" = --json ] && json=--json
+        done
+        "$build/bin/pelx-bench-$p" $json || status=1
+    else
+        "$build/bin/pelx-bench-$p" "$@" || status=1
+    fi
 done
 exit $status

@@ -12,3 +12,16 @@ if(TARGET pelx-bench-protocol AND TARGET pelx-bench-receivelog)
         FAIL_REGULAR_EXPRESSION "ERROR OCCURRED;\"error\":"
         TIMEOUT 300)
 endif()
+
+# The end-to-end program with tiny counts: every section still connects, clicks, round-trips
+# through the virtual board, checks the ingested log to the byte and repaints, so a figure that
+# would measure nothing fails here. Targets are printed, never asserted.
+if(TARGET pelx-bench-endtoend)
+    add_test(NAME bench_endtoend COMMAND pelx-bench-endtoend --json --clicks 50 --roundtrips 10
+             --ingest-bytes 100000 --samples 10 --idle-seconds 0.2)
+    set_tests_properties(bench_endtoend PROPERTIES
+        LABELS bench
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_OFFSCREEN_NO_GLX=1"
+        FAIL_REGULAR_EXPRESSION "\"error\":"
+        TIMEOUT 300)
+endif()

@@ -1,0 +1,974 @@
+// The console measured end to end: the real window and the real MSComm on a pseudo-terminal
+// whose other end this program holds (or the virtual board behind a link), with the event loop
+// running as in the application. Where the micro-benchmarks time the pieces, this program
+// times what the operator and the line see:
+//   a. a click until its frame can be read at the other end of the line;
+//   b. a ReadParameters round trip through the virtual board until every field is refilled;
+//   c. a sustained stream of replies and line noise at full pseudo-terminal speed: bytes logged
+//      and decoded per second, and how late a 10 ms timer on the console's event loop runs;
+//   d. one 10-byte reply from the write until the receive handler has returned and until the
+//      log has been repainted, on an empty log and after the stream;
+//   e. CPU time while the connected console sits idle, and the peak resident memory after the
+//      stream.
+// Each figure is printed beside what the 9600-baud line itself takes, and beside its target. The
+// exit status is 1 only when a measurement could not be made (a frame that never came, a log
+// that missed bytes); a missed target is reported, never failed.
+
+#include "monitorfrm.h"
+#include "mscomm.h"
+#include "receivelog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace pelx;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// What the 9600-baud 8N1 line takes: ten bit times a byte.
+constexpr double kByteMs = 10.0 / 9600.0 * 1000.0; // milliseconds
+constexpr double kLineBytesPerSecond = 960.0;
+
+constexpr int kWaitMs = 2000; // longest wait for one frame, reply or repaint; normally microseconds
+
+// ---------------------------------------------------------------------------------------------
+// Options and report
+
+struct Options
+{
+    int clicks = 10'000;
+    int roundtrips = 1'000;
+    qint64 ingestBytes = 10'000'000;
+    int samples = 200; // per-chunk samples at each log length
+    double idleSeconds = 10.0;
+    unsigned seed = 1;
+    bool json = false;
+    QString board = QStringLiteral(PELX_BOARD_SIM);
+};
+
+const char kUsage[] =
+    "usage: pelx-bench-endtoend [--json] [--clicks N] [--roundtrips N] [--ingest-bytes N]\n"
+    "                           [--samples N] [--idle-seconds S] [--seed N] [--board PATH]\n"
+    "  --clicks N        clicks timed from click to frame on the line (default 10000)\n"
+    "  --roundtrips N    ReadParameters round trips through the virtual board (default 1000)\n"
+    "  --ingest-bytes N  bytes of the sustained receive stream (default 10000000)\n"
+    "  --samples N       single replies timed on an empty and on a full log (default 200)\n"
+    "  --idle-seconds S  connected idle time whose CPU use is measured (default 10)\n"
+    "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
+    "  --board PATH      the virtual board program (default: the one built with this)\n"
+    "  --json            one {\"name\":...} line per figure instead of the table\n";
+
+std::optional<Options> parseOptions(const QStringList &args)
+{
+    Options o;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == u"--json") {
+            o.json = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return std::nullopt;
+        const QString v = args[++i];
+        bool ok = false;
+        if (a == u"--clicks")
+            o.clicks = v.toInt(&ok);
+        else if (a == u"--roundtrips")
+            o.roundtrips = v.toInt(&ok);
+        else if (a == u"--ingest-bytes")
+            o.ingestBytes = v.toLongLong(&ok);
+        else if (a == u"--samples")
+            o.samples = v.toInt(&ok);
+        else if (a == u"--idle-seconds")
+            o.idleSeconds = v.toDouble(&ok);
+        else if (a == u"--seed")
+            o.seed = v.toUInt(&ok);
+        else if (a == u"--board") {
+            o.board = v;
+            ok = !v.isEmpty();
+        }
+        if (!ok)
+            return std::nullopt;
+    }
+    if (o.clicks < 1 || o.roundtrips < 1 || o.ingestBytes < 64 || o.samples < 1 ||
+        !(o.idleSeconds > 0))
+        return std::nullopt;
+    return o;
+}
+
+// One figure of the report. `met` is empty for a figure without a target.
+struct Figure
+{
+    std::string name;
+    double value = 0;
+    std::string unit;
+    std::int64_t samples = 0;
+    std::string target; // e.g. "<= 100 us"; empty for none
+    std::optional<bool> met;
+    std::string line; // what the line itself takes, e.g. "frame 10.4 ms"
+};
+
+std::string jsonEscaped(const std::string &s)
+{
+    std::string out;
+    for (const char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20)
+            out += c;
+    }
+    return out;
+}
+
+class Report
+{
+public:
+    explicit Report(bool json) : m_json(json) {}
+
+    void add(Figure f)
+    {
+        if (m_json)
+            printJson(f);
+        m_figures.push_back(std::move(f));
+    }
+
+    // A measurement that could not be made; the run then exits with 1.
+    void error(const std::string &name, const std::string &what)
+    {
+        m_failed = true;
+        if (m_json)
+            std::printf("{\"name\":\"%s\",\"error\":\"%s\"}\n", jsonEscaped(name).c_str(),
+                        jsonEscaped(what).c_str());
+        else
+            std::fprintf(stderr, "%s: ERROR %s\n", name.c_str(), what.c_str());
+        std::fflush(stdout);
+    }
+
+    bool failed() const { return m_failed; }
+
+    void printTable() const
+    {
+        if (m_json)
+            return;
+        std::printf("%-28s %12s %-7s %-18s %-5s %s\n", "figure", "value", "unit", "target", "met",
+                    "line (9600 8N1)");
+        for (const Figure &f : m_figures) {
+            const char *met = !f.met ? "" : *f.met ? "yes" : "NO";
+            std::printf("%-28s %12s %-7s %-18s %-5s %s\n", f.name.c_str(), number(f.value).c_str(),
+                        f.unit.c_str(), f.target.c_str(), met, f.line.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static std::string number(double v)
+    {
+        char buf[32];
+        if (std::fabs(v) >= 1000 || v == std::floor(v))
+            std::snprintf(buf, sizeof buf, "%.0f", v);
+        else if (std::fabs(v) >= 10)
+            std::snprintf(buf, sizeof buf, "%.1f", v);
+        else
+            std::snprintf(buf, sizeof buf, "%.3g", v);
+        return buf;
+    }
+
+    static void printJson(const Figure &f)
+    {
+        std::printf("{\"name\":\"%s\",\"value\":%.6g,\"unit\":\"%s\",\"samples\":%lld",
+                    jsonEscaped(f.name).c_str(), f.value, jsonEscaped(f.unit).c_str(),
+                    static_cast<long long>(f.samples));
+        if (!f.target.empty())
+            std::printf(",\"target\":\"%s\",\"met\":%s", jsonEscaped(f.target).c_str(),
+                        *f.met ? "true" : "false");
+        std::printf(",\"line\":\"%s\"}\n", jsonEscaped(f.line).c_str());
+        std::fflush(stdout);
+    }
+
+    bool m_json;
+    bool m_failed = false;
+    std::vector<Figure> m_figures;
+};
+
+// The value at fraction `q` of the sorted samples (nearest rank).
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size())));
+    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
+
+double microsecondsSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The line
+
+// A raw pseudo-terminal whose master side this program holds; the console opens the slave by
+// its path as its serial port.
+class Pty
+{
+public:
+    Pty()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        m_slave = QString::fromLocal8Bit(ptsname(m_master));
+        // A fresh pseudo-terminal is in cooked mode: it would echo and translate 0x0D.
+        termios t{};
+        const int slave = ::open(m_slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        if (slave >= 0) {
+            tcgetattr(slave, &t);
+            cfmakeraw(&t);
+            tcsetattr(slave, TCSANOW, &t);
+            ::close(slave);
+        }
+    }
+    ~Pty()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool isValid() const { return m_master >= 0 && !m_slave.isEmpty(); }
+    int master() const { return m_master; }
+    QString slavePath() const { return m_slave; }
+
+    // Writes all of `bytes`, waiting for room as needed; false when the line refuses them.
+    bool write(const std::uint8_t *bytes, std::size_t size) const
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_master, bytes, size);
+            if (n > 0) {
+                bytes += n;
+                size -= static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            pollfd pfd{m_master, POLLOUT, 0};
+            ::poll(&pfd, 1, kWaitMs);
+        }
+        return true;
+    }
+
+    // Reads until `count` bytes have come into `out` or `timeoutMs` has passed without any.
+    std::size_t read(std::uint8_t *out, std::size_t count, int timeoutMs) const
+    {
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t n = ::read(m_master, out + got, count - got);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+                continue;
+            }
+            pollfd pfd{m_master, POLLIN, 0};
+            if (::poll(&pfd, 1, timeoutMs) <= 0)
+                break;
+        }
+        return got;
+    }
+
+    // Throws away whatever is readable now.
+    void drain() const
+    {
+        std::uint8_t buf[4096];
+        while (::read(m_master, buf, sizeof buf) > 0) {
+        }
+    }
+
+private:
+    int m_master = -1;
+    QString m_slave;
+};
+
+// The log text of `bytes`: each byte's hex digits without leading zero and a blank.
+qsizetype logLength(const std::uint8_t *bytes, std::size_t size)
+{
+    qsizetype n = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        n += bytes[i] < 0x10 ? 2 : 3;
+    return n;
+}
+
+QString logText(const std::uint8_t *bytes, std::size_t size)
+{
+    QString s;
+    for (std::size_t i = 0; i < size; ++i)
+        s += QString::number(bytes[i], 16).toUpper() + u' ';
+    return s;
+}
+
+// A 10-byte reply from board 1 with its checksum.
+std::array<std::uint8_t, 10> reply(std::uint8_t channel, std::uint8_t code,
+                                   std::array<std::uint8_t, 4> p)
+{
+    std::array<std::uint8_t, 10> r{0xFF, 0xEF, 0x01, channel, code, p[0], p[1], p[2], p[3], 0};
+    int sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum += r[static_cast<std::size_t>(i)];
+    r[9] = static_cast<std::uint8_t>(sum % 256);
+    return r;
+}
+
+// The parameter block of board 1 with the factory values.
+std::array<std::uint8_t, 37> parameterBlock()
+{
+    std::array<std::uint8_t, 37> b{};
+    const auto put = [&b](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+        for (std::uint8_t v : bytes)
+            b[at++] = v;
+    };
+    put(0, {0xFF, 0xEF, 0x01, 0x03, 0x0F});
+    put(7, {8, 0});              // subdivision
+    put(9, {180});               // step angle 1.8
+    put(14, {0x40, 0x06, 0});    // distance 1600
+    put(18, {1});                // forward
+    put(19, {50, 0});            // start frequency
+    put(21, {20, 0});            // ramp
+    put(23, {200, 0});           // speed
+    put(27, {0, 1, 0, 0, 0x01}); // run mode, stop mode, homing, trigger mode, ID
+    int sum = 0;
+    for (std::size_t i = 0; i < 36; ++i)
+        sum += b[i];
+    b[36] = static_cast<std::uint8_t>(sum % 256);
+    return b;
+}
+
+// The receive stream: what a busy board and a noisy line send, replies of every kind the
+// console decodes (acknowledgements, input and run status, parameter blocks) mixed with runs of
+// random bytes. Deterministic for a seed.
+class StreamSource
+{
+public:
+    explicit StreamSource(unsigned seed) : m_rng(seed) {}
+
+    // Appends the next reply or run of noise to `out`.
+    void next(std::vector<std::uint8_t> &out)
+    {
+        const auto append = [&out](const auto &bytes) {
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        };
+        const auto byte = [this] { return static_cast<std::uint8_t>(m_rng() & 0xFF); };
+        static constexpr std::uint8_t kStatus[] = {0x00, 0x0F, 0xF0, 0xFF};
+        static constexpr std::uint8_t kSettingAcks[] = {0x01, 0x04, 0x05, 0x06, 0x07,
+                                                        0x08, 0x09, 0x0A, 0x0B, 0x0D};
+        switch (m_rng() % 10) {
+        case 0:
+        case 1: // acknowledgement of a setting or a motion command: only logged
+            append(reply(3, kSettingAcks[m_rng() % 10], {byte(), byte(), 0, 0}));
+            break;
+        case 2: // distance or save acknowledged: a button turns green
+            append(reply(3, m_rng() % 2 ? 0x03 : 0x0E, {0, 0, 0x06, 0x40}));
+            break;
+        case 3: // input status: two indicators repainted
+            append(reply(0, 0x0C,
+                         {static_cast<std::uint8_t>(8 + m_rng() % 2), kStatus[m_rng() % 4], 0, 0}));
+            break;
+        case 4: // output switched
+            append(reply(0, 0x0C, {static_cast<std::uint8_t>(m_rng() % 8), 1, 0, 0}));
+            break;
+        case 5: // run status
+            append(reply(3, 0x02, {static_cast<std::uint8_t>(m_rng() % 2), 0, 0, 0}));
+            break;
+        case 6:
+        case 7: // parameter block: every field refilled
+            append(parameterBlock());
+            break;
+        default: { // line noise
+            const auto n = 1 + m_rng() % 64;
+            for (unsigned i = 0; i < n; ++i)
+                out.push_back(byte());
+            break;
+        }
+        }
+    }
+
+    // A write size from 7 to 256 bytes.
+    std::size_t chunkSize() { return 7 + m_rng() % 250; }
+
+private:
+    std::mt19937 m_rng;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The console
+
+// Runs the event loop until `done` holds, waking on events (no busy wait); false on timeout.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(left));
+    }
+    return true;
+}
+
+void runPending()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    std::int64_t paints = 0;
+};
+
+// Counts the paint and timer events of the whole application while installed on it.
+class EventCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        else if (e->type() == QEvent::Timer)
+            ++timers;
+        return false;
+    }
+    std::int64_t paints = 0;
+    std::int64_t timers = 0;
+};
+
+// Shows the window as the application does (active, focus in the port field) and connects
+// port 1, mapped by PELX_COM1 to `device`. False when the window or the port do not come up.
+bool showAndConnect(Monitorfrm &w, const QString &device)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    qputenv("PELX_COM1", device.toLocal8Bit());
+    w.Text2->setText(QStringLiteral("1"));
+    w.Command1->click();
+    qunsetenv("PELX_COM1");
+    w.Text2->setFocus();
+    runPending();
+    return w.comm().PortOpen();
+}
+
+// Peak and current resident memory of this process, in KiB, from /proc/self/status.
+qint64 statusKiB(const char *key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+            return std::stoll(line.substr(n + 1));
+    return -1;
+}
+
+double cpuMilliseconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval &t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+std::string targetText(const char *op, double value, const char *unit)
+{
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s %g %s", op, value, unit);
+    return buf;
+}
+
+Figure atMost(std::string name, double value, std::string unit, std::int64_t samples, double limit,
+              std::string line)
+{
+    return {std::move(name), value,          unit, samples, targetText("<=", limit, unit.c_str()),
+            value <= limit,  std::move(line)};
+}
+
+// The pseudo-terminal alone, without the console: ten bytes written on one side until they
+// can be read on the other, both ways. What (a) and (d) take beyond this is the console's.
+void ptyHandover(const Options &o, Report &report)
+{
+    Pty pty;
+    const int slave = pty.isValid() ? ::open(pty.slavePath().toLocal8Bit().constData(),
+                                             O_RDWR | O_NOCTTY | O_NONBLOCK)
+                                    : -1;
+    if (slave < 0) {
+        report.error("Pty", "no pseudo-terminal to measure");
+        return;
+    }
+    const std::uint8_t frame[10] = {0xFF, 0xAA, 1, 3, 9, 0, 0, 0, 0, 0xB6};
+    std::uint8_t buf[10];
+    std::vector<double> toMaster, toSlave;
+    const int n = std::min(o.clicks, 2000);
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) {
+        Clock::time_point t0 = Clock::now();
+        ok = ::write(slave, frame, sizeof frame) == sizeof frame &&
+             pty.read(buf, sizeof buf, kWaitMs) == sizeof buf;
+        toMaster.push_back(microsecondsSince(t0));
+        t0 = Clock::now();
+        ok = ok && pty.write(frame, sizeof frame);
+        std::size_t got = 0;
+        while (ok && got < sizeof buf) {
+            const ssize_t r = ::read(slave, buf + got, sizeof buf - got);
+            if (r > 0) {
+                got += static_cast<std::size_t>(r);
+                continue;
+            }
+            pollfd pfd{slave, POLLIN, 0};
+            ok = ::poll(&pfd, 1, kWaitMs) > 0;
+        }
+        toSlave.push_back(microsecondsSince(t0));
+    }
+    ::close(slave);
+    if (!ok) {
+        report.error("Pty", "ten bytes did not cross the pseudo-terminal");
+        return;
+    }
+    report.add({"Pty/to-master-p50", quantile(toMaster, 0.5), "us", n, "", {}, "frame 10.4 ms"});
+    report.add({"Pty/to-console-p50", quantile(toSlave, 0.5), "us", n, "", {}, "frame 10.4 ms"});
+}
+
+// a. Command6's click until the Run frame's ten bytes can be read at the other end.
+void clickToWire(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+{
+    pty.drain();
+    std::vector<double> us, inClick;
+    us.reserve(static_cast<std::size_t>(o.clicks));
+    inClick.reserve(static_cast<std::size_t>(o.clicks));
+    std::array<std::uint8_t, 10> frame{};
+    for (int i = 0; i < o.clicks; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        w.Command6->click();
+        inClick.push_back(microsecondsSince(t0));
+        const std::size_t got = pty.read(frame.data(), frame.size(), kWaitMs);
+        us.push_back(microsecondsSince(t0));
+        if (got != frame.size() || frame[0] != 0xFF || frame[1] != 0xAA || frame[4] != 0x09) {
+            report.error("ClickToWire", "the Run frame did not come whole off the line");
+            return;
+        }
+        runPending(); // the button's repaint and the port's bookkeeping, untimed
+    }
+    const auto n = static_cast<std::int64_t>(us.size());
+    report.add(atMost("ClickToWire/p50", quantile(us, 0.5), "us", n, 100, "frame 10.4 ms"));
+    report.add(atMost("ClickToWire/p99", quantile(us, 0.99), "us", n, 1000, "frame 10.4 ms"));
+    report.add({"ClickToWire/max", quantile(us, 1.0), "us", n, "", {}, "frame 10.4 ms"});
+    // Of which the click itself: the time the window's thread is busy before it returns.
+    report.add(
+        {"ClickToWire/in-click-p50", quantile(inClick, 0.5), "us", n, "", {}, "frame 10.4 ms"});
+}
+
+// b. Command35's click until the board's parameter block has refilled every field: Text3 shows
+// the board's subdivision again instead of a sentinel, and RThreshold is back to 7.
+void roundTrip(const Options &o, Report &report)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("com1"));
+    QProcess board;
+    board.setStandardErrorFile(QProcess::nullDevice());
+    board.start(o.board, {QStringLiteral("--link"), link});
+    QByteArray out;
+    const bool ready = waitUntil(
+        [&] {
+            out += board.readAllStandardOutput();
+            return out.contains("ready ") || board.state() == QProcess::NotRunning;
+        },
+        5000);
+    const auto stopBoard = [&] {
+        board.terminate();
+        if (!board.waitForFinished(kWaitMs))
+            board.kill();
+        board.waitForFinished(kWaitMs);
+    };
+    if (!ready || !out.contains("ready ")) {
+        report.error("RoundTrip", "the virtual board did not start: " + o.board.toStdString());
+        stopBoard();
+        return;
+    }
+
+    std::vector<double> us;
+    {
+        Monitorfrm w;
+        if (!showAndConnect(w, link)) {
+            report.error("RoundTrip", "the console could not connect to the virtual board");
+            stopBoard();
+            return;
+        }
+        const QString sentinel = QStringLiteral("-");
+        const auto refilled = [&](const QString &expected) {
+            return w.Text3->text() == expected && w.comm().RThreshold() == 7;
+        };
+        // One untimed round trip learns the board's value.
+        w.Text3->setText(sentinel);
+        w.Command35->click();
+        if (!waitUntil([&] { return w.Text3->text() != sentinel && w.comm().RThreshold() == 7; })) {
+            report.error("RoundTrip", "the board's parameter block never refilled the fields");
+            stopBoard();
+            return;
+        }
+        const QString expected = w.Text3->text();
+        us.reserve(static_cast<std::size_t>(o.roundtrips));
+        for (int i = 0; i < o.roundtrips; ++i) {
+            w.Text3->setText(sentinel);
+            runPending();
+            const Clock::time_point t0 = Clock::now();
+            w.Command35->click();
+            const bool ok = waitUntil([&] { return refilled(expected); });
+            us.push_back(microsecondsSince(t0));
+            if (!ok) {
+                report.error("RoundTrip", "round trip " + std::to_string(i) + " timed out");
+                stopBoard();
+                return;
+            }
+        }
+    }
+    stopBoard();
+    const auto n = static_cast<std::int64_t>(us.size());
+    const std::string line = "frame+block 48.9 ms";
+    report.add(atMost("RoundTrip/p50", quantile(us, 0.5) / 1e3, "ms", n, 1, line));
+    report.add({"RoundTrip/p99", quantile(us, 0.99) / 1e3, "ms", n, "", {}, line});
+}
+
+// d. One 10-byte reply (the acknowledgement of Stop: logged, no rule acts on it) written at the
+// far end, timed until the receive handler has returned (a slot on OnComm connected after the
+// window's own) and until Text16 has repainted. The event loop spins meanwhile, so the figure
+// is the console's work plus the pseudo-terminal's hand-over, without sleeping wake-ups.
+struct ChunkCost
+{
+    double handlerUs = 0; // median, write to handler return
+    double paintedUs = 0; // median, write to the log repainted
+};
+
+std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report,
+                                   const char *name)
+{
+    const auto ack = reply(3, 0x06, {0, 0, 0, 0});
+    const QString ackText = logText(ack.data(), ack.size());
+    Clock::time_point handled;
+    bool gotEvent = false;
+    const QMetaObject::Connection c = QObject::connect(&w.comm(), &MSComm::OnComm, &w.comm(), [&] {
+        handled = Clock::now();
+        gotEvent = true;
+    });
+    PaintCounter paints;
+    w.Text16->installEventFilter(&paints);
+    std::vector<double> handler, painted;
+    bool ok = true;
+    runPending();
+    for (int i = 0; i < o.samples && ok; ++i) {
+        const qsizetype before = w.Text16->length();
+        gotEvent = false;
+        const std::int64_t paintsBefore = paints.paints;
+        const Clock::time_point t0 = Clock::now();
+        pty.write(ack.data(), ack.size());
+        const Clock::time_point deadline = t0 + std::chrono::milliseconds(kWaitMs);
+        while ((!gotEvent || paints.paints == paintsBefore) && Clock::now() < deadline)
+            QCoreApplication::processEvents();
+        const double total = microsecondsSince(t0);
+        if (!gotEvent || paints.paints == paintsBefore) {
+            report.error(name, "a reply was not handled and repainted in time");
+            ok = false;
+            break;
+        }
+        handler.push_back(std::chrono::duration<double, std::micro>(handled - t0).count());
+        painted.push_back(total);
+        // Below the cap the log grows by the reply's text; at the cap older entries leave it.
+        if (before + ackText.size() <= w.Text16->displayCap() &&
+            w.Text16->length() != before + ackText.size()) {
+            report.error(name, "the log did not grow by the reply's text");
+            ok = false;
+        }
+        runPending();
+    }
+    QObject::disconnect(c);
+    w.Text16->removeEventFilter(&paints);
+    if (ok && !w.Text16->text().endsWith(ackText.repeated(std::min(o.samples, 8)))) {
+        report.error(name, "the log does not end with the replies written");
+        ok = false;
+    }
+    if (!ok)
+        return std::nullopt;
+    return ChunkCost{quantile(handler, 0.5), quantile(painted, 0.5)};
+}
+
+// c. The receive stream written by a thread at full pseudo-terminal speed, in writes of 7 to
+// 256 bytes, while the console's event loop runs; a 10 ms timer on that loop records how late
+// it fires. Done when the log ends with the stream's last bytes after the writer finished; then
+// the whole history (display and spool) must hold exactly the stream's text.
+struct IngestResult
+{
+    qint64 peakKiB = 0;
+    qint64 peakBeforeKiB = 0;
+};
+
+std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+{
+    IngestResult result;
+    result.peakBeforeKiB = statusKiB("VmHWM");
+    const qsizetype historyBefore = w.Text16->historyText().size();
+
+    std::atomic<bool> writerDone{false};
+    std::atomic<bool> writerFailed{false};
+    qsizetype expectedChars = 0;    // set by the writer before writerDone
+    std::vector<std::uint8_t> tail; // the stream's last bytes, set by the writer
+    const Clock::time_point start = Clock::now();
+    std::thread writer([&] {
+        StreamSource source(o.seed);
+        std::vector<std::uint8_t> pending;
+        std::vector<std::uint8_t> last;
+        qint64 left = o.ingestBytes;
+        qsizetype chars = 0;
+        while (left > 0) {
+            auto size = static_cast<qint64>(source.chunkSize());
+            // The last write is never shorter than the console's receive threshold, or its bytes
+            // would wait for more that never come.
+            if (left - size < 7)
+                size = left;
+            while (static_cast<qint64>(pending.size()) < size)
+                source.next(pending);
+            const auto n = static_cast<std::size_t>(size);
+            if (!pty.write(pending.data(), n)) {
+                writerFailed = true;
+                break;
+            }
+            chars += logLength(pending.data(), n);
+            last.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+            left -= size;
+        }
+        expectedChars = chars;
+        tail = std::move(last);
+        writerDone = true;
+    });
+
+    // Lateness of a 10 ms single-shot timer, armed again at each timeout.
+    std::vector<double> lateMs;
+    QTimer tick;
+    tick.setSingleShot(true);
+    tick.setTimerType(Qt::PreciseTimer);
+    Clock::time_point armed = Clock::now();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        lateMs.push_back(std::chrono::duration<double, std::milli>(now - armed).count() - 10.0);
+        armed = now;
+        tick.start(10);
+    });
+    tick.start(10);
+
+    std::int64_t chunks = 0;
+    QString tailText;
+    Clock::time_point done{};
+    bool finished = false;
+    QEventLoop loop;
+    // After the handler: the end is the chunk after which the log ends with the stream's tail.
+    const QMetaObject::Connection c = QObject::connect(&w.comm(), &MSComm::OnComm, &loop, [&] {
+        ++chunks;
+        if (!writerDone || finished)
+            return;
+        if (tailText.isEmpty())
+            tailText = logText(tail.data(), tail.size());
+        if (w.Text16->text().endsWith(tailText)) {
+            done = Clock::now();
+            finished = true;
+            loop.quit();
+        }
+    });
+    // Stops the run when the stream stalls: nothing new in the log for a while after the writer.
+    qsizetype lastLength = -1;
+    int quietChecks = 0;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
+        if (!writerDone)
+            return;
+        const qsizetype len = w.Text16->length();
+        quietChecks = len == lastLength ? quietChecks + 1 : 0;
+        lastLength = len;
+        if (quietChecks >= 20 || writerFailed)
+            loop.quit();
+    });
+    watchdog.start(100);
+    loop.exec();
+    watchdog.stop();
+    tick.stop();
+    QObject::disconnect(c);
+    writer.join();
+    result.peakKiB = statusKiB("VmHWM"); // before the history check reads the spool back
+
+    if (writerFailed) {
+        report.error("Ingest", "the line refused the stream");
+        return std::nullopt;
+    }
+    if (!finished) {
+        report.error("Ingest", "the log stopped short of the stream's end");
+        return std::nullopt;
+    }
+    const qsizetype history = w.Text16->historyText().size() - historyBefore;
+    if (history != expectedChars || w.Text16->lostLength() != 0) {
+        report.error("Ingest", "the log holds " + std::to_string(history) + " characters of " +
+                                   std::to_string(expectedChars) + " expected");
+        return std::nullopt;
+    }
+    const double seconds = std::chrono::duration<double>(done - start).count();
+    const auto bytes = static_cast<std::int64_t>(o.ingestBytes);
+    const double rate = static_cast<double>(o.ingestBytes) / seconds / 1e6; // MB/s
+    report.add({"Ingest/rate", rate, "MB/s", bytes, targetText(">=", 1, "MB/s"), rate >= 1,
+                "line rate 960 B/s"});
+    report.add({"Ingest/line-multiple",
+                static_cast<double>(o.ingestBytes) / seconds / kLineBytesPerSecond,
+                "x",
+                bytes,
+                "",
+                {},
+                "line rate 960 B/s"});
+    report.add({"Ingest/chunk-mean",
+                static_cast<double>(o.ingestBytes) /
+                    static_cast<double>(std::max<std::int64_t>(1, chunks)),
+                "B",
+                chunks,
+                "",
+                {},
+                "block 37 B"});
+    const auto nt = static_cast<std::int64_t>(lateMs.size());
+    report.add(
+        atMost("Ingest/timer-late-p99", quantile(lateMs, 0.99), "ms", nt, 16, "frame 10.4 ms"));
+    report.add({"Ingest/timer-late-max", quantile(lateMs, 1.0), "ms", nt, "", {}, "frame 10.4 ms"});
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_OFFSCREEN_NO_GLX"))
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+    QApplication app(argc, argv);
+    const std::optional<Options> options = parseOptions(QCoreApplication::arguments());
+    if (!options) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    const Options &o = *options;
+    Report report(o.json);
+
+    Pty pty;
+    if (!pty.isValid()) {
+        report.error("Setup", "no pseudo-terminal");
+        return 1;
+    }
+    auto window = std::make_unique<Monitorfrm>();
+    Monitorfrm &w = *window;
+    if (!showAndConnect(w, pty.slavePath())) {
+        report.error("Setup", "the console could not open the pseudo-terminal");
+        return 1;
+    }
+
+    ptyHandover(o, report);
+    clickToWire(o, w, pty, report);
+    roundTrip(o, report);
+
+    const std::optional<ChunkCost> empty = chunkCost(o, w, pty, report, "Chunk/empty");
+    const std::optional<IngestResult> ingested = ingest(o, w, pty, report);
+    const std::optional<ChunkCost> full =
+        ingested ? chunkCost(o, w, pty, report, "Chunk/after-ingest") : std::nullopt;
+    if (empty && full) {
+        const auto n = static_cast<std::int64_t>(o.samples);
+        report.add({"Chunk/empty-handler", empty->handlerUs, "us", n, "", {}, "frame 10.4 ms"});
+        report.add({"Chunk/full-handler", full->handlerUs, "us", n, "", {}, "frame 10.4 ms"});
+        report.add(
+            atMost("Chunk/handler-ratio", full->handlerUs / empty->handlerUs, "x", n, 1.5, "-"));
+        report.add({"Chunk/empty-painted", empty->paintedUs, "us", n, "", {}, "frame 10.4 ms"});
+        report.add({"Chunk/full-painted", full->paintedUs, "us", n, "", {}, "frame 10.4 ms"});
+        report.add(
+            atMost("Chunk/painted-ratio", full->paintedUs / empty->paintedUs, "x", n, 1.5, "-"));
+    }
+    if (ingested) {
+        // The log's own share of memory is bounded by its display cap: the display (at most
+        // kDisplayCap UTF-16 characters), the dropped head awaiting compaction (as much again),
+        // and the string's growth room; older text is in the spool file, not in memory.
+        const double boundMiB =
+            4.0 * static_cast<double>(ReceiveLog::kDisplayCap) * 2.0 / (1024.0 * 1024.0);
+        report.add({"Memory/peak-rss",
+                    static_cast<double>(ingested->peakKiB) / 1024.0,
+                    "MiB",
+                    1,
+                    "",
+                    {},
+                    "-"});
+        report.add(atMost("Memory/peak-growth",
+                          static_cast<double>(ingested->peakKiB - ingested->peakBeforeKiB) / 1024.0,
+                          "MiB", 1, boundMiB, "-"));
+    }
+
+    // e. The connected console left alone: what does it cost to sit there?
+    runPending();
+    EventCounter events;
+    app.installEventFilter(&events);
+    const double cpu0 = cpuMilliseconds();
+    QEventLoop idle;
+    QTimer::singleShot(static_cast<int>(o.idleSeconds * 1000), &idle, &QEventLoop::quit);
+    idle.exec();
+    const double idleMs = cpuMilliseconds() - cpu0;
+    app.removeEventFilter(&events);
+    const double per10s = 10.0 / o.idleSeconds;
+    report.add(atMost("Idle/cpu-per-10s", idleMs * per10s, "ms", 1, 5, "-"));
+    report.add(
+        {"Idle/paints-per-10s", static_cast<double>(events.paints) * per10s, "", 1, "", {}, "-"});
+    report.add(
+        {"Idle/timers-per-10s", static_cast<double>(events.timers) * per10s, "", 1, "", {}, "-"});
+
+    report.printTable();
+    return report.failed() ? 1 : 0;
+}
