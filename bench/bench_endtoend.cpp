@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -756,7 +757,7 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
 {
     IngestResult result;
     result.peakBeforeKiB = statusKiB("VmHWM");
-    const qsizetype historyBefore = w.Text16->historyText().size();
+    const qsizetype historyBefore = w.Text16->historyText().toUtf8().size();
 
     std::atomic<bool> writerDone{false};
     std::atomic<bool> writerFailed{false};
@@ -843,7 +844,7 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
     tick.stop();
     QObject::disconnect(c);
     writer.join();
-    result.peakKiB = statusKiB("VmHWM"); // before the history check reads the spool back
+    result.peakKiB = statusKiB("VmHWM"); // before the history check
 
     if (writerFailed) {
         report.error("Ingest", "the line refused the stream");
@@ -853,7 +854,16 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
         report.error("Ingest", "the log stopped short of the stream's end");
         return std::nullopt;
     }
-    const qsizetype history = w.Text16->historyText().size() - historyBefore;
+    // Written out in blocks rather than read back whole, so that a long stream's history does not
+    // need its size in memory twice over. The log text is ASCII: one byte a character.
+    QTemporaryDir saveDir;
+    const QString saved = saveDir.filePath(QStringLiteral("history.txt"));
+    QString saveError;
+    if (!w.Text16->saveHistory(saved, &saveError)) {
+        report.error("Ingest", "the history could not be saved: " + saveError.toStdString());
+        return std::nullopt;
+    }
+    const qint64 history = QFileInfo(saved).size() - historyBefore;
     if (history != expectedChars || w.Text16->lostLength() != 0) {
         report.error("Ingest", "the log holds " + std::to_string(history) + " characters of " +
                                    std::to_string(expectedChars) + " expected");
