@@ -19,7 +19,7 @@
 #include "receivelog.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -51,6 +51,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace pelx;
@@ -434,18 +435,28 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The console
 
-// Runs the event loop until `done` holds, waking on events (no busy wait); false on timeout.
+// Runs the event loop until `done` holds, sleeping in it between events as the application does
+// (no busy wait); false on timeout.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake; // so that the wait for more events ends at the deadline
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
     while (!done()) {
-        const qint64 left = timeoutMs - clock.elapsed();
-        if (left <= 0)
+        if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(left));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// CPU time of the calling thread, in microseconds.
+double threadCpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
 void runPending()
@@ -683,12 +694,15 @@ void roundTrip(const Options &o, Report &report)
 
 // d. One 10-byte reply (the acknowledgement of Stop: logged, no rule acts on it) written at the
 // far end, timed until the receive handler has returned (a slot on OnComm connected after the
-// window's own) and until Text16 has repainted. The event loop spins meanwhile, so the figure
-// is the console's work plus the pseudo-terminal's hand-over, without sleeping wake-ups.
+// window's own) and until Text16 has repainted, while the event loop waits for events as in the
+// application. The wall-clock figures include the pseudo-terminal's hand-over and the loop's
+// wake-up, which the kernel's scheduling makes vary from run to run; the CPU time the window's
+// thread spends on the reply does not, and is the figure to compare across log lengths.
 struct ChunkCost
 {
     double handlerUs = 0; // median, write to handler return
     double paintedUs = 0; // median, write to the log repainted
+    double cpuUs = 0;     // median, the thread's CPU time over the same span
 };
 
 std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report,
@@ -704,26 +718,24 @@ std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &p
     });
     PaintCounter paints;
     w.Text16->installEventFilter(&paints);
-    std::vector<double> handler, painted;
+    std::vector<double> handler, painted, cpu;
     bool ok = true;
     runPending();
     for (int i = 0; i < o.samples && ok; ++i) {
         const qsizetype before = w.Text16->length();
         gotEvent = false;
         const std::int64_t paintsBefore = paints.paints;
+        const double cpu0 = threadCpuMicroseconds();
         const Clock::time_point t0 = Clock::now();
         pty.write(ack.data(), ack.size());
-        const Clock::time_point deadline = t0 + std::chrono::milliseconds(kWaitMs);
-        while ((!gotEvent || paints.paints == paintsBefore) && Clock::now() < deadline)
-            QCoreApplication::processEvents();
-        const double total = microsecondsSince(t0);
-        if (!gotEvent || paints.paints == paintsBefore) {
+        if (!waitUntil([&] { return gotEvent && paints.paints > paintsBefore; })) {
             report.error(name, "a reply was not handled and repainted in time");
             ok = false;
             break;
         }
+        painted.push_back(microsecondsSince(t0));
+        cpu.push_back(threadCpuMicroseconds() - cpu0);
         handler.push_back(std::chrono::duration<double, std::micro>(handled - t0).count());
-        painted.push_back(total);
         // Below the cap the log grows by the reply's text; at the cap older entries leave it.
         if (before + ackText.size() <= w.Text16->displayCap() &&
             w.Text16->length() != before + ackText.size()) {
@@ -740,7 +752,7 @@ std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &p
     }
     if (!ok)
         return std::nullopt;
-    return ChunkCost{quantile(handler, 0.5), quantile(painted, 0.5)};
+    return ChunkCost{quantile(handler, 0.5), quantile(painted, 0.5), quantile(cpu, 0.5)};
 }
 
 // c. The receive stream written by a thread at full pseudo-terminal speed, in writes of 7 to
@@ -935,14 +947,16 @@ int main(int argc, char **argv)
         ingested ? chunkCost(o, w, pty, report, "Chunk/after-ingest") : std::nullopt;
     if (empty && full) {
         const auto n = static_cast<std::int64_t>(o.samples);
-        report.add({"Chunk/empty-handler", empty->handlerUs, "us", n, "", {}, "frame 10.4 ms"});
-        report.add({"Chunk/full-handler", full->handlerUs, "us", n, "", {}, "frame 10.4 ms"});
-        report.add(
-            atMost("Chunk/handler-ratio", full->handlerUs / empty->handlerUs, "x", n, 1.5, "-"));
-        report.add({"Chunk/empty-painted", empty->paintedUs, "us", n, "", {}, "frame 10.4 ms"});
-        report.add({"Chunk/full-painted", full->paintedUs, "us", n, "", {}, "frame 10.4 ms"});
+        const std::string line = "frame 10.4 ms";
+        report.add({"Chunk/empty-handler", empty->handlerUs, "us", n, "", {}, line});
+        report.add({"Chunk/full-handler", full->handlerUs, "us", n, "", {}, line});
+        report.add({"Chunk/empty-painted", empty->paintedUs, "us", n, "", {}, line});
+        report.add({"Chunk/full-painted", full->paintedUs, "us", n, "", {}, line});
         report.add(
             atMost("Chunk/painted-ratio", full->paintedUs / empty->paintedUs, "x", n, 1.5, "-"));
+        report.add({"Chunk/empty-cpu", empty->cpuUs, "us", n, "", {}, line});
+        report.add({"Chunk/full-cpu", full->cpuUs, "us", n, "", {}, line});
+        report.add(atMost("Chunk/cpu-ratio", full->cpuUs / empty->cpuUs, "x", n, 1.5, "-"));
     }
     if (ingested) {
         // The log's own share of memory is bounded by its display cap: the display (at most
