@@ -536,7 +536,7 @@ double cpuMilliseconds()
 std::string targetText(const char *op, double value, const char *unit)
 {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%s %g %s", op, value, unit);
+    std::snprintf(buf, sizeof buf, "%s %.4g %s", op, value, unit);
     return buf;
 }
 
