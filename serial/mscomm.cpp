@@ -2,11 +2,16 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace pelx {
 
 MSComm::MSComm(QObject *parent) : QObject(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &MSComm::raiseReceiveIfDue);
+    connect(&m_port, &QSerialPort::readyRead, this, &MSComm::bytesArrived);
+    m_quiet.setSingleShot(true);
+    m_quiet.setTimerType(Qt::PreciseTimer);
+    connect(&m_quiet, &QTimer::timeout, this, &MSComm::raiseReceiveIfDue);
     connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::onError);
 }
 
@@ -130,6 +135,7 @@ bool MSComm::applySettings()
 bool MSComm::setPortOpen(bool open)
 {
     if (!open) {
+        m_quiet.stop();
         m_port.close();
         return true;
     }
@@ -192,8 +198,30 @@ QByteArray MSComm::Input()
     return bytes;
 }
 
+int MSComm::quietMs() const
+{
+    const int bitsPerCharacter = 1 + m_dataBits + (m_parity == QSerialPort::NoParity ? 0 : 1) +
+                                 (m_stopBits == QSerialPort::OneStop ? 1 : 2);
+    const int ms = (kQuietCharacters * bitsPerCharacter * 1000 + m_baud - 1) / m_baud;
+    return std::max(ms, kMinQuietMs);
+}
+
+void MSComm::bytesArrived()
+{
+    if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
+        return;
+    if (!m_quiet.isActive())
+        m_waitLimit.setRemainingTime(kMaxWaitMs);
+    if (m_port.bytesAvailable() >= kMaxChunk || m_waitLimit.hasExpired()) {
+        raiseReceiveIfDue();
+        return;
+    }
+    m_quiet.start(quietMs()); // restarted by every arrival until the line is quiet
+}
+
 void MSComm::raiseReceiveIfDue()
 {
+    m_quiet.stop();
     if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
         return;
     m_inEvent = true;
@@ -231,6 +259,7 @@ void MSComm::onError(QSerialPort::SerialPortError error)
         return;
     const QString reason = m_port.errorString();
     const QString dev = m_openDevice;
+    m_quiet.stop();
     m_port.close();
     m_port.clearError();
     m_error = reason;

@@ -4,9 +4,11 @@
 // operations the console uses (port number, line settings, binary input, read-all, receive
 // threshold, open, write, read, event code and the receive event). No widgets.
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <span>
@@ -20,6 +22,14 @@ class MSComm : public QObject
 public:
     static constexpr int kEvReceive = 2; // CommEvent: at least RThreshold bytes are buffered
     static constexpr int kEvNone = 0;    // CommEvent outside an event
+    // A reply is taken as complete once the line has been quiet this many character times
+    // after the threshold was reached: bytes trickle in one by one from a UART, in pieces from
+    // a FIFO (whose timeout is four character times) or a USB bridge, and a reply handed over
+    // in two events would not be recognised.
+    static constexpr int kQuietCharacters = 5;
+    static constexpr int kMinQuietMs = 3;  // milliseconds, the least wait for quiet
+    static constexpr int kMaxWaitMs = 100; // milliseconds: a line never quiet still delivers
+    static constexpr int kMaxChunk = 4096; // bytes: this many are delivered without waiting
 
     explicit MSComm(QObject *parent = nullptr);
     ~MSComm() override;
@@ -49,7 +59,9 @@ public:
     void setInputLen(int bytes);
     int InputLen() const { return m_inputLen; }
 
-    // Buffered bytes that raise the receive event; 0 or less raises none. Lowering it while
+    // Buffered bytes that raise the receive event; 0 or less raises none. The event comes once
+    // at least this many bytes wait and the line has then been quiet for kQuietCharacters
+    // character times (or kMaxChunk bytes wait, or kMaxWaitMs has passed). Lowering it while
     // enough bytes wait raises the event on the next turn of the event loop.
     void setRThreshold(int bytes);
     int RThreshold() const { return m_threshold; }
@@ -78,8 +90,10 @@ Q_SIGNALS:
     void portLost(const QString &device, const QString &reason);
 
 private:
+    void bytesArrived();
     void raiseReceiveIfDue();
     void scheduleThresholdCheck();
+    int quietMs() const;
     void onError(QSerialPort::SerialPortError error);
     bool applySettings();
 
@@ -97,6 +111,8 @@ private:
     int m_event = kEvNone;
     bool m_checkPending = false;
     bool m_inEvent = false;
+    QTimer m_quiet;             // runs only while bytes past the threshold wait for quiet
+    QDeadlineTimer m_waitLimit; // when they are delivered even if the line is not quiet
     QString m_error;
 };
 

@@ -512,14 +512,6 @@ void tst_EndToEnd::parametersSurviveSaveRestartAndReadBack()
         b.setField(QString::fromUtf8(f.field), QString::fromUtf8(f.text));
         held << QStringLiteral("%1=%2").arg(QLatin1String(f.key), QLatin1String(f.stored));
     }
-    // Known fault: with the reply coming byte by byte, the console's port raises its receive
-    // event at the 7th byte and hands over only what is there; the rest of the reply stays
-    // buffered and comes in front of the next reply, whose header is then not at the start of
-    // its chunk, so it is not decoded (and the parameter block neither).
-    QEXPECT_FAIL("replies at 9600 baud",
-                 "the receive event comes before the reply is complete; its tail spoils the next "
-                 "reply",
-                 Abort);
     for (const SendButton &s : sendButtons()) {
         b.click(QString::fromLatin1(s.button));
         QVERIFY2(b.waitLogEnds(s.reply),

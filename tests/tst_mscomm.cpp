@@ -2,6 +2,7 @@
 #include "mscomm.h"
 #include "ptypair.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void outputReachesTheLineAtOnce();
     void thresholdHoldsFewerBytes();
     void thresholdDropRaisesWaitingBytes();
+    void replyTricklingInComesWhole();
+    void lineNeverQuietStillDelivers();
     void connectByNumberAndByName();
     void connectFailures_data();
     void connectFailures();
@@ -141,6 +144,52 @@ void tst_MSComm::thresholdDropRaisesWaitingBytes()
     QCOMPARE(events.count(), 0); // raised from the event loop, not from inside the setter
     QVERIFY(events.wait());
     QCOMPARE(comm.Input().size(), 10); // the event left them buffered for the handler
+}
+
+void tst_MSComm::replyTricklingInComesWhole()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    QList<QByteArray> chunks;
+    connect(&comm, &MSComm::OnComm, this, [&] { chunks << comm.Input(); });
+
+    // Ten bytes one by one, a byte time apart, as a UART hands them over at 9600 baud.
+    const QByteArray reply = QByteArray::fromHex("FFEF0103034006000003");
+    for (char b : reply) {
+        pty.write(QByteArray(1, b));
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE(chunks.size(), 1);
+    QCOMPARE(chunks.front(), reply);
+}
+
+void tst_MSComm::lineNeverQuietStillDelivers()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    qsizetype received = 0;
+    int events = 0;
+    connect(&comm, &MSComm::OnComm, this, [&] {
+        ++events;
+        received += comm.Input().size();
+    });
+    // A byte every millisecond for 400 ms: never quiet for five character times.
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype sent = 0;
+    while (clock.elapsed() < 400) {
+        pty.write(QByteArray(1, '\x55'));
+        ++sent;
+        QTest::qWait(1);
+    }
+    QVERIFY2(events >= 2, qPrintable(QString::number(events)));
+    QTRY_COMPARE(received, sent);
 }
 
 void tst_MSComm::connectByNumberAndByName()

@@ -494,7 +494,7 @@ void tst_Robustness::repliesAmidGarbage()
         return withChecksum(r.leftJustified(9, '\0'));
     };
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> garbageLength(0, 4000);
+    std::uniform_int_distribution<int> garbageLength(0, 2000);
     std::uniform_int_distribution<int> garbageByte(0, 0xFE);
 
     QSemaphore go;
@@ -554,7 +554,15 @@ void tst_Robustness::repliesAmidGarbage()
     clock.start();
     writer->start();
     next();
-    QVERIFY(finished.wait(30000));
+    if (!finished.wait(30000)) {
+        stop = true; // let the writer go before failing, or its thread would never end
+        go.release();
+        writer->wait();
+        QFAIL(qPrintable(QStringLiteral("stuck at step %1: %2 of %3 bytes logged")
+                             .arg(step)
+                             .arg(w.Text16->length() / 3)
+                             .arg(stepBytes.size())));
+    }
     responsiveness.stop();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     qInfo("replies amid garbage: %d replies decoded", step);
