@@ -9,6 +9,7 @@ namespace pelx {
 MSComm::MSComm(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &MSComm::bytesArrived);
+    m_port.setReadBufferSize(kReadBufferBytes);
     m_quiet.setSingleShot(true);
     m_quiet.setTimerType(Qt::PreciseTimer);
     connect(&m_quiet, &QTimer::timeout, this, &MSComm::raiseReceiveIfDue);

@@ -30,6 +30,9 @@ public:
     static constexpr int kMinQuietMs = 3;  // milliseconds, the least wait for quiet
     static constexpr int kMaxWaitMs = 100; // milliseconds: a line never quiet still delivers
     static constexpr int kMaxChunk = 4096; // bytes: this many are delivered without waiting
+    // Bytes held for the console at most; beyond them the system's own buffer fills and the
+    // sender is held back, so a flood cannot grow the console's memory without end.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
     explicit MSComm(QObject *parent = nullptr);
     ~MSComm() override;

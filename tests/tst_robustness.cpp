@@ -261,7 +261,7 @@ private:
 };
 
 constexpr qint64 kFloodMs = 3000;
-constexpr qsizetype kFloodCap = 64 * 1024 * 1024; // bytes: bounds the spool and the checks
+constexpr qsizetype kFloodCap = 16 * 1024 * 1024; // bytes: bounds the spool and the checks
 constexpr double kMaxLateMs = 500;                // responsiveness, not speed
 constexpr qint64 kMaxGrowthKiB = 256 * 1024;
 
