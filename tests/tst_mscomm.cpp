@@ -189,6 +189,9 @@ void tst_MSComm::lineNeverQuietStillDelivers()
         QTest::qWait(1);
     }
     QVERIFY2(events >= 2, qPrintable(QString::number(events)));
+    // Fewer than the threshold may still wait; a last reply brings them along.
+    pty.write(QByteArray(7, '\x55'));
+    sent += 7;
     QTRY_COMPARE(received, sent);
 }
 
