@@ -27,7 +27,7 @@ public:
     // a FIFO (whose timeout is four character times) or a USB bridge, and a reply handed over
     // in two events would not be recognised.
     static constexpr int kQuietCharacters = 5;
-    static constexpr int kMinQuietMs = 3;  // milliseconds, the least wait for quiet
+    static constexpr int kMinQuietMs = 10; // milliseconds: USB bridges pass bytes on in bursts
     static constexpr int kMaxWaitMs = 100; // milliseconds: a line never quiet still delivers
     static constexpr int kMaxChunk = 4096; // bytes: this many are delivered without waiting
     // Bytes held for the console at most; beyond them the system's own buffer fills and the

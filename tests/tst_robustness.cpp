@@ -452,6 +452,10 @@ void tst_Robustness::randomFlood()
     responsiveness.start();
     writer->start();
     QVERIFY(finished.wait(30000));
+    // Fewer bytes than the threshold may be left waiting at the end; a last reply brings them.
+    const QByteArray last = QByteArray::fromHex("ffef0103030000");
+    rig.pty.write(last);
+    sent += last;
     const QString tail = logOf(QByteArrayView(sent).last(64));
     QTRY_VERIFY_WITH_TIMEOUT(log.text().endsWith(tail), 10000);
     responsiveness.stop();
