@@ -1,5 +1,7 @@
 #include "porthelp.h"
 
+#include "mscomm.h"
+
 #include <QEvent>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -74,20 +76,6 @@ QList<Mapping> MappingsIn(const QProcessEnvironment &env)
     return out;
 }
 
-// The device that port number `n` opens under `env`; the same rule as MSComm::DeviceForPort,
-// which reads the process environment itself.
-QString DeviceForPortIn(int n, const QProcessEnvironment &env)
-{
-    const QString mapped = env.value(kVariablePrefix + QString::number(n));
-    if (!mapped.isEmpty())
-        return mapped;
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(n);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
-#endif
-}
-
 // Where QSerialPort looks for a device given by name, as QSerialPort::setPortName resolves it.
 QString SystemLocationOf(const QString &device)
 {
@@ -136,7 +124,7 @@ std::optional<int> DefaultNumber(const PortListing &port)
 QString WhatToTypeWith(const PortListing &port, const QProcessEnvironment &env,
                        const QList<Mapping> &mappings)
 {
-    if (const auto n = DefaultNumber(port); n && OpensPort(DeviceForPortIn(*n, env), port))
+    if (const auto n = DefaultNumber(port); n && OpensPort(MSComm::DeviceForPort(*n, env), port))
         return QString::number(*n);
     for (const Mapping &m : mappings) {
         if (m.number && OpensPort(m.device, port))

@@ -20,9 +20,14 @@ MSComm::~MSComm() = default;
 
 QString MSComm::DeviceForPort(int n)
 {
+    return DeviceForPort(n, QProcessEnvironment::systemEnvironment());
+}
+
+QString MSComm::DeviceForPort(int n, const QProcessEnvironment &env)
+{
     if (n < 1)
         return {};
-    const QString mapped = qEnvironmentVariable(qPrintable(QStringLiteral("PELX_COM%1").arg(n)));
+    const QString mapped = env.value(QStringLiteral("PELX_COM%1").arg(n));
     if (!mapped.isEmpty())
         return mapped;
 #ifdef Q_OS_WIN

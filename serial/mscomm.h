@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QSerialPort>
 #include <QString>
 #include <QTimer>
@@ -40,6 +41,8 @@ public:
     // The device that port number `n` stands for: the environment variable PELX_COM<n> when it
     // is set, otherwise COM<n> on Windows and /dev/ttyS<n-1> elsewhere. Empty for n < 1.
     static QString DeviceForPort(int n);
+    // The same under the environment `env` instead of the process's own.
+    static QString DeviceForPort(int n, const QProcessEnvironment &env);
 
     // Selects the port that the next open uses; ignored while the port is open.
     void setCommPort(std::int16_t port);
