@@ -2,6 +2,8 @@
 // the way the console does and checks the answers byte for byte. The expected replies are
 // written out by hand, so that the board's frame code and this test cannot share a mistake.
 
+#include "boardprocess.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -47,111 +49,6 @@ const QByteArray kDefaultBlock =
            0x00, 0x40, 0x06, 0x00, 0x00, 0x01, 0x32, 0x00, 0x14, 0x00, 0xC8, 0x00, 0x00,
            0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x14});
 
-// One run of the virtual board: its process, its stdout lines and its stderr log.
-class Sim
-{
-public:
-    // Starts the board with --link and the extra arguments; true once its ready line came.
-    bool start(const QString &link, const QStringList &extra)
-    {
-        m_process.start(QStringLiteral(PELX_BOARD_SIM),
-                        QStringList{QStringLiteral("--link"), link} + extra);
-        const QString ready = waitLine(QStringLiteral("ready "));
-        m_device = ready.mid(6);
-        return !ready.isEmpty();
-    }
-
-    // The first stdout line that starts with prefix, taken out of the lines read so far or
-    // waited for; empty when none comes.
-    QString waitLine(const QString &prefix)
-    {
-        return waitLine([&](const QString &line) { return line.startsWith(prefix); });
-    }
-
-    QString waitLine(const std::function<bool(const QString &)> &match)
-    {
-        for (;;) {
-            m_out += m_process.readAllStandardOutput();
-            qsizetype end;
-            while ((end = m_out.indexOf('\n')) >= 0) {
-                m_lines << QString::fromUtf8(m_out.left(end));
-                m_out.remove(0, end + 1);
-            }
-            for (qsizetype i = 0; i < m_lines.size(); ++i)
-                if (match(m_lines[i]))
-                    return m_lines.takeAt(i);
-            if (!waitForOutput())
-                return {};
-        }
-    }
-
-    // Waits until the stderr log holds text; true when it does.
-    bool waitLog(const QString &text)
-    {
-        for (;;) {
-            m_log += m_process.readAllStandardError();
-            if (QString::fromUtf8(m_log).contains(text))
-                return true;
-            if (!waitForOutput())
-                return false;
-        }
-    }
-
-    // Sends one control command and returns its answer line ("ok ...", "error ...", "state ...");
-    // other lines, such as motion events, stay for waitLine.
-    QString control(const QString &command)
-    {
-        m_process.write(command.toUtf8() + '\n');
-        return waitLine([](const QString &line) {
-            return line.startsWith(QLatin1String("ok ")) ||
-                   line.startsWith(QLatin1String("error ")) ||
-                   line.startsWith(QLatin1String("state "));
-        });
-    }
-
-    // Terminates the board (or sends another signal) and waits for its end; true when it
-    // exited normally with status 0.
-    bool stop(int signal = SIGTERM)
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        if (signal == SIGTERM)
-            m_process.terminate();
-        else
-            ::kill(static_cast<pid_t>(m_process.processId()), signal);
-        return m_process.waitForFinished(kWaitMs) &&
-               m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-    QProcess &process() { return m_process; }
-    QString device() const { return m_device; }
-
-private:
-    // Waits for more output on either channel or the end of the process; false when the
-    // process has ended or nothing came in time.
-    bool waitForOutput()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return false;
-        QEventLoop loop;
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timeout.start(kWaitMs);
-        loop.exec();
-        return timeout.isActive();
-    }
-
-    QProcess m_process;
-    QByteArray m_out;
-    QStringList m_lines;
-    QByteArray m_log;
-    QString m_device;
-};
-
 } // namespace
 
 class tst_BoardSim : public QObject
@@ -191,7 +88,7 @@ private:
     QByteArray exchange(const QByteArray &frame, qsizetype expected);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Sim> m_sim;
+    std::unique_ptr<BoardProcess> m_sim;
     std::unique_ptr<QSerialPort> m_port;
     QString m_link;
 };
@@ -201,7 +98,7 @@ void tst_BoardSim::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_link = m_dir->filePath(QStringLiteral("board"));
-    m_sim = std::make_unique<Sim>();
+    m_sim = std::make_unique<BoardProcess>();
 }
 
 void tst_BoardSim::cleanup()
@@ -383,7 +280,7 @@ void tst_BoardSim::saveAndRestartKeepsParameters()
     // A restart reads the saved parameters back; a change that was not saved is lost.
     m_port.reset();
     QVERIFY(m_sim->stop());
-    m_sim = std::make_unique<Sim>();
+    m_sim = std::make_unique<BoardProcess>();
     QVERIFY(startSim(args));
     QCOMPARE(exchange(readParameters9, saved.size()).toHex(' '), saved.toHex(' '));
     const QByteArray runMode0 = bytes({0xFF, 0xAA, 0x09, 0x03, 0x0A, 0x00, 0, 0, 0, 0xBF});
@@ -392,7 +289,7 @@ void tst_BoardSim::saveAndRestartKeepsParameters()
 
     m_port.reset();
     QVERIFY(m_sim->stop());
-    m_sim = std::make_unique<Sim>();
+    m_sim = std::make_unique<BoardProcess>();
     QVERIFY(startSim(args));
     QCOMPARE(exchange(readParameters9, saved.size()).toHex(' '), saved.toHex(' '));
 }

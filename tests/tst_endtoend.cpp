@@ -3,6 +3,7 @@
 // real buttons. What the board received is read back through its control channel ("state"),
 // what the console made of the answers from the window's colours, fields and log.
 
+#include "boardprocess.h"
 #include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
@@ -62,92 +63,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs, int e
         waitUntil([&] { return static_cast<bool>(condition); });                                   \
         QVERIFY(condition);                                                                        \
     } while (false)
-
-// One run of the virtual board: its process, its stdout lines and its stderr log.
-class BoardProcess
-{
-public:
-    // Starts the board on `link` with the extra arguments; true once its ready line came.
-    bool start(const QString &link, const QStringList &extra = {})
-    {
-        m_out.clear();
-        m_lines.clear();
-        m_process.start(QStringLiteral(PELX_BOARD_SIM),
-                        QStringList{QStringLiteral("--link"), link} + extra);
-        return !waitLine([](const QString &l) {
-                    return l.startsWith(QLatin1String("ready "));
-                }).isEmpty();
-    }
-
-    // The first stdout line that `match` accepts, taken from the lines read so far or waited
-    // for while the event loop (and so the console) runs; empty when none comes in time.
-    QString waitLine(const std::function<bool(const QString &)> &match)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            m_out += m_process.readAllStandardOutput();
-            qsizetype end;
-            while ((end = m_out.indexOf('\n')) >= 0) {
-                m_lines << QString::fromUtf8(m_out.left(end));
-                m_out.remove(0, end + 1);
-            }
-            for (qsizetype i = 0; i < m_lines.size(); ++i)
-                if (match(m_lines[i]))
-                    return m_lines.takeAt(i);
-            if (m_process.state() == QProcess::NotRunning || clock.elapsed() > kWaitMs)
-                return {};
-            QEventLoop loop;
-            QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop,
-                             &QEventLoop::quit);
-            QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-            QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-    }
-
-    // Sends one control command; returns its answer line ("ok …", "error …" or "state …").
-    QString control(const QString &command)
-    {
-        m_process.write(command.toUtf8() + '\n');
-        return waitLine([](const QString &l) {
-            return l.startsWith(QLatin1String("ok")) || l.startsWith(QLatin1String("error")) ||
-                   l.startsWith(QLatin1String("state "));
-        });
-    }
-
-    // The board's state line as key=value pairs ("subdivision" → "8", "led" → "off", …).
-    QMap<QString, QString> state()
-    {
-        QMap<QString, QString> values;
-        const QStringList words = control(QStringLiteral("state")).split(u' ');
-        for (const QString &w : words) {
-            const qsizetype eq = w.indexOf(u'=');
-            if (eq > 0)
-                values.insert(w.left(eq), w.mid(eq + 1));
-        }
-        return values;
-    }
-
-    // Stops the board with SIGTERM and waits for its end; true when it exited with status 0.
-    bool stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return true;
-        // A blocking wait: the test framework's event-loop waits return at once once a test has
-        // failed, and the board must still be gone before its link directory is removed.
-        m_process.terminate();
-        return m_process.waitForFinished(kWaitMs) &&
-               m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-    QString log() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-    QStringList m_lines;
-};
 
 // The console window with a board behind port 1 (PELX_COM1 names the board's link).
 struct Bench
