@@ -2,12 +2,12 @@
 // taken by the real MSComm, logged in Text16 by the receive handler and decoded into the
 // window's colours and fields. The last test plays the same path against the virtual board.
 
+#include "boardprocess.h"
 #include "consolerig.h"
 #include "look.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -312,25 +312,11 @@ void tst_ReceivePath::roundTripThroughTheVirtualBoard()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString link = dir.filePath(QStringLiteral("board"));
-    QProcess board;
-    board.setProcessChannelMode(QProcess::SeparateChannels);
-    board.setStandardErrorFile(QProcess::nullDevice());
+    BoardProcess board;
     // The board puts a stray FF in front of its first reply, as a real one can after power-up.
-    board.start(QStringLiteral(PELX_BOARD_SIM),
-                {QStringLiteral("--link"), link, QStringLiteral("--first-ff"),
-                 QStringLiteral("--seed"), QStringLiteral("1")});
-    QVERIFY(board.waitForStarted());
-    const auto stopBoard = qScopeGuard([&board] {
-        board.terminate();
-        board.waitForFinished(5000);
-    });
-    const auto line = [&board]() -> QByteArray {
-        while (!board.canReadLine())
-            if (!board.waitForReadyRead(5000))
-                return {};
-        return board.readLine().trimmed();
-    };
-    QVERIFY(line().startsWith("ready "));
+    QVERIFY(board.start(
+        link, {QStringLiteral("--first-ff"), QStringLiteral("--seed"), QStringLiteral("1")}));
+    const auto stopBoard = qScopeGuard([&board] { board.stop(); });
 
     qputenv("PELX_COM1", link.toLocal8Bit());
     Monitorfrm w;
@@ -348,8 +334,7 @@ void tst_ReceivePath::roundTripThroughTheVirtualBoard()
     QCOMPARE(w.Text16->text(), QStringLiteral("FF EF 1 3 3 40 6 0 0 3B "));
     QCOMPARE(look::FaceColour(w.Command8), look::kGreen);
 
-    board.write("i1 on\n");
-    QVERIFY(line().startsWith("ok"));
+    QVERIFY(board.control(QStringLiteral("i1 on")).startsWith(QLatin1String("ok ")));
     QVERIFY(clickAndWait(w.Command36));
     QCOMPARE(look::Fill(w.Shape4), look::kRed);
     QCOMPARE(look::Fill(w.Shape3), look::kWhite);
@@ -367,10 +352,7 @@ void tst_ReceivePath::roundTripThroughTheVirtualBoard()
     QVERIFY(clickAndWait(w.Command34));
     QCOMPARE(look::FaceColour(w.Command34), look::kGreen);
 
-    board.terminate();
-    QVERIFY(board.waitForFinished(5000));
-    QCOMPARE(board.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(board.exitCode(), 0);
+    QVERIFY(board.stop());
 }
 
 int main(int argc, char *argv[])
