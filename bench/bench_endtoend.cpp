@@ -16,6 +16,7 @@
 
 #include "monitorfrm.h"
 #include "mscomm.h"
+#include "paintcounter.h"
 #include "receivelog.h"
 
 #include <QApplication>
@@ -464,19 +465,6 @@ void runPending()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    std::int64_t paints = 0;
-};
 
 // Counts the paint and timer events of the whole application while installed on it.
 class EventCounter : public QObject

@@ -7,6 +7,7 @@
 // QT_QPA_PLATFORM names (offscreen when it names none).
 
 #include "benchmain.h"
+#include "paintcounter.h"
 #include "receivelog.h"
 
 #include <benchmark/benchmark.h>
@@ -40,19 +41,6 @@ constexpr int kLogHeight = 49; // pixels
 // append pays for copying the whole log.
 constexpr qsizetype kUncapped = 16'000'000; // characters
 constexpr std::int64_t kMinRefill = 128;    // appends
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    std::int64_t paints = 0;
-};
 
 // `length` characters of log made of whole replies (the last one cut short when needed).
 QString logOf(qsizetype length)
