@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
 
 class tst_Monitorfrm : public QObject
 {
@@ -170,7 +171,17 @@ void tst_Monitorfrm::focusOrder()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(QApplication::focusWidget(), w.Text2);
 
-    const QStringList &order = Monitorfrm::focusOrder();
+    const QStringList order = {
+        u"Text2"_s,     u"Command1"_s,  u"Command10"_s, u"Command11"_s, u"Text1"_s,
+        u"Text3"_s,     u"Command16"_s, u"Command7"_s,  u"Command6"_s,  u"Text6"_s,
+        u"Command8"_s,  u"HScroll1"_s,  u"Text7"_s,     u"Command15"_s, u"Command9"_s,
+        u"Command12"_s, u"Command13"_s, u"Command14"_s, u"Command17"_s, u"Command18"_s,
+        u"Command19"_s, u"Command22"_s, u"Command23"_s, u"Text9"_s,     u"Command24"_s,
+        u"Command25"_s, u"Combo5"_s,    u"Text10"_s,    u"Command26"_s, u"Text11"_s,
+        u"Command27"_s, u"Command28"_s, u"Command29"_s, u"Command30"_s, u"Command32"_s,
+        u"Text12"_s,    u"Text13"_s,    u"Text14"_s,    u"Text15"_s,    u"Text16"_s,
+        u"Command34"_s, u"Command35"_s, u"Command36"_s,
+    };
     QCOMPARE(order.size(), 43);
     const auto focusedName = [] {
         QWidget *f = QApplication::focusWidget();
