@@ -41,6 +41,9 @@ namespace {
 
 constexpr int kHintMs = 8000; // how long a hint stays beside its control
 
+// What the port-number field takes: the numbers that ToInt16 reads.
+constexpr const char *kPortNumberRange = "-32768～32767";
+
 QColor buttonText()
 {
     return QApplication::palette().color(QPalette::ButtonText);
@@ -145,8 +148,6 @@ struct FieldText
 FieldText fieldText(Field f)
 {
     switch (f) {
-    case Field::PortNumber:
-        return {"串口号", "-32768～32767"};
     case Field::DeviceId:
         return {"设备ID号", "0～255 的整数"};
     case Field::Channel:
@@ -194,9 +195,11 @@ Monitorfrm::Monitorfrm(QWidget *parent)
       m_comm(new pelx::MSComm(this)),
       m_module({
           .output = [this](const Frame &frame) -> std::optional<Refusal> {
+              if (!m_comm->PortOpen())
+                  return Refusal::PortClosed();
               if (m_comm->Output(frame))
                   return std::nullopt;
-              return Refusal{Refusal::Reason::PortClosed, Field::DeviceId, m_comm->errorString()};
+              return Refusal::PortClosed(m_comm->errorString());
           },
           .deviceIdText = [this] { return Text9->text(); },
           .runPendingEvents = [] { QCoreApplication::processEvents(); },
@@ -540,7 +543,7 @@ void Monitorfrm::startUp()
     m_comm->setSettings(QString::fromLatin1(kLineSettings));
     m_comm->setInputMode(1);
     m_comm->setInputLen(0);
-    m_comm->setRThreshold(7);
+    m_comm->setRThreshold(code::kNormalThreshold);
 
     Combo5->addItem(u8("反向"));
     Combo5->addItem(u8("正向"));
@@ -584,7 +587,7 @@ void Monitorfrm::connectClicked()
         break;
     case ConnectResult::Outcome::OutOfRange:
         hint(Text2,
-             u8("串口号超出范围（应为 %1），未连接。").arg(u8(fieldText(Field::PortNumber).range)));
+             u8("串口号超出范围（应为 %1），未连接。").arg(u8(kPortNumberRange)));
         break;
     case ConnectResult::Outcome::OpenFailed:
         if (r.device.isEmpty())
@@ -622,15 +625,16 @@ bool Monitorfrm::report(const SendResult &result, QWidget *clicked)
     if (result.sent())
         return true;
     const Refusal &r = *result.refusal;
-    if (r.reason == Refusal::Reason::PortClosed) {
-        if (!m_comm->PortOpen())
+    const std::optional<Field> field = r.field();
+    if (!field) {
+        if (r.systemReason().isEmpty())
             hint(clicked, u8("串口未连接，未发送。请先输入串口号并点击“连 接”。"));
         else
-            hint(clicked, u8("串口写入失败，未发送：%1").arg(r.detail));
+            hint(clicked, u8("串口写入失败，未发送：%1").arg(r.systemReason()));
         return false;
     }
-    const FieldText t = fieldText(r.field);
-    QWidget *at = fieldWidget(r.field);
+    const FieldText t = fieldText(*field);
+    QWidget *at = fieldWidget(*field);
     hint(at ? at : clicked, u8("%1超出范围（应为 %2），未发送。").arg(u8(t.name), u8(t.range)));
     return false;
 }
@@ -647,8 +651,6 @@ void Monitorfrm::hint(QWidget *at, const QString &text)
 QWidget *Monitorfrm::fieldWidget(Field f) const
 {
     switch (f) {
-    case Field::PortNumber:
-        return Text2;
     case Field::DeviceId:
         return Text9;
     case Field::StepAngle:
