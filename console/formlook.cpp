@@ -65,8 +65,8 @@ void applyColours(QWidget *w)
     if (!w->property(kBackProperty).isValid())
         return;
     const QColor back = colourProperty(w, kBackProperty, QColor());
-    const QColor text = colourProperty(w, kTextColourProperty,
-                                       QApplication::palette().color(QPalette::ButtonText));
+    const QColor text =
+        colourProperty(w, kTextColourProperty, QApplication::palette().color(QPalette::ButtonText));
     if (auto *b = qobject_cast<QPushButton *>(w))
         SetFaceColour(b, back);
     else if (auto *l = qobject_cast<QLabel *>(w))

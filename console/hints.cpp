@@ -21,14 +21,16 @@ FieldText fieldText(Field f)
 {
     switch (f) {
     case Field::DeviceId:
-        return {QT_TRANSLATE_NOOP("Hints", "设备ID号"), QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+        return {QT_TRANSLATE_NOOP("Hints", "设备ID号"),
+                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
     case Field::Channel:
         return {QT_TRANSLATE_NOOP("Hints", "通道号"), "0～255"};
     case Field::StepAngle:
         return {QT_TRANSLATE_NOOP("Hints", "步进角"),
                 QT_TRANSLATE_NOOP("Hints", "0～2.55（按 0.01 取整）")};
     case Field::Subdivision:
-        return {QT_TRANSLATE_NOOP("Hints", "细分数"), QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
+        return {QT_TRANSLATE_NOOP("Hints", "细分数"),
+                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
     case Field::StartFrequency:
         return {QT_TRANSLATE_NOOP("Hints", "启动频率"),
                 QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
@@ -82,7 +84,8 @@ QString OutOfRange(Field f)
 
 QString PortNotOpen()
 {
-    return QCoreApplication::translate("Hints", "串口未连接，未发送。请先输入串口号并点击“连 接”。");
+    return QCoreApplication::translate("Hints",
+                                       "串口未连接，未发送。请先输入串口号并点击“连 接”。");
 }
 
 QString WriteFailed(const QString &reason)
@@ -121,8 +124,7 @@ QString OpenFailed(const QString &device, const QString &reason)
 
 QString PortLost(const QString &device, const QString &reason)
 {
-    return QCoreApplication::translate("Hints",
-                                       "串口 %1 已断开：%2。设备恢复后请再次点击“连 接”。")
+    return QCoreApplication::translate("Hints", "串口 %1 已断开：%2。设备恢复后请再次点击“连 接”。")
         .arg(device, reason);
 }
 

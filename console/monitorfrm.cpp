@@ -157,8 +157,8 @@ void Monitorfrm::wireParameterPanels()
 void Monitorfrm::wireIoRows()
 {
     const std::pair<QPushButton *, std::uint8_t> outputs[] = {
-        {Command9, code::kIoOc1On},  {Command12, code::kIoOc1Off}, {Command13, code::kIoOc2On},
-        {Command14, code::kIoOc2Off}, {Command17, code::kIoOc3On}, {Command18, code::kIoOc3Off},
+        {Command9, code::kIoOc1On},   {Command12, code::kIoOc1Off}, {Command13, code::kIoOc2On},
+        {Command14, code::kIoOc2Off}, {Command17, code::kIoOc3On},  {Command18, code::kIoOc3Off},
     };
     for (const auto &[b, function] : outputs)
         connect(b, &QPushButton::clicked, this, [this, f = function, b = b] { ioClicked(f, b); });
