@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks what leaves the build: the installation, the Debian package, the program file's icon and
-# the Windows version record. Run by ctest, one mode per test:
+# Checks what leaves the build: the installation (with its manual page, AppStream metadata,
+# copyright and changelog), the Debian package and what lintian says of it, the program file's
+# icon and the Windows version record. Run by ctest, one mode per test:
 #   tst_packaging.sh install BUILD_DIR SOURCE_DIR
 #   tst_packaging.sh deb     BUILD_DIR SOURCE_DIR
 #   tst_packaging.sh icon    SOURCE_DIR
@@ -41,9 +42,71 @@ desktop_value() {
         in_entry && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$1"
 }
 
+# The manual page, the copyright file, the changelog and the AppStream metadata in PREFIX.
+check_documents() {
+    local prefix=$1 source=$2
+    local doc=$prefix/share/doc/pelx-console
+    local page=$prefix/share/man/man1/pelx-console.1.gz
+
+    if [ -f "$page" ]; then
+        # Made from the program's --help and --version: its name line, version and options.
+        zcat "$page" >"$tmp/page.1"
+        grep -q '^pelx-console \\- ' "$tmp/page.1" || fail "$page has no NAME line for pelx-console"
+        grep -q "^\.TH PELX-CONSOLE \"1\" .*\"pelx-console $version\"" "$tmp/page.1" ||
+            fail "$page does not give version $version"
+        grep -q -- '-\\-version' "$tmp/page.1" || fail "$page does not list --version"
+        local warnings
+        warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man reports on $page: $warnings"
+    else
+        fail "no manual page at $page"
+    fi
+
+    # The copyright file: machine-readable, its MIT text the project's LICENSE word for word.
+    if [ -f "$doc/copyright" ]; then
+        head -1 "$doc/copyright" |
+            grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+            fail "$doc/copyright is not in the machine-readable format"
+        awk '/^License: MIT$/ && ++n == 2 { on = 1; next } on && !/^ / { exit }
+             on { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }' "$doc/copyright" >"$tmp/mit.txt"
+        sed -n '/^Copyright (c)/,$p' "$source/LICENSE" | diff -u - "$tmp/mit.txt" >&2 ||
+            fail "the MIT text in $doc/copyright differs from LICENSE"
+    else
+        fail "no copyright file at $doc/copyright"
+    fi
+
+    # The changelog, in Debian's form, starts with this version.
+    if [ -f "$doc/changelog.gz" ]; then
+        zcat "$doc/changelog.gz" >"$tmp/changelog"
+        [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Source 2>&1)" = pelx-console ] ||
+            fail "$doc/changelog.gz is not pelx-console's"
+        [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>&1)" = "$version" ] ||
+            fail "$doc/changelog.gz does not start with version $version"
+    else
+        fail "no changelog at $doc/changelog.gz"
+    fi
+
+    # The AppStream metadata: valid, launching the installed desktop entry, this version released.
+    local metainfo=("$prefix"/share/metainfo/*.metainfo.xml)
+    if [ ${#metainfo[@]} -ne 1 ] || [ ! -f "${metainfo[0]}" ]; then
+        fail "expected one AppStream file in $prefix/share/metainfo"
+        return
+    fi
+    appstreamcli validate --no-net "${metainfo[0]}" >&2 || fail "appstreamcli rejects ${metainfo[0]}"
+    local launched
+    launched=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "${metainfo[0]}")
+    [ -n "$launched" ] && [ -f "$prefix/share/applications/$launched" ] ||
+        fail "the AppStream file launches '$launched', which is not in $prefix/share/applications"
+    grep -q "<release version=\"$version\"" "${metainfo[0]}" ||
+        fail "the AppStream file lists no release $version"
+    grep -q '<name xml:lang="zh_CN">' "${metainfo[0]}" && grep -q '<summary xml:lang="zh_CN">' "${metainfo[0]}" ||
+        fail "the AppStream file has no Chinese name and summary"
+}
+
 # Checks an installed tree: PREFIX holds bin/ and share/ as GNUInstallDirs lays them out.
 check_tree() {
     local prefix=$1 source=$2
+    check_documents "$prefix" "$source"
     local exe=$prefix/bin/pelx-console
     local desktop=$prefix/share/applications/pelx-console.desktop
     local png=$prefix/share/icons/hicolor/48x48/apps/pelx-console.png
@@ -81,10 +144,15 @@ EOF
     [ -x "$prefix/bin/$command" ] || fail "desktop entry runs '$command', which is not in $prefix/bin"
 }
 
+# The README's "Install and package" section.
+readme_packaging() {
+    awk '/^## / { on = ($0 == "## Install and package") } on' "$1/README.md"
+}
+
 mode=${1:-}
 case $mode in
 install)
-    need cmake file desktop-file-validate
+    need cmake file desktop-file-validate appstreamcli dpkg-parsechangelog man
     build=$2 source=$3
     cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" || {
         cat "$tmp/install.log" >&2
@@ -96,7 +164,8 @@ install)
     ;;
 
 deb)
-    need cpack dpkg-deb dpkg-query dpkg-architecture readelf file desktop-file-validate
+    need cpack dpkg-deb dpkg-query dpkg-architecture readelf file desktop-file-validate \
+        appstreamcli dpkg-parsechangelog man lintian
     build=$2 source=$3
     cpack --config "$build/CPackConfig.cmake" -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 || {
         cat "$tmp/cpack.log" >&2
@@ -151,15 +220,29 @@ deb)
     fi
 
     # The package holds these files and nothing else: no tests, no tools, no build leftovers.
-    (cd "$tmp/root" && find . -type f | sed 's|^\./||' | sort) >"$tmp/files"
+    # The AppStream file is named after its component id, which check_documents reads.
+    (cd "$tmp/root" && find . -type f | sed 's|^\./||; s|^usr/share/metainfo/.*\.metainfo\.xml$|usr/share/metainfo/ID.metainfo.xml|' | sort) >"$tmp/files"
     sort >"$tmp/expected" <<'EOF'
 usr/bin/pelx-console
 usr/share/applications/pelx-console.desktop
+usr/share/doc/pelx-console/changelog.gz
+usr/share/doc/pelx-console/copyright
 usr/share/icons/hicolor/48x48/apps/pelx-console.png
 usr/share/icons/hicolor/scalable/apps/pelx-console.svg
+usr/share/man/man1/pelx-console.1.gz
+usr/share/metainfo/ID.metainfo.xml
 EOF
     diff -u "$tmp/expected" "$tmp/files" >&2 || fail "the package's files differ from the list above"
     check_tree "$tmp/root/usr" "$source"
+
+    # lintian: no error and no warning; an informational tag only where the README explains it.
+    lintian --display-info --pedantic --fail-on none "$deb" 2>/dev/null >"$tmp/lintian" || true
+    cat "$tmp/lintian"
+    while read -r line; do fail "lintian: $line"; done < <(grep -E '^[EW]: ' "$tmp/lintian")
+    while read -r tag; do
+        readme_packaging "$source" | grep -qF -- "$tag" ||
+            fail "lintian's tag $tag is not explained in the README's packaging section"
+    done < <(sed -nE 's/^[IP]: [^ ]+ ([a-z0-9-]+).*/\1/p' "$tmp/lintian" | sort -u)
     finish
     ;;
 
