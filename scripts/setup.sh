@@ -12,6 +12,7 @@ packages=(
     clang-14 libclang-rt-14-dev llvm-14 # sanitizers and fuzzing
     desktop-file-utils dpkg-dev binutils-mingw-w64-x86-64 # packaging checks
     lintian help2man appstream man-db python3 # package lint, manual pages, AppStream metadata
+    fonttools fontconfig  # the window's faces cut to its characters, and their check
 )
 
 missing=()

@@ -20,6 +20,12 @@ add_test(NAME packaging_deb
 set_tests_properties(packaging_install packaging_deb PROPERTIES
                      FIXTURES_REQUIRED pelx_program_built)
 
+if(PELX_SUBSET_FONTS)
+    add_test(NAME packaging_fonts
+             COMMAND ${pelx_packaging_check} fonts ${PROJECT_BINARY_DIR}/console/fonts)
+    set_tests_properties(packaging_fonts PROPERTIES FIXTURES_REQUIRED pelx_program_built
+                         LABELS packaging SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
 add_test(NAME packaging_icon COMMAND ${pelx_packaging_check} icon ${PROJECT_SOURCE_DIR})
 add_test(NAME packaging_windows_resource
          COMMAND ${pelx_packaging_check} rc ${PROJECT_BINARY_DIR}/app/pelx-console.rc

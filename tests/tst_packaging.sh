@@ -4,6 +4,7 @@
 # icon and the Windows version record. Run by ctest, one mode per test:
 #   tst_packaging.sh install BUILD_DIR SOURCE_DIR
 #   tst_packaging.sh deb     BUILD_DIR SOURCE_DIR
+#   tst_packaging.sh fonts   FONTS_DIR
 #   tst_packaging.sh icon    SOURCE_DIR
 #   tst_packaging.sh rc      RC_FILE ICO_FILE
 # Exits 0 when every check passes, 1 listing each failed check, 77 (skipped) when a tool is missing.
@@ -167,6 +168,7 @@ deb)
     need cpack dpkg-deb dpkg-query dpkg-architecture readelf file desktop-file-validate \
         appstreamcli dpkg-parsechangelog man lintian
     build=$2 source=$3
+    fonts=$(ls "$build"/console/fonts/*.otf 2>/dev/null || true) # embedded in the program
     cpack --config "$build/CPackConfig.cmake" -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 || {
         cat "$tmp/cpack.log" >&2
         fail "cpack failed"
@@ -201,9 +203,24 @@ deb)
         dpkg-query -W "$p" >/dev/null 2>&1 || fail "Depends names '$p', which is not a known package"
     done
     depends_on() { printf '%s\n' "${depended[@]}" | grep -qxF "$1"; }
-    for p in libqt6widgets6 libqt6serialport6 qt6-qpa-plugins fonts-noto-cjk; do
+    for p in libqt6widgets6 libqt6serialport6 qt6-qpa-plugins; do
         depends_on "$p" || fail "Depends lacks $p"
     done
+    # The window's characters are embedded: the whole Chinese faces are recommended, not needed.
+    if [ -n "$fonts" ]; then
+        ! depends_on fonts-noto-cjk || fail "Depends names fonts-noto-cjk, which the embedded faces replace"
+        tr -s ', ' '\n' <<<"$(dpkg-deb -f "$deb" Recommends)" | grep -qxF fonts-noto-cjk ||
+            fail "Recommends lacks fonts-noto-cjk"
+    else
+        depends_on fonts-noto-cjk || fail "Depends lacks fonts-noto-cjk"
+    fi
+    # What the package carries from others is listed with its licence.
+    if [ -n "$fonts" ]; then
+        dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pelx-console/copyright >"$tmp/copyright"
+        [ "$(grep -c '^License: OFL-1.1$' "$tmp/copyright")" = 2 ] &&
+            grep -q '^ SIL OPEN FONT LICENSE Version 1.1' "$tmp/copyright" ||
+            fail "the copyright file does not list the embedded faces under the OFL with its text"
+    fi
 
     dpkg-deb -x "$deb" "$tmp/root"
     exe=$tmp/root/usr/bin/pelx-console
@@ -243,6 +260,28 @@ EOF
         readme_packaging "$source" | grep -qF -- "$tag" ||
             fail "lintian's tag $tag is not explained in the README's packaging section"
     done < <(sed -nE 's/^[IP]: [^ ]+ ([a-z0-9-]+).*/\1/p' "$tmp/lintian" | sort -u)
+    finish
+    ;;
+
+fonts)
+    # The faces embedded in the program: renamed apart from the whole faces they were cut from,
+    # with the notices of their licence, and small.
+    need fc-scan ttx
+    fonts_dir=$2
+    expected=$(printf '%s\n' 'PELX Console Sans SC|Regular' 'PELX Console Serif SC|Bold' 'PELX Console Serif SC|Regular')
+    found=$(for f in "$fonts_dir"/*.otf; do fc-scan --format '%{family}|%{style}\n' "$f"; done | sort)
+    [ "$found" = "$expected" ] || fail "the embedded faces are: $(tr '\n' ';' <<<"$found")"
+    for f in "$fonts_dir"/*.otf; do
+        ttx -q -t name -o "$tmp/name.ttx" "$f"
+        names() { awk -v id="$1" '/<namerecord/ { on = ($0 ~ "nameID=\"" id "\"") } on && !/namerecord/' "$tmp/name.ttx"; }
+        names 0 | grep -q 'Adobe' || fail "$f lost its copyright notice"
+        names 13 | grep -q 'SIL Open Font License, Version 1.1' || fail "$f lost its licence notice"
+        names 14 | grep -q 'OFL' || fail "$f lost its licence address"
+        if grep -E '(Noto|Source)' <(names 1; names 4; names 6; names 16); then
+            fail "$f still carries the whole face's name"
+        fi
+        [ "$(stat -c %s "$f")" -lt 1000000 ] || fail "$f is $(stat -c %s "$f") bytes: not a subset"
+    done
     finish
     ;;
 
@@ -314,7 +353,7 @@ rc)
     ;;
 
 *)
-    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR | icon SOURCE_DIR | rc RC_FILE ICO_FILE" >&2
+    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR | fonts FONTS_DIR | icon SOURCE_DIR | rc RC_FILE ICO_FILE" >&2
     exit 2
     ;;
 esac
