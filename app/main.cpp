@@ -1,6 +1,7 @@
 // Program entry: answers --help and --version, or shows the console's window and runs its event
 // loop.
 
+#include "language.h"
 #include "look.h"
 #include "monitorfrm.h"
 
@@ -20,6 +21,10 @@ void DescribeOptions(QCommandLineParser &parser)
         "set or read the board's ID. Every byte the board answers is shown as hex."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption({QStringLiteral("lang"),
+                      QStringLiteral("Show the window in <language>, e.g. en for English (default: "
+                                     "PELX_LANG, else Simplified Chinese, whatever the locale)."),
+                      QStringLiteral("language")});
 }
 
 } // namespace
@@ -49,6 +54,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("pelx-console"));
     parser.process(app); // an unknown option ends the program with a message
+    const QString language = pelx::language::Requested(
+        parser.value(QStringLiteral("lang")), qEnvironmentVariable("PELX_LANG"));
+    if (!pelx::language::Install(language))
+        qWarning("pelx-console: no translation into '%s'; the window shows its Chinese texts",
+                 qUtf8Printable(language));
     pelx::look::InstallChineseFonts();
 
     pelx::Monitorfrm window;

@@ -13,6 +13,7 @@ packages=(
     desktop-file-utils dpkg-dev binutils-mingw-w64-x86-64 # packaging checks
     lintian help2man appstream man-db python3 # package lint, manual pages, AppStream metadata
     fonttools fontconfig  # the window's faces cut to its characters, and their check
+    qt6-tools-dev qt6-l10n-tools # the window's translations: lupdate, lrelease
 )
 
 missing=()
