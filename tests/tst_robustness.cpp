@@ -7,6 +7,7 @@
 #include "consolerig.h"
 #include "fieldconversions.h"
 #include "look.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -426,6 +427,7 @@ void tst_Robustness::checkResponsive(const Responsiveness &r, const char *what, 
 
 void tst_Robustness::randomFlood()
 {
+    PELX_SOAK_TEST();
     ConsoleRig rig;
     QVERIFY(rig.connect());
     ReceiveLog &log = *rig.window.Text16;
@@ -471,6 +473,7 @@ void tst_Robustness::randomFlood()
 
 void tst_Robustness::repliesAmidGarbage()
 {
+    PELX_SOAK_TEST();
     ConsoleRig rig;
     QVERIFY(rig.connect());
     Monitorfrm &w = rig.window;
