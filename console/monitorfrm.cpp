@@ -109,8 +109,8 @@ QGroupBox *group(QWidget *parent, const char *name, const char *title, QRect r, 
     p.setColor(QPalette::Window, kWindow);
     p.setColor(QPalette::WindowText, text);
     g->setPalette(p);
-    // The border runs through the middle of the caption, as on the board's other tools, so
-    // that the first row of controls, placed close under the caption, stays clear of it.
+    // The border runs through the middle of the caption, so that the first row of controls,
+    // placed close under the caption, stays clear of it.
     g->setStyleSheet(QStringLiteral("QGroupBox#%1 { border: 1px solid #8C8CB4; margin-top: 0.6em; }"
                                     "QGroupBox#%1::title { subcontrol-origin: margin;"
                                     " left: 2px; padding: 0px 2px; }")
