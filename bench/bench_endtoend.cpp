@@ -20,11 +20,14 @@
 // exit status is 1 only when a measurement could not be made (a frame that never came, a log
 // that missed bytes); a missed target is reported, never failed.
 
+#include "boardprocess.h"
 #include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "paintcounter.h"
+#include "ptypair.h"
 #include "receivelog.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -266,84 +269,7 @@ double microsecondsSince(Clock::time_point t0)
 
 // A raw pseudo-terminal whose master side this program holds; the console opens the slave by
 // its path as its serial port.
-class Pty
-{
-public:
-    Pty()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
-            return;
-        m_slave = QString::fromLocal8Bit(ptsname(m_master));
-        // A fresh pseudo-terminal is in cooked mode: it would echo and translate 0x0D.
-        termios t{};
-        const int slave = ::open(m_slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        if (slave >= 0) {
-            tcgetattr(slave, &t);
-            cfmakeraw(&t);
-            tcsetattr(slave, TCSANOW, &t);
-            ::close(slave);
-        }
-    }
-    ~Pty()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    bool isValid() const { return m_master >= 0 && !m_slave.isEmpty(); }
-    int master() const { return m_master; }
-    QString slavePath() const { return m_slave; }
-
-    // Writes all of `bytes`, waiting for room as needed; false when the line refuses them.
-    bool write(const std::uint8_t *bytes, std::size_t size) const
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(m_master, bytes, size);
-            if (n > 0) {
-                bytes += n;
-                size -= static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return false;
-            pollfd pfd{m_master, POLLOUT, 0};
-            ::poll(&pfd, 1, kWaitMs);
-        }
-        return true;
-    }
-
-    // Reads until `count` bytes have come into `out` or `timeoutMs` has passed without any.
-    std::size_t read(std::uint8_t *out, std::size_t count, int timeoutMs) const
-    {
-        std::size_t got = 0;
-        while (got < count) {
-            const ssize_t n = ::read(m_master, out + got, count - got);
-            if (n > 0) {
-                got += static_cast<std::size_t>(n);
-                continue;
-            }
-            pollfd pfd{m_master, POLLIN, 0};
-            if (::poll(&pfd, 1, timeoutMs) <= 0)
-                break;
-        }
-        return got;
-    }
-
-    // Throws away whatever is readable now.
-    void drain() const
-    {
-        std::uint8_t buf[4096];
-        while (::read(m_master, buf, sizeof buf) > 0) {
-        }
-    }
-
-private:
-    int m_master = -1;
-    QString m_slave;
-};
+using Pty = PtyPair;
 
 // The log text of `bytes`: each byte's hex digits without leading zero and a blank.
 qsizetype logLength(const std::uint8_t *bytes, std::size_t size)
@@ -458,7 +384,7 @@ private:
 // The console
 
 // Runs the event loop until `done` holds, sleeping in it between events as the application does
-// (no busy wait); false on timeout.
+// (no periodic wake-up that would add to the CPU measured); false on timeout.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -578,10 +504,10 @@ void ptyHandover(const Options &o, Report &report)
     for (int i = 0; i < n && ok; ++i) {
         Clock::time_point t0 = Clock::now();
         ok = ::write(slave, frame, sizeof frame) == sizeof frame &&
-             pty.read(buf, sizeof buf, kWaitMs) == sizeof buf;
+             pty.readInto(buf, kWaitMs) == sizeof buf;
         toMaster.push_back(microsecondsSince(t0));
         t0 = Clock::now();
-        ok = ok && pty.write(frame, sizeof frame);
+        ok = ok && pty.write(std::span<const std::uint8_t>(frame));
         std::size_t got = 0;
         while (ok && got < sizeof buf) {
             const ssize_t r = ::read(slave, buf + got, sizeof buf - got);
@@ -604,9 +530,9 @@ void ptyHandover(const Options &o, Report &report)
 }
 
 // a. Command6's click until the Run frame's ten bytes can be read at the other end.
-void clickToWire(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+void clickToWire(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
-    pty.drain();
+    pty.readNow(); // whatever is left on the line
     std::vector<double> us, inClick;
     us.reserve(static_cast<std::size_t>(o.clicks));
     inClick.reserve(static_cast<std::size_t>(o.clicks));
@@ -615,7 +541,7 @@ void clickToWire(const Options &o, Monitorfrm &w, const Pty &pty, Report &report
         const Clock::time_point t0 = Clock::now();
         w.Command6->click();
         inClick.push_back(microsecondsSince(t0));
-        const std::size_t got = pty.read(frame.data(), frame.size(), kWaitMs);
+        const std::size_t got = pty.readInto(frame, kWaitMs);
         us.push_back(microsecondsSince(t0));
         if (got != frame.size() || frame[0] != 0xFF || frame[1] != 0xAA || frame[4] != 0x09) {
             report.error("ClickToWire", "the Run frame did not come whole off the line");
@@ -638,23 +564,10 @@ void roundTrip(const Options &o, Report &report)
 {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("com1"));
-    QProcess board;
-    board.setStandardErrorFile(QProcess::nullDevice());
-    board.start(o.board, {QStringLiteral("--link"), link});
-    QByteArray out;
-    const bool ready = waitUntil(
-        [&] {
-            out += board.readAllStandardOutput();
-            return out.contains("ready ") || board.state() == QProcess::NotRunning;
-        },
-        5000);
-    const auto stopBoard = [&] {
-        board.terminate();
-        if (!board.waitForFinished(kWaitMs))
-            board.kill();
-        board.waitForFinished(kWaitMs);
-    };
-    if (!ready || !out.contains("ready ")) {
+    BoardProcess board;
+    board.setProgram(o.board);
+    const auto stopBoard = [&] { board.stop(); };
+    if (!board.start(link)) {
         report.error("RoundTrip", "the virtual board did not start: " + o.board.toStdString());
         stopBoard();
         return;
@@ -716,7 +629,7 @@ struct ChunkCost
     double cpuUs = 0;     // median, the thread's CPU time over the same span
 };
 
-std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report,
+std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                                    const char *name)
 {
     const auto ack = reply(3, 0x06, {0, 0, 0, 0});
@@ -738,7 +651,7 @@ std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &p
         const std::int64_t paintsBefore = paints.paints;
         const double cpu0 = threadCpuMicroseconds();
         const Clock::time_point t0 = Clock::now();
-        pty.write(ack.data(), ack.size());
+        pty.write(std::span<const std::uint8_t>(ack.data(), ack.size()));
         if (!waitUntil([&] { return gotEvent && paints.paints > paintsBefore; })) {
             report.error(name, "a reply was not handled and repainted in time");
             ok = false;
@@ -777,7 +690,7 @@ struct IngestResult
     qint64 rssKiB = 0; // resident once the stream is in
 };
 
-std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
     IngestResult result;
     result.peakBeforeKiB = statusKiB("VmHWM");
@@ -803,7 +716,7 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
             while (static_cast<qint64>(pending.size()) < size)
                 source.next(pending);
             const auto n = static_cast<std::size_t>(size);
-            if (!pty.write(pending.data(), n)) {
+            if (!pty.write(std::span<const std::uint8_t>(pending.data(), n))) {
                 writerFailed = true;
                 break;
             }
