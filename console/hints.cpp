@@ -20,8 +20,6 @@ struct FieldText
 FieldText fieldText(Field f)
 {
     switch (f) {
-    case Field::PortNumber:
-        return {QT_TRANSLATE_NOOP("Hints", "串口号"), "-32768～32767"};
     case Field::DeviceId:
         return {QT_TRANSLATE_NOOP("Hints", "设备ID号"),
                 QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
@@ -109,7 +107,7 @@ QString AlreadyOpen(const QString &device)
 QString PortNumberOutOfRange()
 {
     return QCoreApplication::translate("Hints", "串口号超出范围（应为 %1），未连接。")
-        .arg(FieldRange(Field::PortNumber));
+        .arg(QStringLiteral("-32768～32767")); // the numbers that ToInt16 reads
 }
 
 QString NoSuchPort(int portNumber)

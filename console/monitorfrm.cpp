@@ -53,9 +53,11 @@ Monitorfrm::Monitorfrm(QWidget *parent)
       m_comm(new pelx::MSComm(this)),
       m_module({
           .output = [this](const Frame &frame) -> std::optional<Refusal> {
+              if (!m_comm->PortOpen())
+                  return Refusal::PortClosed();
               if (m_comm->Output(frame))
                   return std::nullopt;
-              return Refusal{Refusal::Reason::PortClosed, Field::DeviceId, m_comm->errorString()};
+              return Refusal::PortClosed(m_comm->errorString());
           },
           .deviceIdText = [this] { return Text9->text(); },
           .runPendingEvents = [] { QCoreApplication::processEvents(); },
@@ -195,7 +197,7 @@ void Monitorfrm::startUp()
     m_comm->setSettings(QString::fromLatin1(kLineSettings));
     m_comm->setInputMode(1);
     m_comm->setInputLen(0);
-    m_comm->setRThreshold(7);
+    m_comm->setRThreshold(code::kNormalThreshold);
 
     Combo5->addItem(tr("反向"));
     Combo5->addItem(tr("正向"));
@@ -275,15 +277,16 @@ bool Monitorfrm::report(const SendResult &result, QWidget *clicked)
     if (result.sent())
         return true;
     const Refusal &r = *result.refusal;
-    if (r.reason == Refusal::Reason::PortClosed) {
-        if (!m_comm->PortOpen())
+    const std::optional<Field> field = r.field();
+    if (!field) {
+        if (r.systemReason().isEmpty())
             hint(clicked, hints::PortNotOpen());
         else
-            hint(clicked, hints::WriteFailed(r.detail));
+            hint(clicked, hints::WriteFailed(r.systemReason()));
         return false;
     }
-    QWidget *at = fieldWidget(r.field);
-    hint(at ? at : clicked, hints::OutOfRange(r.field));
+    QWidget *at = fieldWidget(*field);
+    hint(at ? at : clicked, hints::OutOfRange(*field));
     return false;
 }
 
@@ -299,8 +302,6 @@ void Monitorfrm::hint(QWidget *at, const QString &text)
 QWidget *Monitorfrm::fieldWidget(Field f) const
 {
     switch (f) {
-    case Field::PortNumber:
-        return Text2;
     case Field::DeviceId:
         return Text9;
     case Field::StepAngle:
