@@ -8,10 +8,10 @@ namespace pelx::cli {
 
 namespace {
 
-constexpr int kBitsPerByte = 10;    // start bit, 8 data bits, stop bit
-constexpr int kBaud = 9600;         // bits per second
-constexpr int kFrameBytes = 10;     // one command frame
-constexpr int kMarginMs = 150;      // milliseconds for the board to answer and the system to pass it on
+constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
+constexpr int kBaud = 9600;      // bits per second
+constexpr int kFrameBytes = 10;  // one command frame
+constexpr int kMarginMs = 150; // milliseconds for the board to answer and the system to pass it on
 constexpr int kMaxTimeoutMs = 60000; // milliseconds
 
 const char kGlobalOptions[] =
@@ -28,7 +28,7 @@ const char kGlobalOptions[] =
 const char kExitText[] =
     "Exit status: 0 done and verified; 1 the board did not answer in time, answered something\n"
     "else, or read back other values; 2 usage error or a value out of range (nothing sent);\n"
-    "3 the port could not be opened.\n";
+    "3 the port could not be opened, or failed while in use (with the system's reason).\n";
 
 } // namespace
 
@@ -215,9 +215,10 @@ QString CommandHelp(const CommandInfo &c)
                         .arg(QString::fromLatin1(c.name));
     if (*c.arguments)
         usage += u' ' + QString::fromLatin1(c.arguments);
-    return usage + QStringLiteral("\n%1: %2.\n\n%3\n\n")
-                       .arg(QString::fromLatin1(c.name), QString::fromLatin1(c.summary),
-                            QString::fromLatin1(c.details)) +
+    return usage +
+           QStringLiteral("\n%1: %2.\n\n%3\n\n")
+               .arg(QString::fromLatin1(c.name), QString::fromLatin1(c.summary),
+                    QString::fromLatin1(c.details)) +
            QString::fromLatin1(kExitText);
 }
 

@@ -12,10 +12,10 @@
 namespace pelx::cli {
 
 // Exit statuses.
-inline constexpr int kExitDone = 0;     // done and verified
-inline constexpr int kExitBoard = 1;    // no answer in time, a wrong answer, or a read-back differs
-inline constexpr int kExitUsage = 2;    // usage error or value out of range: nothing sent
-inline constexpr int kExitPort = 3;     // the port could not be opened
+inline constexpr int kExitDone = 0;  // done and verified
+inline constexpr int kExitBoard = 1; // no answer in time, a wrong answer, or a read-back differs
+inline constexpr int kExitUsage = 2; // usage error or value out of range: nothing sent
+inline constexpr int kExitPort = 3;  // the port could not be opened
 
 struct CommandInfo
 {
@@ -33,9 +33,9 @@ const CommandInfo *FindCommand(const QString &name);
 // What the user asked for.
 struct Invocation
 {
-    QString command;       // empty with --help or --version alone
-    QStringList arguments; // the command's own arguments
-    QString port;          // --port, as typed
+    QString command;                      // empty with --help or --version alone
+    QStringList arguments;                // the command's own arguments
+    QString port;                         // --port, as typed
     QString idText = QStringLiteral("1"); // --id, as typed
     std::chrono::milliseconds timeout{0}; // --timeout, or the default
     bool json = false;

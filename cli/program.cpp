@@ -154,10 +154,10 @@ int Program::execute()
     const auto arguments = [&](qsizetype n) {
         return m_inv.arguments.size() == n
                    ? 0
-                   : fail(kExitUsage, QStringLiteral("%1 takes %2 (see pelx %1 --help)")
-                                          .arg(c, n == 0 ? QStringLiteral("no arguments")
-                                                         : QString::fromLatin1(
-                                                               FindCommand(c)->arguments)));
+                   : fail(kExitUsage,
+                          QStringLiteral("%1 takes %2 (see pelx %1 --help)")
+                              .arg(c, n == 0 ? QStringLiteral("no arguments")
+                                             : QString::fromLatin1(FindCommand(c)->arguments)));
     };
     if (c != QLatin1String("set") && c != QLatin1String("led") && !c.startsWith(u"oc")) {
         const qsizetype wanted = FindCommand(c)->arguments[0] ? 1 : 0;
@@ -206,9 +206,9 @@ int Program::checkDeviceId()
     const auto number = numberArgument(m_inv.idText);
     const auto id = number ? ToByte(*number) : std::nullopt;
     if (!id)
-        return fail(kExitUsage, QStringLiteral("--id %1: ").arg(m_inv.idText) +
-                                    DescribeRefusal({Refusal::Reason::OutOfRange,
-                                                     Field::DeviceId, {}}));
+        return fail(kExitUsage,
+                    QStringLiteral("--id %1: ").arg(m_inv.idText) +
+                        DescribeRefusal({Refusal::Reason::OutOfRange, Field::DeviceId, {}}));
     if (isIdentityCode(*id))
         return fail(kExitUsage, QStringLiteral("--id: ") + identityCodeText(*id));
     m_id = *id;
@@ -230,9 +230,9 @@ int Program::openPort()
         trace(QStringLiteral("opened %1 at %2").arg(r.device, QString::fromLatin1(kLineSettings)));
         return kExitDone;
     case ConnectResult::Outcome::OutOfRange:
-        return fail(kExitUsage, QStringLiteral("--port %1: ").arg(m_inv.port) +
-                                    DescribeRefusal({Refusal::Reason::OutOfRange,
-                                                     Field::PortNumber, {}}));
+        return fail(kExitUsage,
+                    QStringLiteral("--port %1: ").arg(m_inv.port) +
+                        DescribeRefusal({Refusal::Reason::OutOfRange, Field::PortNumber, {}}));
     case ConnectResult::Outcome::OpenFailed:
         return fail(kExitPort, QStringLiteral("cannot open %1: %2")
                                    .arg(r.device.isEmpty() ? m_inv.port : r.device, r.reason));
@@ -263,9 +263,9 @@ int Program::failAnswer(const QString &what, const Answer &a)
                                               "%1: %2")
                                    .arg(what, a.portLost));
     if (a.chunks.isEmpty())
-        return fail(kExitBoard, QStringLiteral("no answer to %1 within %2 ms")
-                                    .arg(what)
-                                    .arg(m_inv.timeout.count()));
+        return fail(
+            kExitBoard,
+            QStringLiteral("no answer to %1 within %2 ms").arg(what).arg(m_inv.timeout.count()));
     return fail(kExitBoard, QStringLiteral("the answer to %1 was not understood: %2 (%3)")
                                 .arg(what, hex(a.bytes()), DescribeMeaning(a.meaning)));
 }
@@ -299,8 +299,8 @@ int Program::simpleCommand(const QString &what, const Sender &send)
 {
     if (const int s = openPort())
         return s;
-    const Answer a = ask(QStringLiteral("%1 to ID %2").arg(what).arg(m_id), send,
-                         Awaited::AnyReply);
+    const Answer a =
+        ask(QStringLiteral("%1 to ID %2").arg(what).arg(m_id), send, Awaited::AnyReply);
     if (!a.sent.sent())
         return failRefusal(a.sent);
     if (!a.answered)
@@ -343,8 +343,8 @@ int Program::inputs()
         const QString what = QStringLiteral("the %1/%2 read")
                                  .arg(QString::fromLatin1(p.names[0]).toUpper(),
                                       QString::fromLatin1(p.names[1]).toUpper());
-        const Answer a = ask(what, [&](Module1 &m) { return IoButtonClick(m, p.function); },
-                             p.awaited);
+        const Answer a = ask(
+            what, [&](Module1 &m) { return IoButtonClick(m, p.function); }, p.awaited);
         if (!a.sent.sent())
             return failRefusal(a.sent);
         if (!a.answered)
@@ -352,10 +352,10 @@ int Program::inputs()
         // A status naming only the active input of the pair leaves the other one as the read
         // left it: not active.
         const ReplyMeaning &m = a.meaning;
-        const bool first = p.awaited == Awaited::In3In4 ? m.in3.value_or(false)
-                                                        : m.i1.value_or(false);
-        const bool second = p.awaited == Awaited::In3In4 ? m.in4.value_or(false)
-                                                         : m.i2.value_or(false);
+        const bool first =
+            p.awaited == Awaited::In3In4 ? m.in3.value_or(false) : m.i1.value_or(false);
+        const bool second =
+            p.awaited == Awaited::In3In4 ? m.in4.value_or(false) : m.i2.value_or(false);
         for (const auto &[name, active] : {std::pair{p.names[0], first}, {p.names[1], second}}) {
             states.insert(QString::fromLatin1(name), active);
             data(QStringLiteral("%1 %2").arg(QString::fromLatin1(name).toUpper(),
@@ -439,8 +439,9 @@ int Program::verify(const ParameterValues &wanted)
     }
     m_json.insert(u"mismatches", mismatches);
     if (!differ.isEmpty())
-        return fail(kExitBoard, QStringLiteral("read-back differs in %1 of the values sent")
-                                    .arg(differ.size()));
+        return fail(
+            kExitBoard,
+            QStringLiteral("read-back differs in %1 of the values sent").arg(differ.size()));
     data(QStringLiteral("verified"));
     return kExitDone;
 }
@@ -483,9 +484,9 @@ int Program::set()
         double value = 0;
         if (*key == ParameterKey::Direction) {
             if (valueText != QLatin1String("forward") && valueText != QLatin1String("reverse"))
-                return fail(kExitUsage,
-                            QStringLiteral("direction takes forward or reverse, not '%1'")
-                                .arg(valueText));
+                return fail(
+                    kExitUsage,
+                    QStringLiteral("direction takes forward or reverse, not '%1'").arg(valueText));
             value = valueText == QLatin1String("forward") ? 1 : 0;
         } else if (const auto number = numberArgument(valueText)) {
             value = *number;
@@ -527,14 +528,15 @@ int Program::backup()
     const QString path = m_inv.arguments.first();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(kExitUsage, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return fail(kExitUsage,
+                    QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     if (const int s = openPort())
         return s;
     ParameterValues values;
     if (const int s = readBlock(values))
         return s;
-    ParameterFile contents{values, {QStringLiteral("pelx"), m_comm.device(), m_id,
-                                    QDateTime::currentDateTimeUtc()}};
+    ParameterFile contents{
+        values, {QStringLiteral("pelx"), m_comm.device(), m_id, QDateTime::currentDateTimeUtc()}};
     const QByteArray bytes = SerializeParameterFile(contents);
     if (file.write(bytes) != bytes.size() || !file.commit())
         return fail(kExitBoard,
@@ -569,8 +571,8 @@ int Program::restore()
             return fail(kExitUsage, QStringLiteral("%1: ").arg(path) + identityCodeText(newId));
         const IdProbe probe = probeId();
         if (!probe.id)
-            return fail(kExitBoard, QStringLiteral("--with-id refused, nothing sent: ") +
-                                        probe.problem);
+            return fail(kExitBoard,
+                        QStringLiteral("--with-id refused, nothing sent: ") + probe.problem);
         if (*probe.id != m_id)
             return fail(kExitBoard, QStringLiteral("the board on the line has ID %1, not %2: "
                                                    "nothing sent (use --id %1)")
@@ -578,8 +580,8 @@ int Program::restore()
                                         .arg(m_id));
     }
     m_json.insert(u"sent", QJsonArray());
-    if (const int s = sendSettings(QList<Setting>(AllSettings().begin(), AllSettings().end()),
-                                   wanted))
+    if (const int s =
+            sendSettings(QList<Setting>(AllSettings().begin(), AllSettings().end()), wanted))
         return s;
     if (const int s = verify(wanted))
         return s;
@@ -641,11 +643,11 @@ int Program::changeId(int newId, bool force)
         return failAnswer(QStringLiteral("SetId"), a);
     const IdProbe probe = probeId();
     if (probe.id != newId)
-        return fail(kExitBoard, probe.id ? QStringLiteral("the board reports ID %1 after SetId %2")
-                                               .arg(*probe.id)
-                                               .arg(newId)
-                                         : QStringLiteral("the new ID could not be checked: ") +
-                                               probe.problem);
+        return fail(
+            kExitBoard,
+            probe.id
+                ? QStringLiteral("the board reports ID %1 after SetId %2").arg(*probe.id).arg(newId)
+                : QStringLiteral("the new ID could not be checked: ") + probe.problem);
     m_id = newId;
     m_json.insert(u"id", m_id);
     data(QStringLiteral("id %1").arg(newId));
@@ -657,9 +659,9 @@ int Program::setId()
     const auto number = numberArgument(m_inv.arguments.first());
     const auto newId = number ? ToByte(*number) : std::nullopt;
     if (!newId)
-        return fail(kExitUsage, QStringLiteral("set-id %1: ").arg(m_inv.arguments.first()) +
-                                    DescribeRefusal({Refusal::Reason::OutOfRange,
-                                                     Field::DeviceId, {}}));
+        return fail(kExitUsage,
+                    QStringLiteral("set-id %1: ").arg(m_inv.arguments.first()) +
+                        DescribeRefusal({Refusal::Reason::OutOfRange, Field::DeviceId, {}}));
     if (isIdentityCode(*newId))
         return fail(kExitUsage, QStringLiteral("set-id: ") + identityCodeText(*newId));
     if (const int s = openPort())
@@ -704,7 +706,11 @@ int Program::scan()
         if (isIdentityCode(id))
             continue;
         if (terminal)
-            m_err << QStringLiteral("\rscan: ID %1 of %2-%3, %4 found ").arg(id).arg(first).arg(last).arg(found)
+            m_err << QStringLiteral("\rscan: ID %1 of %2-%3, %4 found ")
+                         .arg(id)
+                         .arg(first)
+                         .arg(last)
+                         .arg(found)
                   << Qt::flush;
         m_link.setDeviceIdText(QString::number(id));
         const QString what = QStringLiteral("ReadParameters to ID %1").arg(id);
@@ -750,8 +756,8 @@ int Program::scan()
     m_json.insert(u"clashes", clashes);
     m_json.insert(u"elapsed_ms", clock.elapsed());
     if (!clashes.isEmpty())
-        return fail(kExitBoard, QStringLiteral("possible ID clash at ID %1")
-                                    .arg(clashes.first().toInt()));
+        return fail(kExitBoard,
+                    QStringLiteral("possible ID clash at ID %1").arg(clashes.first().toInt()));
     if (found == 0)
         return fail(kExitBoard, QStringLiteral("no board answered"));
     return kExitDone;

@@ -22,8 +22,8 @@ const QString kReverse = QStringLiteral("reverse");
 const std::array<Setting, 8> &AllSettings()
 {
     static const std::array<Setting, 8> all{
-        Setting::MotorSetup, Setting::SetStartFrequency, Setting::SetSpeed,
-        Setting::SetDistance, Setting::SetHoming,        Setting::SetRunMode,
+        Setting::MotorSetup,  Setting::SetStartFrequency, Setting::SetSpeed,
+        Setting::SetDistance, Setting::SetHoming,         Setting::SetRunMode,
         Setting::SetStopMode, Setting::SetTriggerMode,
     };
     return all;
@@ -95,8 +95,7 @@ SendResult SendSetting(Module1 &m, Setting s, const ParameterValues &v)
     case Setting::MotorSetup:
         return Command16Click(m, text(v.subdivision), text(v.stepAngle));
     case Setting::SetStartFrequency:
-        return Command26Click(m, v.forward ? kForward : kReverse, kReverse,
-                              text(v.startFrequency));
+        return Command26Click(m, v.forward ? kForward : kReverse, kReverse, text(v.startFrequency));
     case Setting::SetSpeed:
         return Command15Click(m, text(v.speed), text(v.ramp));
     case Setting::SetDistance:

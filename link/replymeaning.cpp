@@ -16,8 +16,8 @@ public:
 
     void setAckGreen(AckButton button) override
     {
-        (button == AckButton::Command8 ? meaning.distanceAcknowledged
-                                       : meaning.saveAcknowledged) = true;
+        (button == AckButton::Command8 ? meaning.distanceAcknowledged : meaning.saveAcknowledged) =
+            true;
     }
     void setIndicator(Indicator indicator, bool active) override
     {

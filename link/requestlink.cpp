@@ -146,11 +146,11 @@ Answer RequestLink::request(const std::function<SendResult(Module1 &)> &send, Aw
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto lost = connect(&m_comm, &MSComm::portLost, &loop,
-                              [&](const QString &, const QString &reason) {
-                                  answer.portLost = reason;
-                                  loop.quit();
-                              });
+    const auto lost =
+        connect(&m_comm, &MSComm::portLost, &loop, [&](const QString &, const QString &reason) {
+            answer.portLost = reason;
+            loop.quit();
+        });
     timer.start(timeout);
     // An answer may already be complete if the line is fast and the send ran events.
     if (!(listen == Listen::UntilAnswered &&

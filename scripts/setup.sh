@@ -11,6 +11,7 @@ packages=(
     libbenchmark-dev      # micro-benchmarks
     clang-14 libclang-rt-14-dev llvm-14 # sanitizers and fuzzing
     desktop-file-utils dpkg-dev binutils-mingw-w64-x86-64 # packaging checks
+    help2man              # the pelx manual page, made from its --help
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,9 @@ inline constexpr int kParameterBlockSize = 37; // bytes of the ReadParameters an
 // offsets the console reads (low byte first), unused bytes 0, last byte the sum of bytes 0..35
 // modulo 256.
 QByteArray parameterBlock(const Parameters &p);
+
+// The keys of the parameter file, in its order ("id", "subdivision", "angle_code", …).
+QStringList parameterKeys();
 
 // The parameters as key=value lines, one key per line, in a fixed order.
 QByteArray parametersText(const Parameters &p);

@@ -4,7 +4,7 @@ set(pelx_packaging_check ${CMAKE_CURRENT_SOURCE_DIR}/tst_packaging.sh)
 
 # Installing and packaging need a complete build; this brings the program up to date first.
 add_test(NAME packaging_build
-         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target pelx-console)
+         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target pelx-console pelx pelx-man)
 set_tests_properties(packaging_build PROPERTIES FIXTURES_SETUP pelx_program_built)
 
 add_test(NAME packaging_install
