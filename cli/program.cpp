@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace pelx::cli {
@@ -73,9 +75,12 @@ std::optional<double> numberArgument(const QString &text)
 }
 
 // The two values in byte 2 that make a frame an identity frame instead of an addressed one.
+constexpr int kIdentityCodes[] = {code::SetId, code::ReadId};
+
 bool isIdentityCode(int id)
 {
-    return id == code::SetId || id == code::ReadId;
+    return std::find(std::begin(kIdentityCodes), std::end(kIdentityCodes), id) !=
+           std::end(kIdentityCodes);
 }
 
 QString identityCodeText(int id)
@@ -123,6 +128,12 @@ int Program::run(const QStringList &arguments)
 {
     if (const auto error = ParseArguments(arguments, m_inv)) {
         m_err << "pelx: " << *error << Qt::endl;
+        if (arguments.contains(QStringLiteral("--json"))) {
+            const QJsonObject json{{QStringLiteral("ok"), false},
+                                   {QStringLiteral("status"), kExitUsage},
+                                   {QStringLiteral("error"), *error}};
+            m_out << QJsonDocument(json).toJson(QJsonDocument::Compact) << Qt::endl;
+        }
         return kExitUsage;
     }
     if (m_inv.version) {
@@ -586,7 +597,7 @@ int Program::restore()
     if (const int s = verify(wanted))
         return s;
     if (m_inv.withId && newId != m_id) {
-        if (const int s = changeId(newId, false))
+        if (const int s = changeId(newId))
             return s;
     }
     return m_inv.save ? saveParameters() : kExitDone;
@@ -629,9 +640,8 @@ int Program::readId()
     return kExitDone;
 }
 
-int Program::changeId(int newId, bool force)
+int Program::changeId(int newId)
 {
-    Q_UNUSED(force);
     m_link.setDeviceIdText(QString::number(newId));
     const Answer a = ask(QStringLiteral("SetId %1 (every board)").arg(newId), &Command24Click,
                          Awaited::AnyReply);
@@ -675,7 +685,7 @@ int Program::setId()
                                     .arg(probe.problem));
     if (!probe.id)
         message(QStringLiteral("sending SetId although %1").arg(probe.problem));
-    return changeId(*newId, m_inv.force);
+    return changeId(*newId);
 }
 
 int Program::scan()
@@ -702,6 +712,17 @@ int Program::scan()
     QJsonArray clashes;
     int found = 0;
     const bool terminal = ::isatty(STDERR_FILENO);
+    const int tries =
+        last - first + 1 -
+        static_cast<int>(std::count_if(std::begin(kIdentityCodes), std::end(kIdentityCodes),
+                                       [&](int code) { return code >= first && code <= last; }));
+    message(
+        QStringLiteral("scan: trying %1 IDs from %2 to %3, at most %4 s")
+            .arg(tries)
+            .arg(first)
+            .arg(last)
+            .arg(static_cast<double>(tries) * static_cast<double>(m_inv.timeout.count()) / 1000.0,
+                 0, 'f', 1));
     for (int id = first; id <= last; ++id) {
         if (isIdentityCode(id))
             continue;

@@ -66,7 +66,7 @@ private:
     int sendSettings(const QList<Setting> &settings, const ParameterValues &values);
     int verify(const ParameterValues &wanted);
     int saveParameters();
-    int changeId(int newId, bool force);
+    int changeId(int newId);
 
     QTextStream &m_out;
     QTextStream &m_err;
