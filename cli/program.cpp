@@ -217,9 +217,8 @@ int Program::checkDeviceId()
     const auto number = numberArgument(m_inv.idText);
     const auto id = number ? ToByte(*number) : std::nullopt;
     if (!id)
-        return fail(kExitUsage,
-                    QStringLiteral("--id %1: ").arg(m_inv.idText) +
-                        DescribeRefusal({Refusal::Reason::OutOfRange, Field::DeviceId, {}}));
+        return fail(kExitUsage, QStringLiteral("--id %1: ").arg(m_inv.idText) +
+                                    DescribeOutOfRange(Field::DeviceId));
     if (isIdentityCode(*id))
         return fail(kExitUsage, QStringLiteral("--id: ") + identityCodeText(*id));
     m_id = *id;
@@ -241,9 +240,8 @@ int Program::openPort()
         trace(QStringLiteral("opened %1 at %2").arg(r.device, QString::fromLatin1(kLineSettings)));
         return kExitDone;
     case ConnectResult::Outcome::OutOfRange:
-        return fail(kExitUsage,
-                    QStringLiteral("--port %1: ").arg(m_inv.port) +
-                        DescribeRefusal({Refusal::Reason::OutOfRange, Field::PortNumber, {}}));
+        return fail(kExitUsage, QStringLiteral("--port %1: ").arg(m_inv.port) +
+                                    DescribeOutOfRange(Field::PortNumber));
     case ConnectResult::Outcome::OpenFailed:
         return fail(kExitPort, QStringLiteral("cannot open %1: %2")
                                    .arg(r.device.isEmpty() ? m_inv.port : r.device, r.reason));
@@ -263,8 +261,7 @@ int Program::failRefusal(const SendResult &result)
 {
     Q_ASSERT(!result.sent());
     const Refusal &r = *result.refusal;
-    return fail(r.reason == Refusal::Reason::OutOfRange ? kExitUsage : kExitPort,
-                DescribeRefusal(r));
+    return fail(RefusedForRange(r) ? kExitUsage : kExitPort, DescribeRefusal(r));
 }
 
 int Program::failAnswer(const QString &what, const Answer &a)
@@ -509,7 +506,7 @@ int Program::set()
         given.append({*key, value});
     }
     if (const auto bad = FirstOutOfRange(check))
-        return fail(kExitUsage, DescribeRefusal({Refusal::Reason::OutOfRange, FieldOf(*bad), {}}));
+        return fail(kExitUsage, DescribeOutOfRange(FieldOf(*bad)));
 
     if (const int s = openPort())
         return s;
@@ -669,9 +666,8 @@ int Program::setId()
     const auto number = numberArgument(m_inv.arguments.first());
     const auto newId = number ? ToByte(*number) : std::nullopt;
     if (!newId)
-        return fail(kExitUsage,
-                    QStringLiteral("set-id %1: ").arg(m_inv.arguments.first()) +
-                        DescribeRefusal({Refusal::Reason::OutOfRange, Field::DeviceId, {}}));
+        return fail(kExitUsage, QStringLiteral("set-id %1: ").arg(m_inv.arguments.first()) +
+                                    DescribeOutOfRange(Field::DeviceId));
     if (isIdentityCode(*newId))
         return fail(kExitUsage, QStringLiteral("set-id: ") + identityCodeText(*newId));
     if (const int s = openPort())
@@ -742,7 +738,13 @@ int Program::scan()
             return failRefusal(a.sent);
         if (!a.portLost.isEmpty())
             return failAnswer(what, a);
-        if (a.answered) {
+        if (a.answered && a.meaning.reportedId() != id) {
+            // A block for another ID: a late answer to the ID before, or a board that does
+            // not report the ID it answers to. Either way it does not show a board at `id`.
+            message(QStringLiteral("ID %1: the answer names ID %2; not counted")
+                        .arg(id)
+                        .arg(a.meaning.reportedId().value_or(-1)));
+        } else if (a.answered) {
             ++found;
             const ParameterValues values = *a.meaning.parameters();
             QJsonObject board;

@@ -52,12 +52,22 @@ QString RangeText(Field field)
     return {};
 }
 
+QString DescribeOutOfRange(Field field)
+{
+    return QStringLiteral("%1 out of range (%2): nothing sent")
+        .arg(ValueName(field), RangeText(field));
+}
+
+bool RefusedForRange(const Refusal &r)
+{
+    return r.reason == Refusal::Reason::OutOfRange;
+}
+
 QString DescribeRefusal(const Refusal &r)
 {
     switch (r.reason) {
     case Refusal::Reason::OutOfRange:
-        return QStringLiteral("%1 out of range (%2): nothing sent")
-            .arg(ValueName(r.field), RangeText(r.field));
+        return DescribeOutOfRange(r.field);
     case Refusal::Reason::PortClosed:
         if (r.detail.isEmpty())
             return QStringLiteral("the port did not take the frame: nothing sent");

@@ -16,8 +16,14 @@ QString ValueName(Field field);
 // The values the senders take for `field`, in words: "0 to 32767".
 QString RangeText(Field field);
 
-// One line saying why an action stopped and that nothing was sent: "speed out of range (0 to
-// 32767 …): nothing sent", or the port's own reason.
+// "speed out of range (0 to 32767 …): nothing sent".
+QString DescribeOutOfRange(Field field);
+
+// One line saying why an action stopped and that nothing was sent: the value out of range, as
+// DescribeOutOfRange, or the port's own reason.
 QString DescribeRefusal(const Refusal &refusal);
+
+// Whether the action stopped on a value out of range (else the port did not take the frame).
+bool RefusedForRange(const Refusal &refusal);
 
 } // namespace pelx
