@@ -871,7 +871,7 @@ QString logOfLength(qsizetype length)
     return text;
 }
 
-void eventCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
     std::vector<std::uint8_t> noise(256);
     std::mt19937 rng(o.seed);
@@ -918,7 +918,7 @@ void eventCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
                 const std::int64_t paints0 = paints.paints;
                 const Clock::time_point t0 = Clock::now();
                 const double cpu0 = processCpuMilliseconds();
-                if (!pty.write(ec.bytes.data(), ec.bytes.size()))
+                if (!pty.write(ec.bytes))
                     return fail(name, "the line refused the chunk");
                 if (!waitUntil([&] { return events > events0 && paints.paints > paints0; })) {
                     return fail(name, "a chunk was not handled and repainted in time");
