@@ -230,6 +230,10 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     });
     connect(m_comm, &MSComm::OnComm, this, [this] { m_receive->OnComm(); });
     connect(m_comm, &MSComm::portLost, this, &Monitorfrm::portLost);
+    connect(m_comm, &MSComm::lineStalled, this, [this](const QString &device, qint64 pending) {
+        hint(Command1, u8("串口 %1 不收数据：%2 字节未能发出，后面的命令暂不发送。请检查 USB "
+                          "转换器和线路。").arg(device).arg(pending));
+    });
 
     startUp();
     Text2->setFocus();
@@ -247,7 +251,7 @@ void Monitorfrm::buildConnectionRow()
     Label10 =
         label(this, "Label10", "串口号：", {8, 16, 57, 17}, kWindow, buttonText(), SongTi(10.5));
     Text2 = field(this, "Text2", "1", {64, 8, 49, 33}, kField, SongTi(14.25, true));
-    InstallPortHelp(Text2); // its tooltip lists the ports present and what to type
+    InstallPortHelp(Text2, m_comm); // the ports present, what to type, the quiet time in use
     Command1 = button(this, "Command1", "连 接", {120, 8, 65, 33}, kGreen, SongTi(10.5));
     Label11 = label(this, "Label11", "打开软件后，首先输入串口号，然后点击一次连接按钮",
                     {64, 48, 369, 17}, kWindow, buttonText(), SongTi(10.5, true));

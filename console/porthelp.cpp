@@ -283,7 +283,7 @@ namespace {
 class PortHelpFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    PortHelpFilter(QObject *parent, const MSComm *comm) : QObject(parent), m_comm(comm) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -292,20 +292,24 @@ protected:
             return QObject::eventFilter(watched, event);
         auto *field = qobject_cast<QWidget *>(watched);
         const auto *help = static_cast<QHelpEvent *>(event);
-        QToolTip::showText(help->globalPos(),
-                           PortHelpText(QSerialPortInfo::availablePorts(),
-                                        QProcessEnvironment::systemEnvironment()),
-                           field);
+        QString text = PortHelpText(QSerialPortInfo::availablePorts(),
+                                    QProcessEnvironment::systemEnvironment());
+        if (m_comm)
+            text += u'\n' + QuietTimeHelp(m_comm->quietTime());
+        QToolTip::showText(help->globalPos(), text, field);
         return true;
     }
+
+private:
+    const MSComm *m_comm;
 };
 
 } // namespace
 
-void InstallPortHelp(QLineEdit *portField)
+void InstallPortHelp(QLineEdit *portField, const MSComm *comm)
 {
     Q_ASSERT(portField);
-    portField->installEventFilter(new PortHelpFilter(portField));
+    portField->installEventFilter(new PortHelpFilter(portField, comm));
 }
 
 } // namespace pelx

@@ -13,6 +13,8 @@ class QLineEdit;
 
 namespace pelx {
 
+class MSComm;
+
 // One serial port as the tooltip lists it; what QSerialPortInfo reports, in a form that tests
 // can make up.
 struct PortListing
@@ -47,8 +49,9 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
 QString PortHelpText(const QList<QSerialPortInfo> &ports, const QProcessEnvironment &env);
 
 // Makes the tooltip of `portField` the text above, built from the ports and the process
-// environment of the moment it is shown. The event filter is a child of `portField` and goes
+// environment of the moment it is shown, followed by the quiet time `comm` uses (or would use)
+// to end a reply, when `comm` is given. The event filter is a child of `portField` and goes
 // with it. Install once per field.
-void InstallPortHelp(QLineEdit *portField);
+void InstallPortHelp(QLineEdit *portField, const MSComm *comm = nullptr);
 
 } // namespace pelx
