@@ -116,11 +116,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption splitOption(
         QStringLiteral("split"), QStringLiteral("Chance 0..1 that a reply is sent in two parts."),
         QStringLiteral("p"));
+    const QCommandLineOption latencyOption(
+        QStringLiteral("latency"),
+        QStringLiteral("Deliver like a USB bridge: replies at 9600-baud byte time, handed over "
+                       "every MS milliseconds (0..1000, default 0: off)."),
+        QStringLiteral("ms"));
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("Seed of the fault draws (default random)."),
                                         QStringLiteral("n"));
     parser.addOptions({linkOption, idOption, stateOption, paceOption, firstFfOption, dropOption,
-                       corruptOption, splitOption, seedOption});
+                       corruptOption, splitOption, latencyOption, seedOption});
     parser.process(app);
 
     if (!parser.isSet(linkOption))
@@ -137,6 +142,13 @@ int main(int argc, char *argv[])
     faults.drop = *drop;
     faults.corrupt = *corrupt;
     faults.split = *split;
+    if (parser.isSet(latencyOption)) {
+        bool ok = false;
+        const int ms = parser.value(latencyOption).toInt(&ok);
+        if (!ok || ms < 0 || ms > 1000)
+            return fail(QStringLiteral("--latency takes milliseconds from 0 to 1000"));
+        faults.latency = std::chrono::milliseconds(ms);
+    }
 
     std::uint32_t seed = std::random_device{}();
     if (parser.isSet(seedOption)) {

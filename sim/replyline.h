@@ -1,9 +1,9 @@
 #pragma once
 
 // The board's transmit side: takes whole replies, applies the realism switches (an extra 0xFF
-// before the first reply, dropped, corrupted and split replies, 9600-baud pacing) and writes the
-// bytes to the pseudo-terminal's master side without blocking. While nothing is queued no timer
-// runs.
+// before the first reply, dropped, corrupted and split replies, 9600-baud pacing, delivery in
+// packets like a USB bridge) and writes the bytes to the pseudo-terminal's master side without
+// blocking. While nothing is queued no timer runs.
 
 #include <QByteArray>
 #include <QObject>
@@ -26,6 +26,10 @@ struct LineFaults
     double drop = 0;      // chance that a reply is not sent at all
     double corrupt = 0;   // chance that one byte of a reply is changed
     double split = 0;     // chance that a reply goes out in two parts with a pause between
+    // Like a USB bridge on its latency timer: the bytes are paced at 9600 baud, and every
+    // `latency` what has arrived by then is handed over in one piece, on a clock that runs
+    // from the start of the program, so that the pieces fall anywhere in a reply. 0: off.
+    std::chrono::milliseconds latency{0};
 };
 
 class ReplyLine : public QObject
@@ -51,11 +55,14 @@ private:
     {
         QByteArray bytes;
         std::chrono::nanoseconds pauseBefore{0};
+        Clock::time_point queuedAt;
         std::optional<Clock::time_point> startAt; // set once the chunk is first in the queue
         qsizetype released = 0;                   // bytes handed to the kernel so far
     };
 
     bool chance(double p);
+    Clock::time_point lastTick(Clock::time_point t) const;
+    Clock::time_point nextTick(Clock::time_point t) const;
     void pump();
     void flush();
 
@@ -66,6 +73,7 @@ private:
     std::deque<Chunk> m_queue;
     QByteArray m_out; // released bytes the kernel has not taken yet
     Clock::time_point m_lineFreeAt{};
+    const Clock::time_point m_epoch = Clock::now(); // a tick of the latency clock
     QTimer m_timer;
     QSocketNotifier m_writable;
 };
