@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace pelx {
 
@@ -326,6 +327,13 @@ void MSComm::onError(QSerialPort::SerialPortError error)
         return;
     if (!m_port.isOpen())
         return;
+    // A full system buffer (reported as a resource error with the system's EAGAIN text) means
+    // that the device takes nothing for now, not that it has gone: the bytes stay queued and go
+    // out once it takes them again, or the stall is told.
+    if (m_port.errorString() == qt_error_string(EAGAIN)) {
+        m_port.clearError();
+        return;
+    }
     const QString reason = m_port.errorString();
     const QString dev = m_openDevice;
     m_quiet.stop();

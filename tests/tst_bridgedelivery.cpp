@@ -165,6 +165,7 @@ private Q_SLOTS:
     void repliesComeWhole_data();
     void repliesComeWhole();
     void tooltipTellsTheQuietTime();
+    void stalledLineIsTold();
 };
 
 void tst_BridgeDelivery::repliesComeWhole_data()
@@ -355,6 +356,25 @@ void tst_BridgeDelivery::tooltipTellsTheQuietTime()
     QVERIFY2(garbledTip.contains(QStringLiteral("线路安静 30 ms")) &&
                  garbledTip.contains(QStringLiteral("PELX_QUIET_MS=“nonsense”无效")),
              qPrintable(garbledTip));
+}
+
+// Nobody takes the frames at the far end (a stalled bridge): once the port's queue is full the
+// clicked button says why nothing was sent, and the connect button says that the line stalls.
+void tst_BridgeDelivery::stalledLineIsTold()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    int clicks = 0;
+    while (rig.hints.isEmpty()) {
+        rig.click(QStringLiteral("Command6"));
+        QVERIFY2(++clicks < 1'000'000, "the line never stalled");
+    }
+    QCOMPARE(rig.lastHintAt(), rig.child(QStringLiteral("Command6")));
+    QVERIFY2(rig.lastHint().contains(QStringLiteral("未发送")), qPrintable(rig.lastHint()));
+    QVERIFY(rig.window.comm().PortOpen());
+    QVERIFY(rig.hints.wait(3 * MSComm::kStallMs));
+    QCOMPARE(rig.lastHintAt(), rig.window.Command1);
+    QVERIFY2(rig.lastHint().contains(QStringLiteral("不收数据")), qPrintable(rig.lastHint()));
 }
 
 int main(int argc, char *argv[])
