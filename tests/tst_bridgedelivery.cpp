@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHelpEvent>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -270,6 +271,7 @@ void tst_BridgeDelivery::repliesComeWhole()
 
     int whole = 0;
     QStringList failures;
+    QRandomGenerator phase(1);
     for (int round = 0; round < times; ++round) {
         w.Text16->clear();
         logAtEvent.clear();
@@ -307,6 +309,10 @@ void tst_BridgeDelivery::repliesComeWhole()
                       static_cast<int>(play.apart.count()) + 40 + kAfterMs);
             writer.join();
         } else {
+            // Clicks fall anywhere on the board's clock, as a person's do.
+            const int phaseMs = static_cast<int>(phase.bounded(17));
+            waitUntil([&] { return clock.elapsed() >= phaseMs; }, phaseMs);
+            clock.restart();
             click(play.first);
             waitUntil([&] { return clock.elapsed() >= play.apart.count(); },
                       static_cast<int>(play.apart.count()));
