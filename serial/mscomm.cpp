@@ -190,7 +190,7 @@ bool MSComm::setPortOpen(bool open)
     m_openDevice = dev;
     m_handed = m_taken = 0;
     m_stallTold = false;
-    // Low latency first: a FTDI bridge then reads back a latency timer of 1 ms.
+    // Low latency first: an FTDI bridge then reads back a latency timer of 1 ms.
     RequestLowLatency(m_port);
     m_facts = FactsWithOverride(ProbeDevice(dev));
     chooseQuietTime();

@@ -102,6 +102,12 @@ void ReplyLine::pump()
         if (due > front.released) {
             m_out.append(front.bytes.mid(front.released, due - front.released));
             front.released = due;
+            // A board process held up by a busy machine hands over later than a bridge would;
+            // said in the log, so that a test can tell the line's fault from the console's.
+            if (bridged && now - handedAt > kLateHandover)
+                logLine(QStringLiteral("tx handed over late: %1 ms after the tick")
+                            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(now - handedAt)
+                                     .count()));
         }
         if (front.released < front.bytes.size()) {
             const Clock::time_point next = start + front.released * kByteTime;

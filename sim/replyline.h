@@ -40,6 +40,7 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::nanoseconds kByteTime{1'041'667}; // 10 bits at 9600 baud
     static constexpr std::chrono::milliseconds kSplitPause{30};     // between the parts of a split
+    static constexpr std::chrono::milliseconds kLateHandover{5};    // logged beyond this
 
     // Writes to fd, which must be non-blocking and stay open as long as this object. The seed
     // makes the faults repeatable.

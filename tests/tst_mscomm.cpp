@@ -180,7 +180,7 @@ void tst_MSComm::lineNeverQuietStillDelivers()
         ++events;
         received += comm.Input().size();
     });
-    // A byte every millisecond for 400 ms: never quiet for five character times.
+    // A byte every millisecond for 400 ms: never quiet for the quiet time.
     QElapsedTimer clock;
     clock.start();
     qsizetype sent = 0;
