@@ -1,6 +1,7 @@
 #include "mscomm.h"
 
 #include "deviceprobe.h"
+#include "porttext.h"
 
 #include <QStringList>
 
@@ -67,11 +68,7 @@ void MSComm::setPortName(const QString &device)
 {
     if (m_port.isOpen())
         return;
-#ifdef Q_OS_WIN
-    m_portName = device;
-#else
-    m_portName = device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
-#endif
+    m_portName = DeviceNamed(device);
 }
 
 QString MSComm::device() const

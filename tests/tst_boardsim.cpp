@@ -312,6 +312,18 @@ void tst_BoardSim::refusesToStart_data()
         << QString() << QByteArray() << QStringList{QStringLiteral("--drop"), QStringLiteral("2")};
     QTest::addRow("ID above 255") << QString() << QByteArray()
                                   << QStringList{QStringLiteral("--id"), QStringLiteral("256")};
+    const QStringList bus{QStringLiteral("--ids"), QStringLiteral("1,2")};
+    QTest::addRow("bus ID above 255")
+        << QString() << QByteArray()
+        << QStringList{QStringLiteral("--ids"), QStringLiteral("1,300")};
+    QTest::addRow("bus and one ID")
+        << QString() << QByteArray()
+        << bus + QStringList{QStringLiteral("--id"), QStringLiteral("3")};
+    QTest::addRow("bus state for a third board")
+        << QString() << QByteArray("[board 1]\nspeed=10\n[board 3]\nspeed=20\n") << bus;
+    QTest::addRow("bus state out of range")
+        << QString() << QByteArray("[board 2]\nspeed=70000\n") << bus;
+    QTest::addRow("bus state without a section") << QString() << QByteArray("speed=10\n") << bus;
 }
 
 void tst_BoardSim::refusesToStart()

@@ -10,6 +10,7 @@
 #include "consolerig.h"
 #include "look.h"
 #include "quiettime.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,11 +35,10 @@ namespace {
 constexpr auto kByteTime = std::chrono::nanoseconds(1'041'667); // 10 bits at 9600 baud
 constexpr int kAfterMs = 1000; // wait for the effects after the last byte, at most
 // A process held up this long (milliseconds) on a busy machine may join replies that a line
-// keeps apart by 18 ms and more; a round in which the test, its writer or the board was held up
-// so long tells nothing about the console and is played again.
+// keeps apart by 18 ms and more; a round that joined them while the test, its writer or the
+// board was held up so long tells nothing about the console and is played again.
 constexpr double kHeldUpMs = 8;
 
-double g_longestTurnMs = 0; // the longest turn of waitUntil's loop since it was reset
 
 QByteArray hex(const char *text)
 {
@@ -78,23 +78,37 @@ QString logText(const QByteArray &bytes)
     return s;
 }
 
-// Runs the event loop until `done` holds or `timeoutMs` has passed. The loop keeps running
-// (no sleeps), so that the console takes bytes as they come, as in the application.
+// How long this thread's event loop was held up at most since reset(): a precise 1 ms timer
+// that measures the gaps between its turns.
+class HeldUp : public QObject
+{
+public:
+    HeldUp()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            m_longestMs = std::max(m_longestMs, static_cast<double>(m_clock.nsecsElapsed()) / 1e6);
+            m_clock.restart();
+        });
+        m_tick.start(1);
+        m_clock.start();
+    }
+    void reset()
+    {
+        m_longestMs = 0;
+        m_clock.restart();
+    }
+    double longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    double m_longestMs = 0;
+};
+
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        const qint64 before = clock.nsecsElapsed();
-        QEventLoop loop;
-        QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-        g_longestTurnMs =
-            std::max(g_longestTurnMs, static_cast<double>(clock.nsecsElapsed() - before) / 1e6);
-    }
-    return true;
+    return pelx::test::waitUntil(done, std::chrono::milliseconds(timeoutMs), 1ms);
 }
 
 int repeats(int byDefault)
@@ -229,6 +243,7 @@ void tst_BridgeDelivery::repliesComeWhole_data()
 
 void tst_BridgeDelivery::repliesComeWhole()
 {
+    PELX_SOAK_TEST();
     QFETCH(Pair, pair);
     QFETCH(QStringList, board);
     QFETCH(int, split);
@@ -290,13 +305,14 @@ void tst_BridgeDelivery::repliesComeWhole()
 
     int whole = 0;
     int judged = 0;
-    int heldUp = 0;
+    int rounds = 0;
+    HeldUp heldUp;
     QStringList failures;
     QRandomGenerator phase(1);
     for (int round = 0; judged < times; ++round) {
-        QVERIFY2(heldUp <= times, "the machine is too busy: every other round was held up");
+        QVERIFY2(rounds++ <= 2 * times, "the machine is too busy: every other round was held up");
         w.Text16->clear();
-        g_longestTurnMs = 0;
+        heldUp.reset();
         double writerLate = 0;
         const QString boardLate = QStringLiteral("handed over late");
         const qsizetype boardLateBefore = playsBoard ? 0 : process.log().count(boardLate);
@@ -350,12 +366,10 @@ void tst_BridgeDelivery::repliesComeWhole()
 
         const bool ok = decoded() && w.Text16->text() == bothText && logAtEvent.size() == 2 &&
                         logAtEvent.front() == firstText;
-        const bool held = g_longestTurnMs > kHeldUpMs || writerLate > kHeldUpMs ||
+        const bool held = heldUp.longestMs() > kHeldUpMs || writerLate > kHeldUpMs ||
                           (!playsBoard && process.log().count(boardLate) > boardLateBefore);
-        if (held && !ok) {
-            ++heldUp;
+        if (held && !ok)
             continue;
-        }
         ++judged;
         if (ok)
             ++whole;
@@ -367,7 +381,7 @@ void tst_BridgeDelivery::repliesComeWhole()
     }
     qInfo("%s: %d of %d pairs decoded whole, each reply one event (quiet time %d ms; %d rounds "
           "held up by the machine and played again)",
-          QTest::currentDataTag(), whole, times, w.comm().quietTime().ms, heldUp);
+          QTest::currentDataTag(), whole, times, w.comm().quietTime().ms, rounds - judged);
     QVERIFY2(whole == times, qPrintable(failures.join(u'\n')));
 }
 
