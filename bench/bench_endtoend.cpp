@@ -3,7 +3,8 @@
 // running as in the application. Where the micro-benchmarks time the pieces, this program
 // times what the operator and the line see:
 //   a. a click until its frame can be read at the other end of the line;
-//   b. a ReadParameters round trip through the virtual board until every field is refilled;
+//   b. a ReadParameters round trip through the virtual board until every field is refilled, as
+//      it answers at once and as it delivers through a USB bridge's latency timer;
 //   c. a sustained stream of replies and line noise at full pseudo-terminal speed: bytes logged
 //      and decoded per second, and how late a 10 ms timer on the console's event loop runs;
 //   d. one 10-byte reply from the write until the receive handler has returned and until the
@@ -26,6 +27,7 @@
 #include "mscomm.h"
 #include "paintcounter.h"
 #include "ptypair.h"
+#include "quiettime.h"
 #include "receivelog.h"
 #include "waituntil.h"
 
@@ -559,16 +561,22 @@ void clickToWire(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 }
 
 // b. Command35's click until the board's parameter block has refilled every field: Text3 shows
-// the board's subdivision again instead of a sentinel, and RThreshold is back to 7.
-void roundTrip(const Options &o, Report &report)
+// the board's subdivision again instead of a sentinel, and RThreshold is back to 7. `name`
+// heads the figures; `boardArgs` go to the virtual board; `count` round trips are timed, each
+// after an untimed pause of 0 to `phaseMs` milliseconds, so that clicks fall anywhere on a
+// bridge's clock as a person's do.
+void roundTrip(const Options &o, Report &report, const std::string &name = "RoundTrip",
+               const QStringList &boardArgs = {}, int count = 0, int phaseMs = 0)
 {
+    if (count <= 0)
+        count = o.roundtrips;
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("com1"));
     BoardProcess board;
     board.setProgram(o.board);
     const auto stopBoard = [&] { board.stop(); };
-    if (!board.start(link)) {
-        report.error("RoundTrip", "the virtual board did not start: " + o.board.toStdString());
+    if (!board.start(link, boardArgs)) {
+        report.error(name, "the virtual board did not start: " + o.board.toStdString());
         stopBoard();
         return;
     }
@@ -577,7 +585,7 @@ void roundTrip(const Options &o, Report &report)
     {
         Monitorfrm w;
         if (!showAndConnect(w, link)) {
-            report.error("RoundTrip", "the console could not connect to the virtual board");
+            report.error(name, "the console could not connect to the virtual board");
             stopBoard();
             return;
         }
@@ -589,13 +597,19 @@ void roundTrip(const Options &o, Report &report)
         w.Text3->setText(sentinel);
         w.Command35->click();
         if (!waitUntil([&] { return w.Text3->text() != sentinel && w.comm().RThreshold() == 7; })) {
-            report.error("RoundTrip", "the board's parameter block never refilled the fields");
+            report.error(name, "the board's parameter block never refilled the fields");
             stopBoard();
             return;
         }
         const QString expected = w.Text3->text();
-        us.reserve(static_cast<std::size_t>(o.roundtrips));
-        for (int i = 0; i < o.roundtrips; ++i) {
+        us.reserve(static_cast<std::size_t>(count));
+        std::mt19937 phase(o.seed);
+        for (int i = 0; i < count; ++i) {
+            if (phaseMs > 0) {
+                const QDeadlineTimer pause(static_cast<qint64>(phase() % static_cast<unsigned>(phaseMs)),
+                                           Qt::PreciseTimer);
+                waitUntil([&] { return pause.hasExpired(); });
+            }
             w.Text3->setText(sentinel);
             runPending();
             const Clock::time_point t0 = Clock::now();
@@ -603,7 +617,7 @@ void roundTrip(const Options &o, Report &report)
             const bool ok = waitUntil([&] { return refilled(expected); });
             us.push_back(microsecondsSince(t0));
             if (!ok) {
-                report.error("RoundTrip", "round trip " + std::to_string(i) + " timed out");
+                report.error(name, "round trip " + std::to_string(i) + " timed out");
                 stopBoard();
                 return;
             }
@@ -612,8 +626,39 @@ void roundTrip(const Options &o, Report &report)
     stopBoard();
     const auto n = static_cast<std::int64_t>(us.size());
     const std::string line = "frame+block 48.9 ms";
-    report.add(atMost("RoundTrip/p50", quantile(us, 0.5) / 1e3, "ms", n, 1, line));
-    report.add({"RoundTrip/p99", quantile(us, 0.99) / 1e3, "ms", n, "", {}, line});
+    // Through a bridge the line's own time and the bridge's clock come first; no target there.
+    if (boardArgs.isEmpty())
+        report.add(atMost(name + "/p50", quantile(us, 0.5) / 1e3, "ms", n, 1, line));
+    else
+        report.add({name + "/p50", quantile(us, 0.5) / 1e3, "ms", n, "", {}, line});
+    report.add({name + "/p99", quantile(us, 0.99) / 1e3, "ms", n, "", {}, line});
+}
+
+// b'. The same round trip through a board that delivers like a USB bridge (--latency), with the
+// quiet time MSComm takes for such a bridge when it can read its latency timer, and with the one
+// it takes when it cannot (a pseudo-terminal, as here, or a bridge that does not tell). At most
+// 200 round trips each: every one takes the line's 48.9 ms and more.
+void bridgedRoundTrips(const Options &o, Report &report)
+{
+    struct Case
+    {
+        int latencyMs;
+        bool latencyRead;
+    };
+    const int count = std::min(o.roundtrips, 200);
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{16, true}, Case{16, false}}) {
+        DeviceFacts facts;
+        facts.kind = c.latencyRead ? DeviceKind::UsbBridge : DeviceKind::PseudoTerminal;
+        if (c.latencyRead)
+            facts.latencyTimerMs = c.latencyMs;
+        const int quietMs = ChooseQuietTime(facts, CharacterTime(9600, 10)).ms;
+        qputenv("PELX_QUIET_MS", QByteArray::number(quietMs));
+        const std::string name = "RoundTrip/latency-" + std::to_string(c.latencyMs) + "-quiet-" +
+                                 std::to_string(quietMs);
+        roundTrip(o, report, name, {QStringLiteral("--latency"), QString::number(c.latencyMs)},
+                  count, std::max(c.latencyMs, 1));
+        qunsetenv("PELX_QUIET_MS");
+    }
 }
 
 // d. One 10-byte reply (the acknowledgement of Stop: logged, no rule acts on it) written at the
@@ -990,6 +1035,7 @@ int main(int argc, char **argv)
     ptyHandover(o, report);
     clickToWire(o, w, pty, report);
     roundTrip(o, report);
+    bridgedRoundTrips(o, report);
 
     const std::optional<ChunkCost> empty = chunkCost(o, w, pty, report, "Chunk/empty");
     const std::optional<IngestResult> ingested = ingest(o, w, pty, report);

@@ -241,7 +241,8 @@ int Program::openPort()
         return kExitDone;
     case ConnectResult::Outcome::OutOfRange:
         return fail(kExitUsage,
-                    QStringLiteral("--port %1: port number out of range (-32768 to 32767)")
+                    QStringLiteral("--port %1: port number out of range (-32768 to 32767): "
+                                   "nothing sent")
                         .arg(m_inv.port));
     case ConnectResult::Outcome::OpenFailed:
         return fail(kExitPort, QStringLiteral("cannot open %1: %2")

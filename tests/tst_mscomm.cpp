@@ -50,6 +50,7 @@ private Q_SLOTS:
     void connectFailures_data();
     void connectFailures();
     void vanishedPortClosesOnceAndReconnects();
+    void stalledLineIsToldAndBounded();
     void vanishedPortStaysIdle();
     void floodUnreadStaysWithinTheBound();
 };
@@ -339,6 +340,42 @@ void tst_MSComm::floodUnreadStaysWithinTheBound()
         return received >= total;
     }));
     QCOMPARE(received, total);
+}
+
+// Nobody takes the bytes at the far end, as behind a stalled bridge: the system's buffer fills,
+// then MSComm's queue up to its bound; further frames are refused, the stall is told once, and
+// once the far end reads again every frame accepted arrives, in order.
+void tst_MSComm::stalledLineIsToldAndBounded()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy stalled(&comm, &MSComm::lineStalled);
+    int accepted = 0;
+    while (comm.Output(kRun)) {
+        ++accepted;
+        QVERIFY2(accepted < 1'000'000, "the line never stalled");
+    }
+    QVERIFY2(comm.PortOpen(), qPrintable(QStringLiteral("%1 frames: %2").arg(accepted).arg(comm.errorString())));
+    QVERIFY2(comm.pendingBytes() > MSComm::kMaxPendingBytes - 10 &&
+                 comm.pendingBytes() <= MSComm::kMaxPendingBytes,
+             qPrintable(QString::number(comm.pendingBytes())));
+    QVERIFY2(comm.errorString().contains(QStringLiteral("takes no bytes")),
+             qPrintable(comm.errorString()));
+    QVERIFY(stalled.wait(3 * MSComm::kStallMs));
+    QCOMPARE(stalled.at(0).at(0).toString(), pty.slavePath());
+    QCOMPARE(stalled.at(0).at(1).toLongLong(), comm.pendingBytes());
+    QVERIFY(!comm.Output(kRun));
+    QVERIFY(!stalled.wait(2 * MSComm::kStallMs)); // once per stall
+
+    const QByteArray frame(reinterpret_cast<const char *>(kRun), sizeof kRun);
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += pty.readNow(), comm.pendingBytes() == 0), 10000);
+    QVERIFY(comm.Output(kRun));
+    ++accepted;
+    QTRY_COMPARE_WITH_TIMEOUT(received += pty.readNow(), frame.repeated(accepted), 10000);
+    QCOMPARE(stalled.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_MSComm)
