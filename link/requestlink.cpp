@@ -49,6 +49,8 @@ RequestLink::RequestLink(MSComm &comm, QObject *parent)
     : QObject(parent), m_comm(comm),
       m_module({
           .output = [this](const Frame &frame) -> std::optional<Refusal> {
+              if (!m_comm.PortOpen())
+                  return Refusal::PortClosed();
               if (m_comm.Output(frame)) {
                   Q_EMIT frameSent(frame);
                   return std::nullopt;
