@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -646,6 +647,13 @@ void bridgedRoundTrips(const Options &o, Report &report)
         bool latencyRead;
     };
     const int count = std::min(o.roundtrips, 200);
+    const QByteArray ownQuiet = qgetenv("PELX_QUIET_MS"); // given back for the later sections
+    const auto restore = qScopeGuard([&] {
+        if (ownQuiet.isEmpty())
+            qunsetenv("PELX_QUIET_MS");
+        else
+            qputenv("PELX_QUIET_MS", ownQuiet);
+    });
     for (const Case c : {Case{0, false}, Case{1, true}, Case{16, true}, Case{16, false}}) {
         DeviceFacts facts;
         facts.kind = c.latencyRead ? DeviceKind::UsbBridge : DeviceKind::PseudoTerminal;
@@ -657,7 +665,6 @@ void bridgedRoundTrips(const Options &o, Report &report)
                                  std::to_string(quietMs);
         roundTrip(o, report, name, {QStringLiteral("--latency"), QString::number(c.latencyMs)},
                   count, std::max(c.latencyMs, 1));
-        qunsetenv("PELX_QUIET_MS");
     }
 }
 

@@ -344,8 +344,10 @@ void tst_BridgeDelivery::repliesComeWhole()
             const auto start = std::chrono::steady_clock::now() + 2ms;
             std::thread writer([&, start] {
                 const Pieces pieces{split, std::chrono::milliseconds(gapMs)};
-                writerLate = std::max(deliver(rig.pty, play.firstReply, start, pieces),
-                                      deliver(rig.pty, play.secondReply, start + play.apart, pieces));
+                const double firstLate = deliver(rig.pty, play.firstReply, start, pieces);
+                const double secondLate =
+                    deliver(rig.pty, play.secondReply, start + play.apart, pieces);
+                writerLate = std::max(firstLate, secondLate);
             });
             waitUntil([&] { return decoded() && w.Text16->text() == bothText; },
                       static_cast<int>(play.apart.count()) + 40 + kAfterMs);
