@@ -22,9 +22,13 @@ Run with the Python of Debian's fonttools (the interpreter of pyftsubset).
 
 import argparse
 import os
+import re
 import sys
 import unicodedata
 
+
+
+XML_REFERENCE = re.compile(r"&#(?:x([0-9A-Fa-f]{1,6})|([0-9]{1,7}));")
 
 
 def collect_characters(folders):
@@ -37,6 +41,9 @@ def collect_characters(folders):
                         text = f.read()
                 except (UnicodeDecodeError, OSError):
                     continue  # pictures and other binary files hold no texts
+                # A form may write a character as an XML reference (&#x8FDE; or &#36830;).
+                codes = (int(h, 16) if h else int(d) for h, d in XML_REFERENCE.findall(text))
+                text += "".join(chr(c) for c in codes if c <= sys.maxunicode)
                 # Every character that is drawn, spaces such as U+3000 among them; not the
                 # control and format characters.
                 chars.update(c for c in text
