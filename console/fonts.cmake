@@ -38,15 +38,13 @@ endif()
 
 set(pelx_fonts_dir ${CMAKE_CURRENT_BINARY_DIR}/fonts)
 set(pelx_subset_tool ${CMAKE_CURRENT_SOURCE_DIR}/fontsubset.py)
-file(GLOB_RECURSE pelx_text_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
-add_custom_command(
-    OUTPUT ${pelx_fonts_dir}/chars.stamp
-    BYPRODUCTS ${pelx_fonts_dir}/chars.txt
+# Run on every build (it takes a few milliseconds), so that a text added anywhere in this folder
+# is found; the faces are cut again only when the characters change.
+add_custom_target(pelx_font_characters
     COMMAND ${CMAKE_COMMAND} -E make_directory ${pelx_fonts_dir}
     COMMAND ${PELX_FONTTOOLS_PYTHON} ${pelx_subset_tool} collect
             --texts ${CMAKE_CURRENT_SOURCE_DIR} --out ${pelx_fonts_dir}/chars.txt
-    COMMAND ${CMAKE_COMMAND} -E touch ${pelx_fonts_dir}/chars.stamp
-    DEPENDS ${pelx_text_files}
+    BYPRODUCTS ${pelx_fonts_dir}/chars.txt
     COMMENT "Collecting the characters of the window's texts"
     VERBATIM)
 set(pelx_subset_files
@@ -63,10 +61,11 @@ add_custom_command(
                    PELXConsoleSerifSC-Bold.otf
             --face ${pelx_sans_regular} "Noto Sans CJK SC" ${PELX_SANS_SUBSET} Regular
                    PELXConsoleSansSC-Regular.otf
-    DEPENDS ${pelx_fonts_dir}/chars.stamp ${pelx_fonts_dir}/chars.txt ${pelx_subset_tool}
+    DEPENDS ${pelx_fonts_dir}/chars.txt ${pelx_subset_tool}
     COMMENT "Cutting the window's faces down to the characters of its texts"
     VERBATIM)
 # Stored uncompressed, so that the font database reads them where they lie in the program.
 set_source_files_properties(${pelx_subset_files} PROPERTIES GENERATED TRUE)
+add_dependencies(pelx_fonts pelx_font_characters)
 qt_add_resources(pelx_fonts pelx_fonts PREFIX /pelx/fonts BASE ${pelx_fonts_dir}
                  FILES ${pelx_subset_files} OPTIONS --no-compress)

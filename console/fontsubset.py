@@ -22,10 +22,13 @@ Run with the Python of Debian's fonttools (the interpreter of pyftsubset).
 
 import argparse
 import os
+import re
 import sys
+import unicodedata
 
-from fontTools import subset
-from fontTools.ttLib import TTCollection, TTFont
+
+
+XML_REFERENCE = re.compile(r"&#(?:x([0-9A-Fa-f]{1,6})|([0-9]{1,7}));")
 
 
 def collect_characters(folders):
@@ -38,12 +41,20 @@ def collect_characters(folders):
                         text = f.read()
                 except (UnicodeDecodeError, OSError):
                     continue  # pictures and other binary files hold no texts
-                chars.update(c for c in text if ord(c) > 0x7F and c.isprintable())
+                # A form may write a character as an XML reference (&#x8FDE; or &#36830;).
+                codes = (int(h, 16) if h else int(d) for h, d in XML_REFERENCE.findall(text))
+                text += "".join(chr(c) for c in codes if c <= sys.maxunicode)
+                # Every character that is drawn, spaces such as U+3000 among them; not the
+                # control and format characters.
+                chars.update(c for c in text
+                             if ord(c) > 0x7F and unicodedata.category(c)[0] != "C")
     return "".join(sorted(chars))
 
 
 def open_face(path, family):
     """The face of `family` (name ID 1) in the font or collection at `path`."""
+    from fontTools.ttLib import TTCollection, TTFont
+
     if path.endswith((".ttc", ".otc")):
         for index in range(len(TTCollection(path, lazy=True).fonts)):
             font = TTFont(path, fontNumber=index, lazy=False)
@@ -98,6 +109,8 @@ def main():
         with open(args.out, "w", encoding="utf-8") as f:
             f.write(chars)
         return
+
+    from fontTools import subset  # only here: collecting needs no fontTools
 
     with open(args.chars, encoding="utf-8") as f:
         chars = f.read().rstrip("\n")
