@@ -925,7 +925,8 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
 // f. The whole process's CPU time per receive event at the line's own pace: one chunk written
 // every eventPeriodMs, each its own receive event, and the CPU time of every thread (the window's,
 // the X connection's) from just before the write until just before the next one, so that the
-// event's handling, its repaints and their flushing to the display are all in it. The log is
+// event's handling, its repaints and their flushing to the display are all in it; meanwhile an
+// event loop runs as the application's does. The log is
 // put back to its length (untimed) when it has grown by a fifth; at 1 M characters it stays at
 // the display cap and every event moves the oldest entries to the spool file.
 struct EventCase
@@ -942,10 +943,14 @@ double processCpuMilliseconds()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Runs the event loop, sleeping in it, for `ms` milliseconds.
+// Runs an event loop for `ms` milliseconds as the application's own loop runs: sleeping until
+// the next event, with one timer to end it (a loop that wakes to check a condition would add
+// its own cost to every figure measured across it).
 void spin(int ms)
 {
-    waitUntil([] { return false; }, ms);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // `length` characters of log made of whole 10-byte replies (the last one cut short when needed).
@@ -1003,19 +1008,14 @@ void eventCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
                 }
                 const std::int64_t events0 = events;
                 const std::int64_t paints0 = paints.paints;
-                const Clock::time_point t0 = Clock::now();
                 const double cpu0 = processCpuMilliseconds();
                 if (!pty.write(ec.bytes.data(), ec.bytes.size()))
                     return fail(name, "the line refused the chunk");
-                if (!waitUntil([&] { return events > events0 && paints.paints > paints0; })) {
-                    return fail(name, "a chunk was not handled and repainted in time");
-                }
-                const int left = o.eventPeriodMs - static_cast<int>(microsecondsSince(t0) / 1e3);
-                if (left > 0)
-                    spin(left);
+                spin(o.eventPeriodMs);
                 cpuMs.push_back(processCpuMilliseconds() - cpu0);
-                if (events != events0 + 1)
-                    return fail(name, "a chunk came as more than one receive event");
+                if (events != events0 + 1 || paints.paints == paints0)
+                    return fail(name, "a chunk was not handled as one receive event and "
+                                      "repainted within the period");
                 if (!w.Text16->text().endsWith(text))
                     return fail(name, "the log does not end with the chunk");
             }
