@@ -98,6 +98,8 @@ ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    // Every paint covers its whole area (see paintEvent), so the window is not painted beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
@@ -434,10 +436,14 @@ void ReceiveLog::paintEvent(QPaintEvent *e)
     const QPalette &pal = palette();
     // New bytes repaint only the text area; the style's frame, more than half the cost of a
     // paint, is drawn only when the frame itself needs it.
-    if (style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).contains(e->rect()))
+    if (style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).contains(e->rect())) {
         p.fillRect(e->rect(), pal.brush(group, QPalette::Base));
-    else
+    } else {
+        // The style's frame may leave its rounded corners to whatever is behind the box.
+        const QWidget *behind = parentWidget() ? parentWidget() : this;
+        p.fillRect(e->rect(), behind->palette().brush(behind->backgroundRole()));
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+    }
 
     ensureLayout();
     const QRect area = contentsArea();
