@@ -101,7 +101,8 @@ const char kUsage[] =
     "  --samples N       single replies timed on an empty and on a full log (default 200)\n"
     "  --idle-seconds S  connected idle time whose CPU use is measured (default 10)\n"
     "  --event-samples N receive events timed per case of the per-event cost (default 100)\n"
-    "  --event-period-ms MS  one receive event this often (default 100)\n"
+    "  --event-period-ms MS  one receive event this often (default 100, at least 60: the\n"
+    "                    quiet-line wait and the log's repaint interval fit in it)\n"
     "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
     "                    DISPLAY names, e.g. Xvfb\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
@@ -147,7 +148,7 @@ std::optional<Options> parseOptions(const QStringList &args)
             return std::nullopt;
     }
     if (o.clicks < 1 || o.roundtrips < 1 || o.ingestBytes < 64 || o.samples < 1 ||
-        !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 20)
+        !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 60)
         return std::nullopt;
     return o;
 }

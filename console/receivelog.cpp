@@ -120,7 +120,42 @@ void ReceiveLog::appendText(QStringView text)
     else
         m_text += text;
     enforceCap();
-    textChanged();
+    appended();
+}
+
+void ReceiveLog::setRepaintInterval(std::chrono::milliseconds interval)
+{
+    m_repaintInterval = std::max(interval, std::chrono::milliseconds(0));
+    if (m_repaintTimer.isActive()) {
+        m_repaintTimer.stop();
+        appended();
+    }
+}
+
+// Appended text goes on screen at once after a pause, otherwise when the interval since the
+// last repaint is up; one timer waits for that, and only while text waits.
+void ReceiveLog::appended()
+{
+    m_layoutDirty = true;
+    if (m_repaintTimer.isActive())
+        return;
+    const auto since = std::chrono::milliseconds(
+        m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : m_repaintInterval.count());
+    if (since >= m_repaintInterval) {
+        repaintText();
+        return;
+    }
+    m_repaintTimer.start(static_cast<int>((m_repaintInterval - since).count()), Qt::PreciseTimer,
+                         this);
+}
+
+void ReceiveLog::repaintText()
+{
+    m_repaintTimer.stop();
+    m_sinceRepaint.start();
+    update(contentsArea());
+    if (hasFocus())
+        updateMicroFocus();
 }
 
 QString ReceiveLog::text() const
@@ -329,9 +364,7 @@ void ReceiveLog::removeLast()
 void ReceiveLog::textChanged()
 {
     m_layoutDirty = true;
-    update(contentsArea());
-    if (hasFocus())
-        updateMicroFocus();
+    repaintText();
 }
 
 void ReceiveLog::initFrameOption(QStyleOptionFrame *opt) const
@@ -527,6 +560,10 @@ void ReceiveLog::focusOutEvent(QFocusEvent *e)
 
 void ReceiveLog::timerEvent(QTimerEvent *e)
 {
+    if (e->timerId() == m_repaintTimer.timerId()) {
+        repaintText();
+        return;
+    }
     if (e->timerId() != m_caretTimer.timerId()) {
         QWidget::timerEvent(e);
         return;

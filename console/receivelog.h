@@ -11,11 +11,13 @@
 // since the last clear can still be copied or saved while memory stays bounded.
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
 #include <QTextLayout>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -38,8 +40,16 @@ public:
     ~ReceiveLog() override;
 
     // Appends `text` at the end of the log, after whatever is there (typed text included). The
-    // cost does not depend on the length already kept; the box repaints once per frame at most.
+    // text is in the log at once; the box repaints at once after a pause, and while text keeps
+    // coming at most once per repaintInterval(), so that the newest characters are never longer
+    // than that from the screen. The cost does not depend on the length already kept.
     void appendText(QStringView text);
+
+    // The shortest time between two repaints for appended text; 40 ms (25 a second, as fast as
+    // a reader can follow) unless set. Zero repaints after every append.
+    static constexpr std::chrono::milliseconds kRepaintInterval{40};
+    std::chrono::milliseconds repaintInterval() const { return m_repaintInterval; }
+    void setRepaintInterval(std::chrono::milliseconds interval);
 
     // The text in the display (the newest part of the history, at most displayCap() characters
     // unless the newest entry alone is longer).
@@ -117,6 +127,8 @@ private:
     void enforceCap();
     void spool(QStringView dropped);
     void textChanged();
+    void appended();
+    void repaintText();
     void saveWithDialog();
     void initFrameOption(QStyleOptionFrame *opt) const;
     QRect contentsArea() const;
@@ -145,6 +157,10 @@ private:
     mutable qreal m_tailX = 0;
     mutable qreal m_tailY = 0;
     mutable bool m_layoutDirty = true;
+
+    std::chrono::milliseconds m_repaintInterval = kRepaintInterval;
+    QElapsedTimer m_sinceRepaint; // since the text area was last asked to repaint
+    QBasicTimer m_repaintTimer;   // runs only while appended text waits to be shown
 
     QBasicTimer m_caretTimer; // runs only while the box has the focus
     bool m_caretOn = false;

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <functional>
 #include <utility>
 
 using namespace pelx;
@@ -64,6 +67,22 @@ bool hasInk(const QImage &image, int x0, int x1, QRgb background)
     return inkSpan(image, x0, x1, background).first >= 0;
 }
 
+// Calls `painted` for every paint event of the widget it filters.
+class PaintSpy : public QObject
+{
+public:
+    explicit PaintSpy(std::function<void()> painted) : m_painted(std::move(painted)) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
 bool hasTimers(QObject *object)
 {
     return !QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty();
@@ -88,6 +107,7 @@ private Q_SLOTS:
     void paintsTheTail_data();
     void paintsTheTail();
     void caretTimerOnlyWhileFocused();
+    void repaintsAtAHumanPace();
 };
 
 void tst_ReceiveLog::editing_data()
@@ -356,8 +376,65 @@ void tst_ReceiveLog::caretTimerOnlyWhileFocused()
     QVERIFY(!hasTimers(log));
     for (int i = 0; i < 100; ++i)
         log->appendText(u"FF ");
+    QTRY_VERIFY(!hasTimers(log)); // once the text is on screen, nothing runs
+}
+
+// Text arriving in quick succession is in the log at once but repainted at most once per
+// interval; the last of it still reaches the screen without more arriving, and after a pause
+// the next text repaints at once. A long interval stands for "in quick succession" so that a
+// slow machine cannot turn the burst into pauses.
+void tst_ReceiveLog::repaintsAtAHumanPace()
+{
+    using namespace std::chrono_literals;
+    ReceiveLog log;
+    log.resize(665, 49);
+    log.setRepaintInterval(1h);
+    log.setFocusPolicy(Qt::NoFocus); // no caret timer: the only timer is the repaint's
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    int paints = 0;
+    QElapsedTimer sincePaint;
+    PaintSpy spy([&] {
+        ++paints;
+        sincePaint.start();
+    });
+    log.installEventFilter(&spy);
     QCoreApplication::processEvents();
-    QVERIFY(!hasTimers(log));
+    paints = 0;
+
+    log.appendText(u"FF "); // the first text after a pause: on screen at once
+    QTRY_COMPARE(paints, 1);
+    QVERIFY(!hasTimers(&log));
+
+    for (int i = 0; i < 100; ++i)
+        log.appendText(u"EF ");
+    QCoreApplication::processEvents();
+    QCOMPARE(paints, 1);
+    QVERIFY(hasTimers(&log)); // one repaint waits
+    const QString burst = u"FF "_qs + QString(u"EF "_qs).repeated(100);
+    QCOMPARE(log.text(), burst); // nothing of the text waits
+    QCOMPARE(log.historyText(), burst);
+    log.selectAll();
+    log.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), burst);
+    log.deselect();
+    QCoreApplication::processEvents();
+    paints = 0;
+
+    // The waiting repaint comes without more text, and then no timer is left.
+    log.setRepaintInterval(100ms);
+    log.appendText(u"1 ");
+    QTRY_VERIFY(paints >= 1);
+    QVERIFY(!hasTimers(&log));
+    const QImage shown = log.grab().toImage();
+
+    QTRY_VERIFY(sincePaint.elapsed() > 150); // a pause longer than the interval
+    paints = 0;
+    log.appendText(u"2 ");
+    QCoreApplication::processEvents();
+    QCOMPARE(paints, 1);
+    QVERIFY(!hasTimers(&log));
+    QVERIFY(log.grab().toImage() != shown);
 }
 
 QTEST_MAIN(tst_ReceiveLog)
