@@ -11,6 +11,8 @@
 // since the last clear can still be copied or saved while memory stays bounded.
 
 #include <QBasicTimer>
+#include <QGlyphRun>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
@@ -132,7 +134,17 @@ private:
     void saveWithDialog();
     void initFrameOption(QStyleOptionFrame *opt) const;
     QRect contentsArea() const;
+    // The glyphs of one piece of text, placed from its start on the baseline.
+    struct Shaped
+    {
+        QList<QGlyphRun> runs;
+        qreal width = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+    const Shaped &shaped(QStringView piece) const;
     void ensureLayout() const;
+    const QTextLayout &textLayout() const;
     qsizetype indexAt(QPoint pos) const;
     QRect caretRect() const;
     void startCaret();
@@ -151,12 +163,21 @@ private:
 
     SavePathChooser m_chooseSavePath;
 
-    // What the last paint laid out: the tail from m_tailStart and where it sits.
-    mutable QTextLayout m_layout;
+    // What the last paint laid out: the tail from m_tailStart, where it sits and its glyphs.
+    mutable QList<QGlyphRun> m_tailRuns; // one per font, placed in the box
     mutable qsizetype m_tailStart = 0;
     mutable qreal m_tailX = 0;
-    mutable qreal m_tailY = 0;
+    mutable qreal m_tailY = 0; // top of the line
+    mutable qreal m_tailWidth = 0;
+    mutable qreal m_tailAscent = 0;
+    mutable qreal m_tailDescent = 0;
     mutable bool m_layoutDirty = true;
+    mutable QTextLayout m_layout; // the same tail as one layout, when a character's place is asked
+    mutable bool m_textLayoutDirty = true;
+    mutable QHash<QString, Shaped> m_shapedCache;
+    mutable QRect m_frameContents; // the style's contents rectangle inside the frame
+    mutable QRect m_contents;      // the same less the text margins
+    mutable bool m_contentsValid = false;
 
     std::chrono::milliseconds m_repaintInterval = kRepaintInterval;
     QElapsedTimer m_sinceRepaint; // since the text area was last asked to repaint

@@ -106,6 +106,8 @@ private Q_SLOTS:
     void copyAndPaste();
     void paintsTheTail_data();
     void paintsTheTail();
+    void piecesLookAsOneLayout_data();
+    void piecesLookAsOneLayout();
     void caretTimerOnlyWhileFocused();
     void repaintsAtAHumanPace();
 };
@@ -351,6 +353,38 @@ void tst_ReceiveLog::paintsTheTail()
     const auto [aloneLeft, aloneRight] = inkSpan(alone.grab().toImage(), 4, w - 4, background);
     QVERIFY(aloneLeft >= 0);
     QCOMPARE(right - left, aloneRight - aloneLeft);
+}
+
+void tst_ReceiveLog::piecesLookAsOneLayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("short log") << u"FF EF 1 3 3 0 0 "_qs;
+    QTest::addRow("long log shows its end") << hexLog(3000);
+    QTest::addRow("typed Chinese among bytes") << hexLog(40) + u"备注：电机 FF EF 1 "_qs;
+    QTest::addRow("a run without blanks") << hexLog(40) + QString(300, u'A') + u"EF"_qs;
+    QTest::addRow("digits only") << QString(u"1 2 3 40 "_qs).repeated(60);
+}
+
+// The box draws its tail from entries shaped one by one; a selection is drawn by laying out the
+// tail as one text. With the selection's colours made the plain ones, both must give the same
+// pixels: every entry in its place, with the glyphs the text has in its context.
+void tst_ReceiveLog::piecesLookAsOneLayout()
+{
+    QFETCH(QString, text);
+    ReceiveLog log;
+    log.resize(665, 49);
+    QPalette pal = log.palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setBrush(group, QPalette::Highlight, pal.brush(group, QPalette::Base));
+        pal.setBrush(group, QPalette::HighlightedText, pal.brush(group, QPalette::Text));
+    }
+    log.setPalette(pal);
+    log.appendText(text);
+    const QImage pieces = log.grab().toImage();
+    log.selectAll();
+    QVERIFY(log.hasSelection());
+    const QImage whole = log.grab().toImage();
+    QCOMPARE(pieces, whole);
 }
 
 void tst_ReceiveLog::caretTimerOnlyWhileFocused()
