@@ -107,7 +107,8 @@ const char kUsage[] =
     "  --samples N       single replies timed on an empty and on a full log (default 200)\n"
     "  --idle-seconds S  connected idle time whose CPU use is measured (default 10)\n"
     "  --event-samples N receive events timed per case of the per-event cost (default 100)\n"
-    "  --event-period-ms MS  one receive event this often (default 100)\n"
+    "  --event-period-ms MS  one receive event this often (default 100, at least 60: the\n"
+    "                    quiet-line wait and the log's repaint interval fit in it)\n"
     "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
     "                    DISPLAY names, e.g. Xvfb\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
@@ -153,7 +154,7 @@ std::optional<Options> parseOptions(const QStringList &args)
             return std::nullopt;
     }
     if (o.clicks < 1 || o.roundtrips < 1 || o.ingestBytes < 64 || o.samples < 1 ||
-        !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 20)
+        !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 60)
         return std::nullopt;
     return o;
 }
@@ -890,7 +891,8 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, Pty &pty, Re
 // f. The whole process's CPU time per receive event at the line's own pace: one chunk written
 // every eventPeriodMs, each its own receive event, and the CPU time of every thread (the window's,
 // the X connection's) from just before the write until just before the next one, so that the
-// event's handling, its repaints and their flushing to the display are all in it. The log is
+// event's handling, its repaints and their flushing to the display are all in it; meanwhile an
+// event loop runs as the application's does. The log is
 // put back to its length (untimed) when it has grown by a fifth; at 1 M characters it stays at
 // the display cap and every event moves the oldest entries to the spool file.
 struct EventCase
@@ -907,10 +909,14 @@ double processCpuMilliseconds()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Runs the event loop, sleeping in it, for `ms` milliseconds.
+// Runs an event loop for `ms` milliseconds as the application's own loop runs: sleeping until
+// the next event, with one timer to end it (a loop that wakes to check a condition would add
+// its own cost to every figure measured across it).
 void spin(int ms)
 {
-    waitUntil([] { return false; }, ms);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // `length` characters of log made of whole 10-byte replies (the last one cut short when needed).
@@ -968,19 +974,14 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
                 }
                 const std::int64_t events0 = events;
                 const std::int64_t paints0 = paints.paints;
-                const Clock::time_point t0 = Clock::now();
                 const double cpu0 = processCpuMilliseconds();
                 if (!pty.write(ec.bytes))
                     return fail(name, "the line refused the chunk");
-                if (!waitUntil([&] { return events > events0 && paints.paints > paints0; })) {
-                    return fail(name, "a chunk was not handled and repainted in time");
-                }
-                const int left = o.eventPeriodMs - static_cast<int>(microsecondsSince(t0) / 1e3);
-                if (left > 0)
-                    spin(left);
+                spin(o.eventPeriodMs);
                 cpuMs.push_back(processCpuMilliseconds() - cpu0);
-                if (events != events0 + 1)
-                    return fail(name, "a chunk came as more than one receive event");
+                if (events != events0 + 1 || paints.paints == paints0)
+                    return fail(name, "a chunk was not handled as one receive event and "
+                                      "repainted within the period");
                 if (!w.Text16->text().endsWith(text))
                     return fail(name, "the log does not end with the chunk");
             }

@@ -74,6 +74,9 @@ void benchAppend(benchmark::State &state, Repaint repaint)
 
     ReceiveLog log(nullptr, cap);
     log.resize(kLogWidth, kLogHeight);
+    // Every append is repainted, so that the figure is the cost of one append and its repaint
+    // (the window repaints at most every ReceiveLog::kRepaintInterval).
+    log.setRepaintInterval(std::chrono::milliseconds(0));
     log.show();
     if (!QTest::qWaitForWindowExposed(&log)) {
         state.SkipWithError("the box was never exposed");

@@ -57,7 +57,15 @@ QFont DefaultFont()
 
 void SetFaceColour(QPushButton *button, const QColor &colour)
 {
+    // Setting a style sheet re-polishes and repaints the button and its parent even when the
+    // sheet is the same; an acknowledgement that keeps a green button green changes nothing.
+    const QVariant current = button->property(kFaceProperty);
+    if (current.isValid() && current.value<QColor>() == colour)
+        return;
     button->setProperty(kFaceProperty, colour);
+    // The sheet's square face and border cover the whole button, so the group box or window
+    // behind it need not be painted first.
+    button->setAttribute(Qt::WA_OpaquePaintEvent);
     const QString c = colour.name();
     button->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: palette(button-text);"
@@ -95,6 +103,10 @@ void StyleField(QLineEdit *field, const QColor &back)
 
 void SetFill(QWidget *widget, const QColor &colour)
 {
+    // A new palette repaints the widget even when its colour is the same.
+    if (widget->autoFillBackground() && widget->palette().isBrushSet(QPalette::Active, QPalette::Window) &&
+        widget->palette().color(QPalette::Window) == colour)
+        return;
     widget->setAutoFillBackground(true);
     QPalette p = widget->palette();
     p.setColor(QPalette::Window, colour);
@@ -104,6 +116,12 @@ void SetFill(QWidget *widget, const QColor &colour)
 QColor Fill(const QWidget *widget)
 {
     return widget->palette().color(QPalette::Window);
+}
+
+void SetText(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
 }
 
 } // namespace pelx::look

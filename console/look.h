@@ -37,7 +37,8 @@ QFont SongTi(double points, bool bold = false);
 QFont DefaultFont();
 
 // Fills a push button's face with `colour` exactly (a palette colour would be tinted by the
-// style's gradient), with a thin border, a sunken look while pressed and a focus frame.
+// style's gradient), with a thin border, a sunken look while pressed and a focus frame. A button
+// that has that face already is left alone: no new style sheet, no polish, no repaint.
 void SetFaceColour(QPushButton *button, const QColor &colour);
 QColor FaceColour(const QPushButton *button);
 
@@ -45,8 +46,11 @@ QColor FaceColour(const QPushButton *button);
 void StyleLabel(QLabel *label, const QColor &back, const QColor &text);
 // A single-line text box with the given back colour.
 void StyleField(QLineEdit *field, const QColor &back);
-// The fill of an opaque rectangle or a line.
+// The fill of an opaque rectangle or a line; a widget filled with `colour` already is left alone.
 void SetFill(QWidget *widget, const QColor &colour);
 QColor Fill(const QWidget *widget);
+// Shows `text` in a text box. A box that shows it already is left alone: no repaint, and the
+// operator's cursor, selection and undo history stay.
+void SetText(QLineEdit *field, const QString &text);
 
 } // namespace pelx::look

@@ -351,13 +351,13 @@ void Monitorfrm::setIndicator(Indicator indicator, bool active)
 void Monitorfrm::setFieldText(Field f, const QString &text)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(fieldWidget(f)))
-        edit->setText(text);
+        SetText(edit, text);
 }
 
 void Monitorfrm::setDirectionEntry(int entry)
 {
     Combo5->setCurrentIndex(entry);
-    Combo5->setEditText(Combo5->itemText(entry));
+    SetText(Combo5->lineEdit(), Combo5->itemText(entry));
 }
 
 void Monitorfrm::setRThreshold(int bytes)

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace pelx {
@@ -32,6 +34,11 @@ constexpr int kHorizontalMargin =
 constexpr int kVerticalMargin = 1;       // pixels
 constexpr int kCaretWidth = 1;           // pixels
 constexpr qint64 kCopyBlock = 64 * 1024; // bytes read from the spool at a time
+// Characters shaped together where no blank parts them: more than the box can show, so that a
+// long typed word is cut only where it is out of sight.
+constexpr qsizetype kLongestPiece = 512;
+constexpr qsizetype kShapedCacheSize = 1024; // pieces kept shaped
+const QString kShapingContext = QStringLiteral("F");
 
 bool isLineBreak(char16_t c)
 {
@@ -98,6 +105,8 @@ ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    // Every paint covers its whole area (see paintEvent), so the window is not painted beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
@@ -118,7 +127,42 @@ void ReceiveLog::appendText(QStringView text)
     else
         m_text += text;
     enforceCap();
-    textChanged();
+    appended();
+}
+
+void ReceiveLog::setRepaintInterval(std::chrono::milliseconds interval)
+{
+    m_repaintInterval = std::max(interval, std::chrono::milliseconds(0));
+    if (m_repaintTimer.isActive()) {
+        m_repaintTimer.stop();
+        appended();
+    }
+}
+
+// Appended text goes on screen at once after a pause, otherwise when the interval since the
+// last repaint is up; one timer waits for that, and only while text waits.
+void ReceiveLog::appended()
+{
+    m_layoutDirty = true;
+    if (m_repaintTimer.isActive())
+        return;
+    const auto since = std::chrono::milliseconds(
+        m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : m_repaintInterval.count());
+    if (since >= m_repaintInterval) {
+        repaintText();
+        return;
+    }
+    m_repaintTimer.start(static_cast<int>((m_repaintInterval - since).count()), Qt::PreciseTimer,
+                         this);
+}
+
+void ReceiveLog::repaintText()
+{
+    m_repaintTimer.stop();
+    m_sinceRepaint.start();
+    update(contentsArea());
+    if (hasFocus())
+        updateMicroFocus();
 }
 
 QString ReceiveLog::text() const
@@ -327,9 +371,7 @@ void ReceiveLog::removeLast()
 void ReceiveLog::textChanged()
 {
     m_layoutDirty = true;
-    update(contentsArea());
-    if (hasFocus())
-        updateMicroFocus();
+    repaintText();
 }
 
 void ReceiveLog::initFrameOption(QStyleOptionFrame *opt) const
@@ -344,107 +386,196 @@ void ReceiveLog::initFrameOption(QStyleOptionFrame *opt) const
 
 QRect ReceiveLog::contentsArea() const
 {
-    QStyleOptionFrame opt;
-    initFrameOption(&opt);
-    return style()
-        ->subElementRect(QStyle::SE_LineEditContents, &opt, this)
-        .adjusted(kHorizontalMargin, kVerticalMargin, -kHorizontalMargin, -kVerticalMargin);
+    if (!m_contentsValid) {
+        QStyleOptionFrame opt;
+        initFrameOption(&opt);
+        m_frameContents = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+        m_contents = m_frameContents.adjusted(kHorizontalMargin, kVerticalMargin,
+                                              -kHorizontalMargin, -kVerticalMargin);
+        m_contentsValid = true;
+    }
+    return m_contents;
 }
 
-// Lays out just enough of the end of the text to fill the box: a guess from the width of a
-// blank (the narrowest character of a hex log), doubled until the tail is wide enough.
+// The glyphs of one piece of the log, shaped once: a received byte's entry ("FF ", "3 ") is one
+// of 256, so after the first few paints every entry on screen comes from here. A piece is shaped
+// behind a Latin letter, as an entry of digits stands among the entries with letters: alone it
+// would count as no script at all and take the font's other digit shapes.
+const ReceiveLog::Shaped &ReceiveLog::shaped(QStringView piece) const
+{
+    QString key = kShapingContext;
+    key += piece;
+    const auto found = m_shapedCache.constFind(key);
+    if (found != m_shapedCache.cend())
+        return *found;
+    if (m_shapedCache.size() >= kShapedCacheSize)
+        m_shapedCache.clear(); // typed text can bring any piece; keep the cache bounded
+    QTextLayout layout(key, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    Shaped out;
+    if (line.isValid()) {
+        const int from = static_cast<int>(kShapingContext.size());
+        const qreal start = line.cursorToX(from);
+        out.width = line.horizontalAdvance() - start;
+        out.ascent = line.ascent();
+        out.descent = line.descent();
+        // Positions relative to the piece's start on the baseline.
+        for (QGlyphRun run : layout.glyphRuns(from, static_cast<int>(piece.size()))) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &at : positions)
+                at -= QPointF(start, out.ascent);
+            run.setPositions(positions);
+            out.runs.append(run);
+        }
+    }
+    return *m_shapedCache.insert(key, out);
+}
+
+// Measures the end of the text piece by piece (an entry with its blank, or the last
+// kLongestPiece characters of a longer run without blanks) until the pieces fill the box, and
+// gathers their glyphs, placed, into one run per font for the paint.
 void ReceiveLog::ensureLayout() const
 {
     if (!m_layoutDirty)
         return;
     m_layoutDirty = false;
+    m_textLayoutDirty = true;
     const QRect area = contentsArea();
     const QStringView shown = displayed();
-    const qsizetype len = shown.size();
-    const QFontMetricsF fm(font());
-    const qreal blank = std::max<qreal>(1.0, fm.horizontalAdvance(QChar(u' ')));
-    qsizetype want = static_cast<qsizetype>(std::ceil(area.width() / blank)) + 2;
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
+    // Copies (their glyph lists are shared): adding to the cache may move what it holds.
+    std::vector<Shaped> pieces; // newest first
     qreal width = 0;
-    QTextLine line;
-    for (;;) {
-        qsizetype start = std::max<qsizetype>(0, len - want);
-        if (start > 0 && shown[start].isLowSurrogate())
-            --start;
-        m_layout.clearLayout();
-        m_layout.setText(shown.sliced(start).toString());
-        m_layout.setFont(font());
-        m_layout.setTextOption(option);
-        m_layout.setCacheEnabled(true);
-        m_layout.beginLayout();
-        line = m_layout.createLine();
-        if (line.isValid()) {
-            line.setLineWidth(area.width());
-            line.setPosition(QPointF(0, 0));
+    qreal ascent = 0;
+    qreal descent = 0;
+    qsizetype end = shown.size();
+    while (end > 0 && width < area.width()) {
+        qsizetype start = end >= 2 ? shown.lastIndexOf(u' ', end - 2) + 1 : 0;
+        if (end - start > kLongestPiece) {
+            start = end - kLongestPiece;
+            if (shown[start].isLowSurrogate())
+                --start;
         }
-        m_layout.endLayout();
-        width = line.isValid() ? line.horizontalAdvance() : 0;
-        m_tailStart = start;
-        if (start == 0 || width >= area.width())
-            break;
-        want *= 2;
+        const Shaped &piece = pieces.emplace_back(shaped(shown.sliced(start, end - start)));
+        width += piece.width;
+        ascent = std::max(ascent, piece.ascent);
+        descent = std::max(descent, piece.descent);
+        end = start;
     }
+    m_tailStart = end;
+    m_tailWidth = width;
+    if (pieces.empty()) {
+        const QFontMetricsF fm(font());
+        ascent = fm.ascent();
+        descent = fm.descent();
+    }
+    m_tailAscent = ascent;
+    m_tailDescent = descent;
     // The newest character ends at the right edge, with room for the caret behind it.
     if (width + kCaretWidth <= area.width())
         m_tailX = area.left();
     else
         m_tailX = area.left() + area.width() - kCaretWidth - width;
-    const qreal height = line.isValid() ? line.height() : fm.height();
+    // A line is as high as its tallest piece, rounded up to whole pixels as a text line is.
+    const qreal height = std::ceil(ascent + descent);
     m_tailY = area.top() + (area.height() - height) / 2;
+
+    m_tailRuns.clear();
+    const QPointF baseline(m_tailX, m_tailY + ascent);
+    qreal x = 0;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        for (const QGlyphRun &run : it->runs) {
+            auto into = std::find_if(m_tailRuns.begin(), m_tailRuns.end(), [&](const QGlyphRun &r) {
+                return r.rawFont() == run.rawFont() && r.flags() == run.flags();
+            });
+            if (into == m_tailRuns.end()) {
+                QGlyphRun fresh;
+                fresh.setRawFont(run.rawFont());
+                fresh.setFlags(run.flags());
+                into = m_tailRuns.insert(m_tailRuns.end(), fresh);
+            }
+            QList<quint32> glyphs = into->glyphIndexes();
+            QList<QPointF> positions = into->positions();
+            glyphs.append(run.glyphIndexes());
+            for (const QPointF &at : run.positions())
+                positions.append(baseline + QPointF(x, 0) + at);
+            into->setGlyphIndexes(glyphs);
+            into->setPositions(positions);
+        }
+        x += it->width;
+    }
+}
+
+// The tail as one text layout, for what needs a character's place: the mouse, a selection and
+// the input method. Built only when one of them asks.
+const QTextLayout &ReceiveLog::textLayout() const
+{
+    ensureLayout();
+    if (!m_textLayoutDirty)
+        return m_layout;
+    m_textLayoutDirty = false;
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    m_layout.clearLayout();
+    m_layout.setText(displayed().sliced(m_tailStart).toString());
+    m_layout.setFont(font());
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+    m_layout.beginLayout();
+    QTextLine line = m_layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    m_layout.endLayout();
+    return m_layout;
 }
 
 qsizetype ReceiveLog::indexAt(QPoint pos) const
 {
-    ensureLayout();
-    if (m_layout.lineCount() == 0)
+    const QTextLayout &layout = textLayout();
+    if (layout.lineCount() == 0)
         return length();
-    const int cursor = m_layout.lineAt(0).xToCursor(pos.x() - m_tailX);
+    const int cursor = layout.lineAt(0).xToCursor(pos.x() - m_tailX);
     return std::clamp<qsizetype>(m_tailStart + cursor, 0, length());
 }
 
 QRect ReceiveLog::caretRect() const
 {
     ensureLayout();
-    const QFontMetricsF fm(font());
-    qreal x = m_tailX;
-    qreal height = fm.height();
-    if (m_layout.lineCount() > 0) {
-        const QTextLine line = m_layout.lineAt(0);
-        x += line.cursorToX(static_cast<int>(length() - m_tailStart));
-        height = line.height();
-    }
-    return QRectF(x, m_tailY, kCaretWidth, height).toAlignedRect();
+    return QRectF(m_tailX + m_tailWidth, m_tailY, kCaretWidth, m_tailAscent + m_tailDescent)
+        .toAlignedRect();
 }
 
 void ReceiveLog::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    QStyleOptionFrame opt;
-    initFrameOption(&opt);
     const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
                                        : isActiveWindow() ? QPalette::Active
                                                           : QPalette::Inactive;
     const QPalette &pal = palette();
+    const QRect area = contentsArea();
     // New bytes repaint only the text area; the style's frame, more than half the cost of a
     // paint, is drawn only when the frame itself needs it.
-    if (style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).contains(e->rect()))
+    if (m_frameContents.contains(e->rect())) {
         p.fillRect(e->rect(), pal.brush(group, QPalette::Base));
-    else
+    } else {
+        // The style's frame may leave its rounded corners to whatever is behind the box.
+        const QWidget *behind = parentWidget() ? parentWidget() : this;
+        p.fillRect(e->rect(), behind->palette().brush(behind->backgroundRole()));
+        QStyleOptionFrame opt;
+        initFrameOption(&opt);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+    }
 
     ensureLayout();
-    const QRect area = contentsArea();
     p.setClipRect(area);
     p.setPen(pal.color(group, QPalette::Text));
 
-    QList<QTextLayout::FormatRange> selection;
     const qsizetype from = std::max(m_selStart, m_tailStart) - m_tailStart;
     const qsizetype to = m_selEnd - m_tailStart;
     if (hasSelection() && to > from) {
@@ -453,17 +584,20 @@ void ReceiveLog::paintEvent(QPaintEvent *e)
         range.length = static_cast<int>(to - from);
         range.format.setBackground(pal.brush(group, QPalette::Highlight));
         range.format.setForeground(pal.brush(group, QPalette::HighlightedText));
-        selection.append(range);
+        textLayout().draw(&p, QPointF(m_tailX, m_tailY), {range}, area);
+    } else {
+        for (const QGlyphRun &run : std::as_const(m_tailRuns))
+            p.drawGlyphRun(QPointF(0, 0), run);
     }
-    const QPointF origin(m_tailX, m_tailY);
-    m_layout.draw(&p, origin, selection, area);
     if (hasFocus() && m_caretOn)
-        m_layout.drawCursor(&p, origin, static_cast<int>(length() - m_tailStart), kCaretWidth);
+        p.fillRect(QRectF(m_tailX + m_tailWidth, m_tailY, kCaretWidth, m_tailAscent + m_tailDescent),
+                   p.pen().brush());
 }
 
 void ReceiveLog::resizeEvent(QResizeEvent *e)
 {
     m_layoutDirty = true;
+    m_contentsValid = false;
     QWidget::resizeEvent(e);
 }
 
@@ -471,9 +605,12 @@ void ReceiveLog::changeEvent(QEvent *e)
 {
     switch (e->type()) {
     case QEvent::FontChange:
+        m_shapedCache.clear();
+        Q_FALLTHROUGH();
     case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:
         m_layoutDirty = true;
+        m_contentsValid = false;
         update();
         break;
     case QEvent::PaletteChange:
@@ -521,6 +658,10 @@ void ReceiveLog::focusOutEvent(QFocusEvent *e)
 
 void ReceiveLog::timerEvent(QTimerEvent *e)
 {
+    if (e->timerId() == m_repaintTimer.timerId()) {
+        repaintText();
+        return;
+    }
     if (e->timerId() != m_caretTimer.timerId()) {
         QWidget::timerEvent(e);
         return;

@@ -11,11 +11,15 @@
 // since the last clear can still be copied or saved while memory stays bounded.
 
 #include <QBasicTimer>
+#include <QGlyphRun>
+#include <QHash>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
 #include <QTextLayout>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -38,8 +42,16 @@ public:
     ~ReceiveLog() override;
 
     // Appends `text` at the end of the log, after whatever is there (typed text included). The
-    // cost does not depend on the length already kept; the box repaints once per frame at most.
+    // text is in the log at once; the box repaints at once after a pause, and while text keeps
+    // coming at most once per repaintInterval(), so that the newest characters are never longer
+    // than that from the screen. The cost does not depend on the length already kept.
     void appendText(QStringView text);
+
+    // The shortest time between two repaints for appended text; 40 ms (25 a second, as fast as
+    // a reader can follow) unless set. Zero repaints after every append.
+    static constexpr std::chrono::milliseconds kRepaintInterval{40};
+    std::chrono::milliseconds repaintInterval() const { return m_repaintInterval; }
+    void setRepaintInterval(std::chrono::milliseconds interval);
 
     // The text in the display (the newest part of the history, at most displayCap() characters
     // unless the newest entry alone is longer).
@@ -117,10 +129,22 @@ private:
     void enforceCap();
     void spool(QStringView dropped);
     void textChanged();
+    void appended();
+    void repaintText();
     void saveWithDialog();
     void initFrameOption(QStyleOptionFrame *opt) const;
     QRect contentsArea() const;
+    // The glyphs of one piece of text, placed from its start on the baseline.
+    struct Shaped
+    {
+        QList<QGlyphRun> runs;
+        qreal width = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+    const Shaped &shaped(QStringView piece) const;
     void ensureLayout() const;
+    const QTextLayout &textLayout() const;
     qsizetype indexAt(QPoint pos) const;
     QRect caretRect() const;
     void startCaret();
@@ -139,12 +163,25 @@ private:
 
     SavePathChooser m_chooseSavePath;
 
-    // What the last paint laid out: the tail from m_tailStart and where it sits.
-    mutable QTextLayout m_layout;
+    // What the last paint laid out: the tail from m_tailStart, where it sits and its glyphs.
+    mutable QList<QGlyphRun> m_tailRuns; // one per font, placed in the box
     mutable qsizetype m_tailStart = 0;
     mutable qreal m_tailX = 0;
-    mutable qreal m_tailY = 0;
+    mutable qreal m_tailY = 0; // top of the line
+    mutable qreal m_tailWidth = 0;
+    mutable qreal m_tailAscent = 0;
+    mutable qreal m_tailDescent = 0;
     mutable bool m_layoutDirty = true;
+    mutable QTextLayout m_layout; // the same tail as one layout, when a character's place is asked
+    mutable bool m_textLayoutDirty = true;
+    mutable QHash<QString, Shaped> m_shapedCache;
+    mutable QRect m_frameContents; // the style's contents rectangle inside the frame
+    mutable QRect m_contents;      // the same less the text margins
+    mutable bool m_contentsValid = false;
+
+    std::chrono::milliseconds m_repaintInterval = kRepaintInterval;
+    QElapsedTimer m_sinceRepaint; // since the text area was last asked to repaint
+    QBasicTimer m_repaintTimer;   // runs only while appended text waits to be shown
 
     QBasicTimer m_caretTimer; // runs only while the box has the focus
     bool m_caretOn = false;

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <functional>
 #include <utility>
 
 using namespace pelx;
@@ -64,6 +67,22 @@ bool hasInk(const QImage &image, int x0, int x1, QRgb background)
     return inkSpan(image, x0, x1, background).first >= 0;
 }
 
+// Calls `painted` for every paint event of the widget it filters.
+class PaintSpy : public QObject
+{
+public:
+    explicit PaintSpy(std::function<void()> painted) : m_painted(std::move(painted)) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
 bool hasTimers(QObject *object)
 {
     return !QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty();
@@ -87,7 +106,10 @@ private Q_SLOTS:
     void copyAndPaste();
     void paintsTheTail_data();
     void paintsTheTail();
+    void piecesLookAsOneLayout_data();
+    void piecesLookAsOneLayout();
     void caretTimerOnlyWhileFocused();
+    void repaintsAtAHumanPace();
 };
 
 void tst_ReceiveLog::editing_data()
@@ -333,6 +355,38 @@ void tst_ReceiveLog::paintsTheTail()
     QCOMPARE(right - left, aloneRight - aloneLeft);
 }
 
+void tst_ReceiveLog::piecesLookAsOneLayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("short log") << u"FF EF 1 3 3 0 0 "_qs;
+    QTest::addRow("long log shows its end") << hexLog(3000);
+    QTest::addRow("typed Chinese among bytes") << hexLog(40) + u"备注：电机 FF EF 1 "_qs;
+    QTest::addRow("a run without blanks") << hexLog(40) + QString(300, u'A') + u"EF"_qs;
+    QTest::addRow("digits only") << QString(u"1 2 3 40 "_qs).repeated(60);
+}
+
+// The box draws its tail from entries shaped one by one; a selection is drawn by laying out the
+// tail as one text. With the selection's colours made the plain ones, both must give the same
+// pixels: every entry in its place, with the glyphs the text has in its context.
+void tst_ReceiveLog::piecesLookAsOneLayout()
+{
+    QFETCH(QString, text);
+    ReceiveLog log;
+    log.resize(665, 49);
+    QPalette pal = log.palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setBrush(group, QPalette::Highlight, pal.brush(group, QPalette::Base));
+        pal.setBrush(group, QPalette::HighlightedText, pal.brush(group, QPalette::Text));
+    }
+    log.setPalette(pal);
+    log.appendText(text);
+    const QImage pieces = log.grab().toImage();
+    log.selectAll();
+    QVERIFY(log.hasSelection());
+    const QImage whole = log.grab().toImage();
+    QCOMPARE(pieces, whole);
+}
+
 void tst_ReceiveLog::caretTimerOnlyWhileFocused()
 {
     if (QGuiApplication::styleHints()->cursorFlashTime() <= 0)
@@ -356,8 +410,65 @@ void tst_ReceiveLog::caretTimerOnlyWhileFocused()
     QVERIFY(!hasTimers(log));
     for (int i = 0; i < 100; ++i)
         log->appendText(u"FF ");
+    QTRY_VERIFY(!hasTimers(log)); // once the text is on screen, nothing runs
+}
+
+// Text arriving in quick succession is in the log at once but repainted at most once per
+// interval; the last of it still reaches the screen without more arriving, and after a pause
+// the next text repaints at once. A long interval stands for "in quick succession" so that a
+// slow machine cannot turn the burst into pauses.
+void tst_ReceiveLog::repaintsAtAHumanPace()
+{
+    using namespace std::chrono_literals;
+    ReceiveLog log;
+    log.resize(665, 49);
+    log.setRepaintInterval(1h);
+    log.setFocusPolicy(Qt::NoFocus); // no caret timer: the only timer is the repaint's
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    int paints = 0;
+    QElapsedTimer sincePaint;
+    PaintSpy spy([&] {
+        ++paints;
+        sincePaint.start();
+    });
+    log.installEventFilter(&spy);
     QCoreApplication::processEvents();
-    QVERIFY(!hasTimers(log));
+    paints = 0;
+
+    log.appendText(u"FF "); // the first text after a pause: on screen at once
+    QTRY_COMPARE(paints, 1);
+    QVERIFY(!hasTimers(&log));
+
+    for (int i = 0; i < 100; ++i)
+        log.appendText(u"EF ");
+    QCoreApplication::processEvents();
+    QCOMPARE(paints, 1);
+    QVERIFY(hasTimers(&log)); // one repaint waits
+    const QString burst = u"FF "_qs + QString(u"EF "_qs).repeated(100);
+    QCOMPARE(log.text(), burst); // nothing of the text waits
+    QCOMPARE(log.historyText(), burst);
+    log.selectAll();
+    log.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), burst);
+    log.deselect();
+    QCoreApplication::processEvents();
+    paints = 0;
+
+    // The waiting repaint comes without more text, and then no timer is left.
+    log.setRepaintInterval(100ms);
+    log.appendText(u"1 ");
+    QTRY_VERIFY(paints >= 1);
+    QVERIFY(!hasTimers(&log));
+    const QImage shown = log.grab().toImage();
+
+    QTRY_VERIFY(sincePaint.elapsed() > 150); // a pause longer than the interval
+    paints = 0;
+    log.appendText(u"2 ");
+    QCoreApplication::processEvents();
+    QCOMPARE(paints, 1);
+    QVERIFY(!hasTimers(&log));
+    QVERIFY(log.grab().toImage() != shown);
 }
 
 QTEST_MAIN(tst_ReceiveLog)

@@ -1,0 +1,1 @@
+pelx_add_test(look SOURCES tst_look.cpp LIBS pelx_console)
