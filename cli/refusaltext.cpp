@@ -10,8 +10,6 @@ QString ValueName(Field field)
         if (FieldOf(key) == field)
             return KeyName(key);
     switch (field) {
-    case Field::PortNumber:
-        return QStringLiteral("port number");
     case Field::Channel:
         return QStringLiteral("channel");
     case Field::IoArgument:
@@ -25,8 +23,6 @@ QString ValueName(Field field)
 QString RangeText(Field field)
 {
     switch (field) {
-    case Field::PortNumber:
-        return QStringLiteral("-32768 to 32767");
     case Field::StepAngle:
         return QStringLiteral("0 to 2.55, in steps of 0.01");
     case Field::Subdivision:
@@ -60,18 +56,19 @@ QString DescribeOutOfRange(Field field)
 
 bool RefusedForRange(const Refusal &r)
 {
-    return r.reason == Refusal::Reason::OutOfRange;
+    return r.reason() == Refusal::Reason::OutOfRange;
 }
 
 QString DescribeRefusal(const Refusal &r)
 {
-    switch (r.reason) {
+    switch (r.reason()) {
     case Refusal::Reason::OutOfRange:
-        return DescribeOutOfRange(r.field);
+        return DescribeOutOfRange(*r.field());
     case Refusal::Reason::PortClosed:
-        if (r.detail.isEmpty())
-            return QStringLiteral("the port did not take the frame: nothing sent");
-        return QStringLiteral("the port did not take the frame (%1): nothing sent").arg(r.detail);
+        if (r.systemReason().isEmpty())
+            return QStringLiteral("no port is open: nothing sent");
+        return QStringLiteral("the port did not take the frame (%1): nothing sent")
+            .arg(r.systemReason());
     }
     return {};
 }

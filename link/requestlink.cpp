@@ -49,11 +49,13 @@ RequestLink::RequestLink(MSComm &comm, QObject *parent)
     : QObject(parent), m_comm(comm),
       m_module({
           .output = [this](const Frame &frame) -> std::optional<Refusal> {
+              if (!m_comm.PortOpen())
+                  return Refusal::PortClosed();
               if (m_comm.Output(frame)) {
                   Q_EMIT frameSent(frame);
                   return std::nullopt;
               }
-              return Refusal{Refusal::Reason::PortClosed, Field::DeviceId, m_comm.errorString()};
+              return Refusal::PortClosed(m_comm.errorString());
           },
           .deviceIdText = [this] { return m_deviceIdText; },
           .runPendingEvents = [] {},

@@ -1,5 +1,7 @@
 #include "mscomm.h"
 
+#include "porttext.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -49,11 +51,7 @@ void MSComm::setPortName(const QString &device)
 {
     if (m_port.isOpen())
         return;
-#ifdef Q_OS_WIN
-    m_portName = device;
-#else
-    m_portName = device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
-#endif
+    m_portName = DeviceNamed(device);
 }
 
 QString MSComm::device() const

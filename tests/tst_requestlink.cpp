@@ -151,7 +151,7 @@ private Q_SLOTS:
         m_comm->setPortOpen(false);
         const Answer a = readParameters();
         QVERIFY(!a.sent.sent());
-        QCOMPARE(a.sent.refusal->reason, Refusal::Reason::PortClosed);
+        QCOMPARE(a.sent.refusal->reason(), Refusal::Reason::PortClosed);
         QVERIFY(a.elapsed < kTimeout);
     }
 };
