@@ -20,7 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRunMs = 60000; // longest a pelx run may take; normally well under a second
+constexpr int kRunMs = 60000;   // longest a pelx run may take; normally well under a second
+constexpr int kAnswerMs = 1000; // pelx's wait for each answer in these tests
 
 struct Run
 {
@@ -81,11 +82,16 @@ class TestPelx : public QObject
         return board.start(path(name), QStringList{QStringLiteral("--state"), statePath} + extra);
     }
 
+    // Runs pelx on `link` (the first board's by default). Unless the arguments say otherwise it
+    // waits up to kAnswerMs for each answer: the board is a process of its own and may be slow
+    // to be scheduled on a loaded machine.
     Run pelx(const QStringList &arguments, const QString &link = {})
     {
+        QStringList all{QStringLiteral("--port"), link.isEmpty() ? m_link : link};
+        if (!arguments.contains(QStringLiteral("--timeout")))
+            all << QStringLiteral("--timeout") << QString::number(kAnswerMs);
         QProcess p;
-        p.start(QStringLiteral(PELX_PROGRAM),
-                QStringList{QStringLiteral("--port"), link.isEmpty() ? m_link : link} + arguments);
+        p.start(QStringLiteral(PELX_PROGRAM), all + arguments);
         Run r;
         if (!p.waitForFinished(kRunMs)) {
             p.kill();
@@ -175,8 +181,9 @@ private Q_SLOTS:
         QCOMPARE(inputs.value(u"in4").toBool(), true);
         QCOMPARE(inputs.value(u"i1").toBool(), true);
         QCOMPARE(inputs.value(u"i2").toBool(), false);
-        QCOMPARE(framesReceived(settledLog(*m_board)), (QStringList{u"FF AA 01 00 0C 05 08 00 00 C3"_s,
-                                                              u"FF AA 01 00 0C 05 09 00 00 C4"_s}));
+        QCOMPARE(
+            framesReceived(settledLog(*m_board)),
+            (QStringList{u"FF AA 01 00 0C 05 08 00 00 C3"_s, u"FF AA 01 00 0C 05 09 00 00 C4"_s}));
         QCOMPARE(pelx({QStringLiteral("inputs")}).out,
                  QStringLiteral("IN3 not active\nIN4 active\nI1 active\nI2 not active\n"));
     }
@@ -220,9 +227,10 @@ private Q_SLOTS:
             pelx({u"set"_s, u"speed=300"_s, u"distance=1600.4"_s, u"direction=forward"_s});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QStringLiteral("sent SetSpeed\nverified\n"));
-        QCOMPARE(framesReceived(settledLog(*m_board)), (QStringList{u"FF AA 01 03 0F 00 00 00 00 BC"_s,
-                                                              u"FF AA 01 03 05 14 00 2C 01 F3"_s,
-                                                              u"FF AA 01 03 0F 00 00 00 00 BC"_s}));
+        QCOMPARE(
+            framesReceived(settledLog(*m_board)),
+            (QStringList{u"FF AA 01 03 0F 00 00 00 00 BC"_s, u"FF AA 01 03 05 14 00 2C 01 F3"_s,
+                         u"FF AA 01 03 0F 00 00 00 00 BC"_s}));
         QCOMPARE(m_board->state().value(QStringLiteral("speed")), QStringLiteral("300"));
         QVERIFY(!QFile::exists(path(QStringLiteral("com1.state")))); // not stored
 
