@@ -5,6 +5,7 @@
 #include "boardprocess.h"
 #include "mscomm.h"
 #include "parameterfile.h"
+#include "ptypair.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -300,7 +301,36 @@ private Q_SLOTS:
                  qPrintable(r.err));
         QCOMPARE(r.err.count(u'\n'), 1);
         QVERIFY(r.out.isEmpty());
+        // Scripts get the failure as JSON too.
+        const QJsonObject json = pelx(QStringList{QStringLiteral("--json")} + arguments).json();
+        QCOMPARE(json.value(u"status").toInt(), 2);
+        QCOMPARE(json.value(u"ok").toBool(true), false);
+        QVERIFY(json.value(u"error").toString().contains(message));
         QCOMPARE(framesReceived(settledLog(*m_board)), QStringList{});
+    }
+
+    // A line that answers with bytes no rule knows: reported with the bytes, exit status 1.
+    void garbageAnswer()
+    {
+        PtyPair line;
+        QVERIFY(line.isValid());
+        QProcess p;
+        p.start(QStringLiteral(PELX_PROGRAM),
+                {QStringLiteral("--port"), line.slavePath(), QStringLiteral("--timeout"),
+                 QString::number(kAnswerMs), QStringLiteral("read")});
+        // Until pelx opens its side the master reports a hang-up, so read until the frame is in.
+        QVERIFY(p.waitForStarted(kRunMs));
+        QByteArray frame;
+        const QDeadlineTimer deadline(kRunMs);
+        while (frame.size() < 10 && !deadline.hasExpired() && p.state() == QProcess::Running)
+            frame += line.read(10 - frame.size(), 50);
+        QCOMPARE(frame, QByteArray::fromHex("FFAA01030F00000000BC"));
+        line.write(QByteArray::fromHex("0102030405060708"));
+        QVERIFY(p.waitForFinished(kRunMs));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("not understood: 01 02 03 04 05 06 07 08")),
+                 qPrintable(err));
     }
 
     // A value the board acknowledges but does not take is named, and the run fails.
