@@ -539,8 +539,20 @@ private Q_SLOTS:
         QCOMPARE(silent.status, 1);
         QVERIFY(silent.err.contains(QStringLiteral("no answer to ReadParameters to ID 1 within "
                                                    "100 ms")));
-        const Run restoreSilent = pelx({u"--timeout"_s, u"100"_s, u"set"_s, u"speed=5"_s});
+        const Run setSilent = pelx({u"--timeout"_s, u"100"_s, u"set"_s, u"speed=5"_s});
+        QCOMPARE(setSilent.status, 1);
+        // A restore to a board that does not answer sends nothing but its first read.
+        const QString file = path(QStringLiteral("profile.json"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(SerializeParameterFile(ParameterFile{}));
+        f.close();
+        const QStringList before = framesReceived(settledLog(*m_board));
+        const Run restoreSilent = pelx({u"--timeout"_s, u"100"_s, u"restore"_s, file});
         QCOMPARE(restoreSilent.status, 1);
+        QVERIFY(restoreSilent.err.contains(QStringLiteral("nothing was sent")));
+        QCOMPARE(framesReceived(settledLog(*m_board)),
+                 before + QStringList{QStringLiteral("FF AA 01 03 0F 00 00 00 00 BC")});
 
         const Run missing = pelx({u"read"_s}, path(QStringLiteral("nothing-here")));
         QCOMPARE(missing.status, 3);
