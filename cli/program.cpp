@@ -240,9 +240,10 @@ int Program::openPort()
         trace(QStringLiteral("opened %1 at %2").arg(r.device, QString::fromLatin1(kLineSettings)));
         return kExitDone;
     case ConnectResult::Outcome::OutOfRange:
-        return fail(kExitUsage, QStringLiteral("--port %1: port number out of range (-32768 to "
-                                               "32767)")
-                                    .arg(m_inv.port));
+        return fail(kExitUsage,
+                    QStringLiteral("--port %1: port number out of range (-32768 to 32767): "
+                                   "nothing sent")
+                        .arg(m_inv.port));
     case ConnectResult::Outcome::OpenFailed:
         return fail(kExitPort, QStringLiteral("cannot open %1: %2")
                                    .arg(r.device.isEmpty() ? m_inv.port : r.device, r.reason));

@@ -61,16 +61,12 @@ bool RefusedForRange(const Refusal &r)
 
 QString DescribeRefusal(const Refusal &r)
 {
-    switch (r.reason()) {
-    case Refusal::Reason::OutOfRange:
-        return DescribeOutOfRange(*r.field());
-    case Refusal::Reason::PortClosed:
-        if (r.systemReason().isEmpty())
-            return QStringLiteral("no port is open: nothing sent");
-        return QStringLiteral("the port did not take the frame (%1): nothing sent")
-            .arg(r.systemReason());
-    }
-    return {};
+    if (const std::optional<Field> field = r.field())
+        return DescribeOutOfRange(*field);
+    if (r.systemReason().isEmpty())
+        return QStringLiteral("the port is not open: nothing sent");
+    return QStringLiteral("the port did not take the frame (%1): nothing sent")
+        .arg(r.systemReason());
 }
 
 } // namespace pelx

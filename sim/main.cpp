@@ -131,6 +131,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption splitOption(
         QStringLiteral("split"), QStringLiteral("Chance 0..1 that a reply is sent in two parts."),
         QStringLiteral("p"));
+    const QCommandLineOption latencyOption(
+        QStringLiteral("latency"),
+        QStringLiteral("Deliver like a USB bridge: replies at 9600-baud byte time, handed over "
+                       "every MS milliseconds (0..1000, default 0: off)."),
+        QStringLiteral("ms"));
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("Seed of the fault draws (default random)."),
                                         QStringLiteral("n"));
@@ -139,7 +144,7 @@ int main(int argc, char *argv[])
         QStringLiteral("Play a bus of several boards with these IDs, e.g. 1,2,7."),
         QStringLiteral("list"));
     parser.addOptions({linkOption, idOption, stateOption, paceOption, firstFfOption, dropOption,
-                       corruptOption, splitOption, seedOption, idsOption});
+                       corruptOption, splitOption, latencyOption, seedOption, idsOption});
     parser.process(app);
 
     if (!parser.isSet(linkOption))
@@ -156,6 +161,13 @@ int main(int argc, char *argv[])
     faults.drop = *drop;
     faults.corrupt = *corrupt;
     faults.split = *split;
+    if (parser.isSet(latencyOption)) {
+        bool ok = false;
+        const int ms = parser.value(latencyOption).toInt(&ok);
+        if (!ok || ms < 0 || ms > 1000)
+            return fail(QStringLiteral("--latency takes milliseconds from 0 to 1000"));
+        faults.latency = std::chrono::milliseconds(ms);
+    }
 
     std::uint32_t seed = std::random_device{}();
     if (parser.isSet(seedOption)) {
