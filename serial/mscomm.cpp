@@ -214,6 +214,7 @@ int MSComm::quietMs() const
 
 void MSComm::bytesArrived()
 {
+    Q_EMIT bytesReceived();
     if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
         return;
     if (!m_quiet.isActive())

@@ -94,6 +94,8 @@ Q_SIGNALS:
     // The open port failed (device unplugged, other end gone, write refused): it has been
     // closed. Emitted once per loss, with the system's reason.
     void portLost(const QString &device, const QString &reason);
+    // Bytes came in from the line, however few (before any threshold applies).
+    void bytesReceived();
 
 private:
     void bytesArrived();
