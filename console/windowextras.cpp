@@ -102,6 +102,9 @@ std::unique_ptr<QMenu> WindowExtras::contextMenu()
 
 bool WindowExtras::eventFilter(QObject *watched, QEvent *event)
 {
+    // Closing the console ends the program: the trace window goes with it.
+    if (watched == m_window && event->type() == QEvent::Close && m_traceWindow)
+        m_traceWindow->close();
     if (watched == m_window && event->type() == QEvent::ContextMenu) {
         auto *e = static_cast<QContextMenuEvent *>(event);
         const std::unique_ptr<QMenu> menu = contextMenu();

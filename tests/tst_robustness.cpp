@@ -7,6 +7,9 @@
 #include "consolerig.h"
 #include "fieldconversions.h"
 #include "look.h"
+#include "tracemodel.h"
+#include "tracewindow.h"
+#include "windowextras.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -280,6 +283,7 @@ private Q_SLOTS:
     void hostileFields();
     void hostilePortNumber_data();
     void hostilePortNumber();
+    void randomFlood_data();
     void randomFlood();
     void repliesAmidGarbage();
 
@@ -424,14 +428,28 @@ void tst_Robustness::checkResponsive(const Responsiveness &r, const char *what, 
              qPrintable(QString::number(r.peakKiB() - r.baselineKiB())));
 }
 
+void tst_Robustness::randomFlood_data()
+{
+    QTest::addColumn<bool>("traceOpen");
+    QTest::addRow("trace closed") << false;
+    QTest::addRow("trace open") << true;
+}
+
 void tst_Robustness::randomFlood()
 {
+    QFETCH(bool, traceOpen);
     ConsoleRig rig;
     QVERIFY(rig.connect());
     ReceiveLog &log = *rig.window.Text16;
+    TraceModel &trace = rig.window.extras().trace();
+    if (traceOpen) {
+        rig.window.extras().showTrace();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window.extras().traceWindow()));
+    }
     rig.pty.write(QByteArray::fromHex("000ff00110abff")); // the first chunk, out of the way
     QTRY_COMPARE(rig.window.flagJ(), 1);
     log.clear();
+    trace.clear();
 
     // Random bytes as fast as the line takes them, for a bounded time.
     QByteArray sent;
@@ -467,6 +485,14 @@ void tst_Robustness::randomFlood()
     const QString history = log.historyText();
     QCOMPARE(history.size(), expected.size());
     QVERIFY(history == expected);
+
+    // The trace holds every chunk, whether or not anybody looked.
+    trace.publish();
+    qint64 traced = 0;
+    for (int r = 0; r < trace.rowCount(); ++r)
+        traced += trace.line(r).bytes.size();
+    QCOMPARE(trace.rowCount(), int(trace.lineCount())); // nothing spooled at this size
+    QCOMPARE(traced, sent.size());
 }
 
 void tst_Robustness::repliesAmidGarbage()

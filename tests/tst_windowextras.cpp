@@ -309,6 +309,12 @@ void tst_WindowExtras::traceWindow()
 
     tw.close();
     QVERIFY(!trace.publishing());
+
+    // Closing the console closes the trace too, so that the program ends with its window.
+    extras.showTrace();
+    QVERIFY(tw.isVisible());
+    rig.window.close();
+    QVERIFY(!tw.isVisible());
 }
 
 int main(int argc, char *argv[])
