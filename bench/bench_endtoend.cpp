@@ -9,11 +9,18 @@
 //   d. one 10-byte reply from the write until the receive handler has returned and until the
 //      log has been repainted, on an empty log and after the stream;
 //   e. CPU time while the connected console sits idle, and the peak resident memory after the
-//      stream.
+//      stream;
+//   f. the whole process's CPU time per receive event at the line's own pace, for a 10-byte
+//      acknowledgement, an unrecognised 10-byte chunk and a 256-byte chunk, each on a log of
+//      10 k and 1 M characters, and the resident memory idle and after the stream.
+// --mode xcb runs all of it on a real X server (Xvfb with the xcb platform), where painting and
+// flushing to the X server cost what they cost on an operator's machine; the default offscreen
+// platform draws into memory and leaves most of that out.
 // Each figure is printed beside what the 9600-baud line itself takes, and beside its target. The
 // exit status is 1 only when a measurement could not be made (a frame that never came, a log
 // that missed bytes); a missed target is reported, never failed.
 
+#include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "paintcounter.h"
@@ -76,6 +83,8 @@ struct Options
     qint64 ingestBytes = 10'000'000;
     int samples = 200; // per-chunk samples at each log length
     double idleSeconds = 10.0;
+    int eventSamples = 100;  // receive events timed per case of (f)
+    int eventPeriodMs = 100; // one event this often, as a board answering at the line's pace
     unsigned seed = 1;
     bool json = false;
     QString board = QStringLiteral(PELX_BOARD_SIM);
@@ -83,12 +92,18 @@ struct Options
 
 const char kUsage[] =
     "usage: pelx-bench-endtoend [--json] [--clicks N] [--roundtrips N] [--ingest-bytes N]\n"
-    "                           [--samples N] [--idle-seconds S] [--seed N] [--board PATH]\n"
+    "                           [--samples N] [--idle-seconds S] [--event-samples N]\n"
+    "                           [--event-period-ms MS] [--seed N] [--board PATH]\n"
+    "                           [--mode offscreen|xcb]\n"
     "  --clicks N        clicks timed from click to frame on the line (default 10000)\n"
     "  --roundtrips N    ReadParameters round trips through the virtual board (default 1000)\n"
     "  --ingest-bytes N  bytes of the sustained receive stream (default 10000000)\n"
     "  --samples N       single replies timed on an empty and on a full log (default 200)\n"
     "  --idle-seconds S  connected idle time whose CPU use is measured (default 10)\n"
+    "  --event-samples N receive events timed per case of the per-event cost (default 100)\n"
+    "  --event-period-ms MS  one receive event this often (default 100)\n"
+    "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
+    "                    DISPLAY names, e.g. Xvfb\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
     "  --board PATH      the virtual board program (default: the one built with this)\n"
     "  --json            one {\"name\":...} line per figure instead of the table\n";
@@ -116,6 +131,12 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.samples = v.toInt(&ok);
         else if (a == u"--idle-seconds")
             o.idleSeconds = v.toDouble(&ok);
+        else if (a == u"--event-samples")
+            o.eventSamples = v.toInt(&ok);
+        else if (a == u"--event-period-ms")
+            o.eventPeriodMs = v.toInt(&ok);
+        else if (a == u"--mode")
+            ok = v == u"offscreen" || v == u"xcb"; // read before the application starts
         else if (a == u"--seed")
             o.seed = v.toUInt(&ok);
         else if (a == u"--board") {
@@ -126,7 +147,7 @@ std::optional<Options> parseOptions(const QStringList &args)
             return std::nullopt;
     }
     if (o.clicks < 1 || o.roundtrips < 1 || o.ingestBytes < 64 || o.samples < 1 ||
-        !(o.idleSeconds > 0))
+        !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 20)
         return std::nullopt;
     return o;
 }
@@ -185,11 +206,11 @@ public:
     {
         if (m_json)
             return;
-        std::printf("%-28s %12s %-7s %-18s %-5s %s\n", "figure", "value", "unit", "target", "met",
+        std::printf("%-34s %12s %-7s %-18s %-5s %s\n", "figure", "value", "unit", "target", "met",
                     "line (9600 8N1)");
         for (const Figure &f : m_figures) {
             const char *met = !f.met ? "" : *f.met ? "yes" : "NO";
-            std::printf("%-28s %12s %-7s %-18s %-5s %s\n", f.name.c_str(), number(f.value).c_str(),
+            std::printf("%-34s %12s %-7s %-18s %-5s %s\n", f.name.c_str(), number(f.value).c_str(),
                         f.unit.c_str(), f.target.c_str(), met, f.line.c_str());
         }
         std::fflush(stdout);
@@ -441,9 +462,11 @@ private:
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    QTimer wake; // so that the wait for more events ends at the deadline
-    wake.setSingleShot(true);
-    wake.start(timeoutMs);
+    // So that the wait for more events ends at the deadline. It repeats: a coarse timer may fire
+    // a little before the deadline, and a single shot would then leave the loop waiting for ever.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(std::max(1, timeoutMs / 8));
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -751,6 +774,7 @@ struct IngestResult
 {
     qint64 peakKiB = 0;
     qint64 peakBeforeKiB = 0;
+    qint64 rssKiB = 0; // resident once the stream is in
 };
 
 std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
@@ -845,6 +869,7 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
     QObject::disconnect(c);
     writer.join();
     result.peakKiB = statusKiB("VmHWM"); // before the history check
+    result.rssKiB = statusKiB("VmRSS");
 
     if (writerFailed) {
         report.error("Ingest", "the line refused the stream");
@@ -896,15 +921,133 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
     return result;
 }
 
+
+// f. The whole process's CPU time per receive event at the line's own pace: one chunk written
+// every eventPeriodMs, each its own receive event, and the CPU time of every thread (the window's,
+// the X connection's) from just before the write until just before the next one, so that the
+// event's handling, its repaints and their flushing to the display are all in it. The log is
+// put back to its length (untimed) when it has grown by a fifth; at 1 M characters it stays at
+// the display cap and every event moves the oldest entries to the spool file.
+struct EventCase
+{
+    const char *name;
+    std::vector<std::uint8_t> bytes;
+    double targetMs; // 0 for none
+};
+
+double processCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Runs the event loop, sleeping in it, for `ms` milliseconds.
+void spin(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+// `length` characters of log made of whole 10-byte replies (the last one cut short when needed).
+QString logOfLength(qsizetype length)
+{
+    const auto r = reply(3, 0x06, {0, 0, 0, 0});
+    const QString one = logText(r.data(), r.size());
+    QString text = one.repeated(length / one.size() + 1);
+    text.truncate(length);
+    return text;
+}
+
+void eventCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+{
+    std::vector<std::uint8_t> noise(256);
+    std::mt19937 rng(o.seed);
+    for (std::uint8_t &b : noise)
+        b = static_cast<std::uint8_t>(rng() & 0xFF);
+    noise[0] = 0x00; // no reply header: the decoder recognises nothing
+    const auto distanceAck = reply(3, 0x03, {0, 0, 0x06, 0x40});
+    const auto stopAck = reply(3, 0x06, {0, 0, 0, 0});
+    const EventCase cases[] = {
+        // Command8 is green already, as while a board keeps acknowledging the distance.
+        {"ack-10B", {distanceAck.begin(), distanceAck.end()}, 0.3},
+        // The Stop acknowledgement: logged, no rule acts on it.
+        {"unrecognised-10B", {stopAck.begin(), stopAck.end()}, 0.25},
+        {"chunk-256B", noise, 0},
+    };
+    const struct
+    {
+        const char *name;
+        qsizetype chars;
+    } lengths[] = {{"10k", 10'000}, {"1M", ReceiveLog::kDisplayCap}};
+
+    std::int64_t events = 0;
+    const QMetaObject::Connection c =
+        QObject::connect(&w.comm(), &MSComm::OnComm, &w.comm(), [&] { ++events; });
+    PaintCounter paints;
+    w.Text16->installEventFilter(&paints);
+    const auto fail = [&](const std::string &name, const std::string &what) {
+        report.error(name, what);
+        QObject::disconnect(c);
+        w.Text16->removeEventFilter(&paints);
+    };
+    for (const auto &len : lengths) {
+        for (const EventCase &ec : cases) {
+            const std::string name = std::string("Event/") + ec.name + "@" + len.name;
+            const QString prefill = logOfLength(len.chars);
+            const QString text = logText(ec.bytes.data(), ec.bytes.size());
+            std::vector<double> cpuMs;
+            for (int i = 0; i < o.eventSamples; ++i) {
+                if (i == 0 || w.Text16->length() > len.chars + len.chars / 5) {
+                    w.Text16->setText(prefill);
+                    spin(o.eventPeriodMs);
+                }
+                const std::int64_t events0 = events;
+                const std::int64_t paints0 = paints.paints;
+                const Clock::time_point t0 = Clock::now();
+                const double cpu0 = processCpuMilliseconds();
+                if (!pty.write(ec.bytes.data(), ec.bytes.size()))
+                    return fail(name, "the line refused the chunk");
+                if (!waitUntil([&] { return events > events0 && paints.paints > paints0; })) {
+                    return fail(name, "a chunk was not handled and repainted in time");
+                }
+                const int left = o.eventPeriodMs - static_cast<int>(microsecondsSince(t0) / 1e3);
+                if (left > 0)
+                    spin(left);
+                cpuMs.push_back(processCpuMilliseconds() - cpu0);
+                if (events != events0 + 1)
+                    return fail(name, "a chunk came as more than one receive event");
+                if (!w.Text16->text().endsWith(text))
+                    return fail(name, "the log does not end with the chunk");
+            }
+            if (look::FaceColour(w.Command8) != look::kGreen)
+                return fail(name, "Command8 is not green");
+            const auto n = static_cast<std::int64_t>(cpuMs.size());
+            const std::string line = ec.bytes.size() == 10 ? "frame 10.4 ms" : "256 B 267 ms";
+            const double p50 = quantile(cpuMs, 0.5);
+            if (ec.targetMs > 0)
+                report.add(atMost(name + "/cpu-p50", p50, "ms", n, ec.targetMs, line));
+            else
+                report.add({name + "/cpu-p50", p50, "ms", n, "", {}, line});
+        }
+    }
+    QObject::disconnect(c);
+    w.Text16->removeEventFilter(&paints);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The platform is chosen before the application starts; parseOptions checks the value.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--mode") == 0)
+            qputenv("QT_QPA_PLATFORM", argv[i + 1]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QPA_OFFSCREEN_NO_GLX"))
         qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     QApplication app(argc, argv);
+    look::InstallChineseFonts(); // as the application does: the window's faces are the same
     const std::optional<Options> options = parseOptions(QCoreApplication::arguments());
     if (!options) {
         std::fputs(kUsage, stderr);
@@ -924,6 +1067,12 @@ int main(int argc, char **argv)
         report.error("Setup", "the console could not open the pseudo-terminal");
         return 1;
     }
+    std::fprintf(stderr, "pelx-bench-endtoend: platform %s\n",
+                 qPrintable(QGuiApplication::platformName()));
+    // Resident memory once the window has painted everything and the console is connected.
+    spin(500);
+    const qint64 idleKiB = statusKiB("VmRSS");
+    report.add(atMost("Memory/idle-rss", static_cast<double>(idleKiB) / 1024.0, "MiB", 1, 40, "-"));
 
     ptyHandover(o, report);
     clickToWire(o, w, pty, report);
@@ -959,10 +1108,19 @@ int main(int argc, char **argv)
                     "",
                     {},
                     "-"});
+        report.add({"Memory/rss-after-ingest",
+                    static_cast<double>(ingested->rssKiB) / 1024.0,
+                    "MiB",
+                    1,
+                    "",
+                    {},
+                    "-"});
         report.add(atMost("Memory/peak-growth",
                           static_cast<double>(ingested->peakKiB - ingested->peakBeforeKiB) / 1024.0,
                           "MiB", 1, boundMiB, "-"));
     }
+
+    eventCost(o, w, pty, report);
 
     // e. The connected console left alone: what does it cost to sit there?
     runPending();

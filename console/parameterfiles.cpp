@@ -1,6 +1,7 @@
 #include "parameterfiles.h"
 
 #include "fieldconversions.h"
+#include "hints.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 
@@ -19,66 +20,16 @@ namespace pelx {
 
 namespace {
 
-// The operator's name of each parameter and the range its sender takes, as the buttons' hints
-// give them.
-struct KeyText
-{
-    const char *name;
-    const char *range;
-};
-
-KeyText keyText(ParameterKey key)
-{
-    switch (key) {
-    case ParameterKey::Subdivision:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "细分数"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～32767 的整数")};
-    case ParameterKey::StepAngle:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "步进角"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～2.55（按 0.01 取整）")};
-    case ParameterKey::Distance:
-        return {
-            QT_TRANSLATE_NOOP("pelx::ParameterFiles", "运行距离"),
-            QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～16777215，且除以 256 的余数小于 255.5")};
-    case ParameterKey::Direction:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "运行方向"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "forward 或 reverse")};
-    case ParameterKey::StartFrequency:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "启动频率"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～32767 的整数")};
-    case ParameterKey::Ramp:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "加减频率"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～32767 的整数")};
-    case ParameterKey::Speed:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "运行速度"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～32767，且除以 256 的余数小于 255.5")};
-    case ParameterKey::Homing:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "上电回零设定值"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～255 的整数")};
-    case ParameterKey::RunMode:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "运行模式设定值"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～255 的整数")};
-    case ParameterKey::StopMode:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "停止模式设定值"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～255 的整数")};
-    case ParameterKey::TriggerMode:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "模式5设定值"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～255 的整数")};
-    case ParameterKey::DeviceId:
-        return {QT_TRANSLATE_NOOP("pelx::ParameterFiles", "设备ID号"),
-                QT_TRANSLATE_NOOP("pelx::ParameterFiles", "0～255 的整数")};
-    }
-    return {"", ""};
-}
-
+// The operator's name of each parameter and the range its sender takes, as the buttons'
+// hints give them.
 QString keyName(ParameterKey key)
 {
-    return ParameterFiles::tr(keyText(key).name);
+    return hints::FieldName(FieldOf(key));
 }
 
 QString keyRange(ParameterKey key)
 {
-    return ParameterFiles::tr(keyText(key).range);
+    return hints::FieldRange(FieldOf(key));
 }
 
 // The field that shows `key`; the direction is Combo5, every other key a text box.

@@ -133,6 +133,10 @@ void WindowExtras::lineSilent()
 {
     if (m_silenceTold || !m_window->comm().PortOpen())
         return;
+    // A busy event loop may run this timer before it has looked at the line: bytes waiting
+    // there are an answer, not silence.
+    if (m_window->comm().takeWaitingBytes())
+        return;
     m_silenceTold = true;
     const QString text = silenceHint();
     m_trace->addSilence(text);

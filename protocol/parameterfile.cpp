@@ -120,7 +120,7 @@ std::optional<ParameterKey> FirstOutOfRange(const ParameterValues &v)
     const auto refusedField = [](const SendResult &r) -> std::optional<Field> {
         if (r.sent())
             return std::nullopt;
-        return r.refusal->field;
+        return r.refusal->field();
     };
 
     std::optional<Field> refused;

@@ -1,5 +1,7 @@
 #include "mscomm.h"
 
+#include "porttext.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -49,11 +51,7 @@ void MSComm::setPortName(const QString &device)
 {
     if (m_port.isOpen())
         return;
-#ifdef Q_OS_WIN
-    m_portName = device;
-#else
-    m_portName = device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
-#endif
+    m_portName = DeviceNamed(device);
 }
 
 QString MSComm::device() const
@@ -192,6 +190,11 @@ bool MSComm::Output(std::span<const std::uint8_t> bytes)
     // on some later turn of the event loop. A refused write closes the port (onError).
     m_port.flush();
     return m_port.isOpen();
+}
+
+bool MSComm::takeWaitingBytes()
+{
+    return m_port.isOpen() && m_port.waitForReadyRead(0);
 }
 
 QByteArray MSComm::Input()

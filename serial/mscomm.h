@@ -4,6 +4,8 @@
 // operations the console uses (port number, line settings, binary input, read-all, receive
 // threshold, open, write, read, event code and the receive event). No widgets.
 
+#include "commevent.h"
+
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QProcessEnvironment>
@@ -21,8 +23,8 @@ class MSComm : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kEvReceive = 2; // CommEvent: at least RThreshold bytes are buffered
-    static constexpr int kEvNone = 0;    // CommEvent outside an event
+    static constexpr int kEvReceive = kComEvReceive; // CommEvent codes, as in commevent.h
+    static constexpr int kEvNone = kComEvNone;
     // A reply is taken as complete once the line has been quiet this many character times
     // after the threshold was reached: bytes trickle in one by one from a UART, in pieces from
     // a FIFO (whose timeout is four character times) or a USB bridge, and a reply handed over
@@ -48,7 +50,7 @@ public:
     void setCommPort(std::int16_t port);
     std::int16_t CommPort() const { return m_commPort; }
     // Selects a device by name instead of by number ("/dev/ttyUSB0", "ttyUSB0", "COM3"); the
-    // next open uses it. Cleared by setCommPort. Ignored while the port is open.
+    // next open uses DeviceNamed(device). Cleared by setCommPort. Ignored while the port is open.
     void setPortName(const QString &device);
     // The device the open port uses, or else the one the next open would use.
     QString device() const;
@@ -82,6 +84,11 @@ public:
     // port. Returns false, writing nothing, while the port is closed, and false when the system
     // refuses the write (the port is then closed as gone).
     bool Output(std::span<const std::uint8_t> bytes);
+
+    // Takes in whatever the system holds for the open port now, without waiting, as an arrival
+    // would (bytesReceived, and a receive event when one is due). True when bytes came: a caller
+    // whose timer ran late learns whether the line was really silent.
+    bool takeWaitingBytes();
 
     // Removes and returns the buffered bytes in arrival order (all, or InputLen of them).
     QByteArray Input();

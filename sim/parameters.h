@@ -4,6 +4,8 @@
 // defaults, the parameter block that answers ReadParameters, and the key=value text file that
 // SaveParameters writes so that a restarted board keeps them.
 
+#include "commandcodes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,7 +34,7 @@ struct Parameters
     bool operator==(const Parameters &) const = default;
 };
 
-inline constexpr int kParameterBlockSize = 37; // bytes of the ReadParameters answer
+using code::kParameterBlockSize; // bytes of the ReadParameters answer
 
 // The 37-byte answer to ReadParameters: FF EF, ID, channel 3, code 0F, then the fields at the
 // offsets the console reads (low byte first), unused bytes 0, last byte the sum of bytes 0..35

@@ -10,8 +10,6 @@ inline QString FieldName(pelx::Field f)
 {
     using pelx::Field;
     switch (f) {
-    case Field::PortNumber:
-        return QStringLiteral("PortNumber");
     case Field::DeviceId:
         return QStringLiteral("DeviceId");
     case Field::Channel:
