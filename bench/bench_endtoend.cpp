@@ -25,6 +25,8 @@
 #include "mscomm.h"
 #include "paintcounter.h"
 #include "receivelog.h"
+#include "tracewindow.h"
+#include "windowextras.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -921,7 +923,6 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
     return result;
 }
 
-
 // f. The whole process's CPU time per receive event at the line's own pace: one chunk written
 // every eventPeriodMs, each its own receive event, and the CPU time of every thread (the window's,
 // the X connection's) from just before the write until just before the next one, so that the
@@ -958,7 +959,9 @@ QString logOfLength(qsizetype length)
     return text;
 }
 
-void eventCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+// `suffix` names the circumstance in the figures' names ("" or "+trace").
+void eventCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report,
+               const std::string &suffix = {})
 {
     std::vector<std::uint8_t> noise(256);
     std::mt19937 rng(o.seed);
@@ -992,7 +995,7 @@ void eventCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
     };
     for (const auto &len : lengths) {
         for (const EventCase &ec : cases) {
-            const std::string name = std::string("Event/") + ec.name + "@" + len.name;
+            const std::string name = std::string("Event/") + ec.name + "@" + len.name + suffix;
             const QString prefill = logOfLength(len.chars);
             const QString text = logText(ec.bytes.data(), ec.bytes.size());
             std::vector<double> cpuMs;
@@ -1121,6 +1124,15 @@ int main(int argc, char **argv)
     }
 
     eventCost(o, w, pty, report);
+    // The same with the traffic trace open beside the window: it shows every chunk as a line,
+    // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
+    w.extras().showTrace();
+    if (QTest::qWaitForWindowExposed(&w.extras().traceWindow()))
+        eventCost(o, w, pty, report, "+trace");
+    else
+        report.error("Event/+trace", "the trace window was not shown");
+    w.extras().traceWindow().close();
+    w.activateWindow();
 
     // e. The connected console left alone: what does it cost to sit there?
     runPending();

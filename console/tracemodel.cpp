@@ -104,6 +104,7 @@ void TraceModel::addSent(const QByteArray &frame)
 
 void TraceModel::addReceived(const QByteArray &chunk, bool repaired)
 {
+    m_receivedBytes += chunk.size();
     add({TraceLine::Kind::Received, repaired, 0, -1, chunk, {}});
 }
 
@@ -214,6 +215,7 @@ void TraceModel::clear()
     m_published = 0;
     m_bytes = 0;
     m_lastWallMs = -1;
+    m_receivedBytes = 0;
     m_spool.reset();
     m_spooled = 0;
     m_lost = 0;

@@ -52,7 +52,7 @@ public:
     enum class Format { Text, Csv };
 
     static constexpr qsizetype kViewLines = 100'000;          // lines a view can show
-    static constexpr qsizetype kViewBytes = 32 * 1024 * 1024; // bytes those lines may hold
+    static constexpr qsizetype kViewBytes = 8 * 1024 * 1024; // bytes those lines may hold
     static constexpr qsizetype kSpoolBatch = 1024;            // lines spooled at a time
     static constexpr int kPublishMs = 100;                    // milliseconds between updates
     static constexpr qsizetype kShownBytes = 48; // bytes a view's line shows; files hold all
@@ -83,6 +83,8 @@ public:
     qsizetype viewLines() const { return m_viewLines; }
     // Lines since the last clear, spooled ones included.
     qsizetype lineCount() const { return m_spooled + qsizetype(m_lines.size()); }
+    // The bytes of every receive chunk since the last clear, spooled ones included.
+    qint64 receivedBytes() const { return m_receivedBytes; }
     // Lines the spool could not keep (0 normally); the saved file says so.
     qsizetype lostLines() const { return m_lost; }
     // A published line, by row.
@@ -119,6 +121,7 @@ private:
     qsizetype m_published = 0;
     qsizetype m_bytes = 0; // bytes held by m_lines
     qint64 m_lastWallMs = -1;
+    qint64 m_receivedBytes = 0;
     bool m_publishing = false;
     QTimer m_publishTimer;
 

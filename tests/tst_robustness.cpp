@@ -486,13 +486,11 @@ void tst_Robustness::randomFlood()
     QCOMPARE(history.size(), expected.size());
     QVERIFY(history == expected);
 
-    // The trace holds every chunk, whether or not anybody looked.
+    // The trace holds every chunk, whether or not anybody looked, and the newest in memory.
+    QCOMPARE(trace.receivedBytes(), sent.size());
     trace.publish();
-    qint64 traced = 0;
-    for (int r = 0; r < trace.rowCount(); ++r)
-        traced += trace.line(r).bytes.size();
-    QCOMPARE(trace.rowCount(), int(trace.lineCount())); // nothing spooled at this size
-    QCOMPARE(traced, sent.size());
+    QVERIFY(trace.rowCount() > 0);
+    QVERIFY(trace.line(trace.rowCount() - 1).bytes.endsWith(last));
 }
 
 void tst_Robustness::repliesAmidGarbage()

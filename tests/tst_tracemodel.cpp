@@ -238,6 +238,7 @@ void tst_TraceModel::longChunksSpoolByTheirBytes()
         m.addReceived(chunk, false);
     m.publish();
     QCOMPARE(m.lineCount(), chunks);
+    QCOMPARE(m.receivedBytes(), qint64(chunks) * chunk.size());
     QVERIFY(qint64(m.rowCount()) * chunk.size() <= TraceModel::kViewBytes);
     QVERIFY(m.rowCount() > 0);
     // The view shows the start of a long chunk and how long it is; the file holds all of it.
