@@ -194,7 +194,14 @@ bool MSComm::Output(std::span<const std::uint8_t> bytes)
 
 bool MSComm::takeWaitingBytes()
 {
-    return m_port.isOpen() && m_port.waitForReadyRead(0);
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.waitForReadyRead(0))
+        return true;
+    // Nothing waiting is reported as a time-out, which is no fault of the port.
+    if (m_port.error() == QSerialPort::TimeoutError)
+        m_port.clearError();
+    return false;
 }
 
 QByteArray MSComm::Input()
