@@ -1132,7 +1132,9 @@ int main(int argc, char **argv)
     else
         report.error("Event/+trace", "the trace window was not shown");
     w.extras().traceWindow().close();
-    w.activateWindow();
+    QApplication::setActiveWindow(&w); // back as showAndConnect left it
+    w.Text2->setFocus();
+    spin(1000); // the repaints of closing it are not idle time
 
     // e. The connected console left alone: what does it cost to sit there?
     runPending();

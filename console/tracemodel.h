@@ -54,7 +54,7 @@ public:
     static constexpr qsizetype kViewLines = 100'000;          // lines a view can show
     static constexpr qsizetype kViewBytes = 8 * 1024 * 1024; // bytes those lines may hold
     static constexpr qsizetype kSpoolBatch = 1024;            // lines spooled at a time
-    static constexpr int kPublishMs = 100;                    // milliseconds between updates
+    static constexpr int kPublishMs = 250;                    // milliseconds between updates
     static constexpr qsizetype kShownBytes = 48; // bytes a view's line shows; files hold all
 
     // The time of day of a new line, in milliseconds since 1970 UTC.
