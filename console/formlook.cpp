@@ -103,6 +103,10 @@ void ApplyFormLook(QWidget *form)
         applyFont(w);
     for (QWidget *w : widgets)
         applyColours(w);
+    // A label lies beneath the controls it overlaps: a wide label reaches under the field or
+    // button to its right.
+    for (QLabel *l : form->findChildren<QLabel *>())
+        l->lower();
 }
 
 } // namespace pelx::look

@@ -30,8 +30,8 @@ inline constexpr auto kPlatformFontProperty = "platformFont";
 // reads. An invalid colour for an unknown name.
 QColor NamedColour(const QString &name);
 
-// Applies the properties above to `form` and to every control under it. Call once, right
-// after setupUi.
+// Applies the properties above to `form` and to every control under it, and puts every label
+// beneath the controls it overlaps. Call once, right after setupUi.
 void ApplyFormLook(QWidget *form);
 
 } // namespace pelx::look

@@ -128,4 +128,12 @@ QString PortLost(const QString &device, const QString &reason)
         .arg(device, reason);
 }
 
+QString LineStalled(const QString &device, qint64 pending)
+{
+    return QCoreApplication::translate("Hints", "串口 %1 不收数据：%2 字节未能发出，后面的命令暂不"
+                                                "发送。请检查 USB 转换器和线路。")
+        .arg(device)
+        .arg(pending);
+}
+
 } // namespace pelx::hints

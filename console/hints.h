@@ -27,5 +27,7 @@ QString PortNumberOutOfRange();
 QString NoSuchPort(int portNumber);
 QString OpenFailed(const QString &device, const QString &reason);
 QString PortLost(const QString &device, const QString &reason);
+// The open port's device has taken none of `pending` bytes for a while (a stalled bridge).
+QString LineStalled(const QString &device, qint64 pending);
 
 } // namespace pelx::hints

@@ -93,6 +93,9 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     });
     connect(m_comm, &MSComm::OnComm, this, [this] { m_receive->OnComm(); });
     connect(m_comm, &MSComm::portLost, this, &Monitorfrm::portLost);
+    connect(m_comm, &MSComm::lineStalled, this, [this](const QString &device, qint64 pending) {
+        hint(Command1, hints::LineStalled(device, pending));
+    });
 
     startUp();
     Text2->setFocus();
@@ -108,7 +111,7 @@ std::int16_t Monitorfrm::flagJ() const
 
 void Monitorfrm::wireConnectionRow()
 {
-    InstallPortHelp(Text2); // its tooltip lists the ports present and what to type
+    InstallPortHelp(Text2, m_comm); // the ports present, what to type, the quiet time in use
     connect(Command1, &QPushButton::clicked, this, &Monitorfrm::connectClicked);
     connect(Command24, &QPushButton::clicked, this,
             [this] { report(Command24Click(m_module), Command24); });

@@ -1,5 +1,7 @@
 #include "porthelp.h"
 
+#include "mscomm.h"
+
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -13,7 +15,7 @@ namespace {
 class PortHelpFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    PortHelpFilter(QObject *parent, const MSComm *comm) : QObject(parent), m_comm(comm) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -21,17 +23,23 @@ protected:
         if (event->type() != QEvent::ToolTip)
             return QObject::eventFilter(watched, event);
         const auto *help = static_cast<QHelpEvent *>(event);
-        QToolTip::showText(help->globalPos(), CurrentPortHelpText(), qobject_cast<QWidget *>(watched));
+        QString text = CurrentPortHelpText();
+        if (m_comm)
+            text += u'\n' + QuietTimeHelp(m_comm->quietTime());
+        QToolTip::showText(help->globalPos(), text, qobject_cast<QWidget *>(watched));
         return true;
     }
+
+private:
+    const MSComm *m_comm;
 };
 
 } // namespace
 
-void InstallPortHelp(QLineEdit *portField)
+void InstallPortHelp(QLineEdit *portField, const MSComm *comm)
 {
     Q_ASSERT(portField);
-    portField->installEventFilter(new PortHelpFilter(portField));
+    portField->installEventFilter(new PortHelpFilter(portField, comm));
 }
 
 } // namespace pelx

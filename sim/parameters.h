@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +41,9 @@ using code::kParameterBlockSize; // bytes of the ReadParameters answer
 // offsets the console reads (low byte first), unused bytes 0, last byte the sum of bytes 0..35
 // modulo 256.
 QByteArray parameterBlock(const Parameters &p);
+
+// The keys of the parameter file, in its order ("id", "subdivision", "angle_code", …).
+QStringList parameterKeys();
 
 // The parameters as key=value lines, one key per line, in a fixed order.
 QByteArray parametersText(const Parameters &p);

@@ -5,10 +5,12 @@ set(pelx_packaging_check ${CMAKE_CURRENT_SOURCE_DIR}/tst_packaging.sh)
 
 # Installing and packaging need a complete build; this brings the program and the files made
 # beside it (manual page, changelog, AppStream metadata) up to date first.
-set(pelx_packaged_targets pelx-console pelx-console-package-files)
-if(TARGET pelx-console-manpage)
-    list(APPEND pelx_packaged_targets pelx-console-manpage)
-endif()
+set(pelx_packaged_targets pelx-console pelx pelx-console-package-files)
+foreach(page IN ITEMS pelx-console-manpage pelx-manpage)
+    if(TARGET ${page})
+        list(APPEND pelx_packaged_targets ${page})
+    endif()
+endforeach()
 add_test(NAME packaging_build
          COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${pelx_packaged_targets})
 set_tests_properties(packaging_build PROPERTIES FIXTURES_SETUP pelx_program_built)

@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -427,20 +426,24 @@ void tst_Monitorfrm::centredOnTheScreen()
     Monitorfrm w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(50); // the second centring runs once the frame is known
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect outer = w.frameGeometry();
-    if (outer.width() > screen.width())
+    if (w.frameGeometry().width() > screen.width())
         QSKIP("the offscreen platform keeps a window inside a smaller screen; see the arithmetic");
-    QVERIFY2(std::abs((outer.left() - screen.left()) - (screen.right() - outer.right())) <= 1,
-             qPrintable(QStringLiteral("screen %1x%2, window at %3,%4 %5x%6")
-                            .arg(screen.width())
-                            .arg(screen.height())
-                            .arg(outer.x())
-                            .arg(outer.y())
-                            .arg(outer.width())
-                            .arg(outer.height())));
-    QVERIFY(std::abs((outer.top() - screen.top()) - (screen.bottom() - outer.bottom())) <= 1);
+    // Equal margins on both sides, up to rounding, once the second centring has run (it runs
+    // when the frame is known).
+    const auto margins = [&] {
+        const QRect outer = w.frameGeometry();
+        return QPoint((outer.left() - screen.left()) - (screen.right() - outer.right()),
+                      (outer.top() - screen.top()) - (screen.bottom() - outer.bottom()));
+    };
+    QTRY_VERIFY2(std::abs(margins().x()) <= 1 && std::abs(margins().y()) <= 1,
+                 qPrintable(QStringLiteral("screen %1x%2, window %3,%4 %5x%6")
+                                .arg(screen.width())
+                                .arg(screen.height())
+                                .arg(w.frameGeometry().x())
+                                .arg(w.frameGeometry().y())
+                                .arg(w.frameGeometry().width())
+                                .arg(w.frameGeometry().height())));
 }
 
 void tst_Monitorfrm::nothingSentBeforeConnect()
@@ -707,31 +710,26 @@ void tst_Monitorfrm::speedSliderWritesTextOnly()
 
 void tst_Monitorfrm::vanishedPortTellsAndReconnects()
 {
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("com1"));
-    auto pty = std::make_unique<PtyPair>();
-    QVERIFY(QFile::link(pty->slavePath(), link));
-    qputenv("PELX_COM1", link.toLocal8Bit());
+    ReplugPort port;
+    qputenv("PELX_COM1", port.path().toLocal8Bit());
 
     Monitorfrm w;
     QSignalSpy hints(&w, &Monitorfrm::hintShown);
     w.Command1->click();
     QVERIFY(w.comm().PortOpen());
 
-    pty->closeMaster();
+    port.unplug();
     QVERIFY(hints.wait());
     QVERIFY(hints.last().at(1).toString().contains(QStringLiteral("已断开")));
     QVERIFY(!w.comm().PortOpen());
     w.Command6->click();
     QVERIFY(hints.last().at(1).toString().contains(QStringLiteral("串口未连接")));
 
-    pty = std::make_unique<PtyPair>();
-    QFile::remove(link);
-    QVERIFY(QFile::link(pty->slavePath(), link));
+    QVERIFY(port.plugIn());
     w.Command1->click();
     QVERIFY(w.comm().PortOpen());
     w.Command6->click();
-    QCOMPARE(pty->read(10).size(), 10);
+    QCOMPARE(port.pty().read(10).size(), 10);
     qunsetenv("PELX_COM1");
 }
 

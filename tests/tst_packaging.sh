@@ -114,6 +114,10 @@ check_tree() {
     local svg=$prefix/share/icons/hicolor/scalable/apps/pelx-console.svg
 
     if ! [ -x "$exe" ] || ! file -b "$exe" | grep -q '^ELF'; then fail "$exe is not an executable program"; fi
+    local cli=$prefix/bin/pelx man=$prefix/share/man/man1/pelx.1.gz
+    "$cli" --version 2>/dev/null | grep -qx 'pelx [0-9.]*' || fail "$cli does not run or report its version"
+    zcat "$man" 2>/dev/null | grep -q '^\.TH PELX "1"' && zcat "$man" | grep -q '^set\\-id NEW' ||
+        fail "$man is not the pelx manual page made from its --help"
     cmp -s "$png" "$source/console/icons/pelx-console-48.png" || fail "$png is not the window's icon"
     file -b "$png" 2>/dev/null | grep -q 'PNG image data, 48 x 48' || fail "$png is not a 48 x 48 PNG"
     cmp -s "$svg" "$source/console/icons/pelx-console.svg" || fail "$svg is not the scalable icon"
@@ -240,7 +244,9 @@ deb)
     # The AppStream file is named after its component id, which check_documents reads.
     (cd "$tmp/root" && find . -type f | sed 's|^\./||; s|^usr/share/metainfo/.*\.metainfo\.xml$|usr/share/metainfo/ID.metainfo.xml|' | sort) >"$tmp/files"
     sort >"$tmp/expected" <<'EOF'
+usr/bin/pelx
 usr/bin/pelx-console
+usr/share/man/man1/pelx.1.gz
 usr/share/applications/pelx-console.desktop
 usr/share/doc/pelx-console/changelog.gz
 usr/share/doc/pelx-console/copyright
