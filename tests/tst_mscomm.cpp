@@ -43,6 +43,7 @@ private Q_SLOTS:
     void outputWhileClosedFails();
     void outputReachesTheLineAtOnce();
     void thresholdHoldsFewerBytes();
+    void waitingBytesAreTakenWithoutTheLoop();
     void thresholdDropRaisesWaitingBytes();
     void replyTricklingInComesWhole();
     void lineNeverQuietStillDelivers();
@@ -136,6 +137,31 @@ void tst_MSComm::thresholdHoldsFewerBytes()
     pty.write(QByteArray::fromHex("FFEF0103030000"));
     QVERIFY(!events.wait(300)); // seven bytes are not enough at 37
     QCOMPARE(events.count(), 1);
+}
+
+// A caller whose timer ran late asks whether the line really was silent: bytes the system holds
+// are taken in at once, as an arrival would bring them, without a turn of the event loop.
+void tst_MSComm::waitingBytesAreTakenWithoutTheLoop()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy arrivals(&comm, &MSComm::bytesReceived);
+    QVERIFY(!comm.takeWaitingBytes()); // a silent line
+    QCOMPARE(comm.errorString(), QString());
+    pty.write(QByteArray::fromHex("FFEF0103"));
+    // No event loop here: only takeWaitingBytes can bring the bytes in.
+    bool taken = false;
+    for (QDeadlineTimer deadline(2000); !taken && !deadline.hasExpired();)
+        taken = comm.takeWaitingBytes();
+    QVERIFY(taken);
+    QCOMPARE(arrivals.count(), 1);
+    QVERIFY(comm.Output(kRun)); // the port is still fine for writing
+    QCOMPARE(pty.read(10, 500).size(), 10);
+    comm.setPortOpen(false);
+    QVERIFY(!comm.takeWaitingBytes());
 }
 
 void tst_MSComm::thresholdDropRaisesWaitingBytes()
