@@ -38,13 +38,17 @@ endif()
 
 set(pelx_fonts_dir ${CMAKE_CURRENT_BINARY_DIR}/fonts)
 set(pelx_subset_tool ${CMAKE_CURRENT_SOURCE_DIR}/fontsubset.py)
-file(GLOB_RECURSE pelx_text_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+# The window's own texts, and the serial link's that its port tooltip shows (the port listing,
+# the quiet time in use).
+file(GLOB_RECURSE pelx_text_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*
+     ${PROJECT_SOURCE_DIR}/serial/*)
 add_custom_command(
     OUTPUT ${pelx_fonts_dir}/chars.stamp
     BYPRODUCTS ${pelx_fonts_dir}/chars.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${pelx_fonts_dir}
     COMMAND ${PELX_FONTTOOLS_PYTHON} ${pelx_subset_tool} collect
-            --texts ${CMAKE_CURRENT_SOURCE_DIR} --out ${pelx_fonts_dir}/chars.txt
+            --texts ${CMAKE_CURRENT_SOURCE_DIR} --texts ${PROJECT_SOURCE_DIR}/serial
+            --out ${pelx_fonts_dir}/chars.txt
     COMMAND ${CMAKE_COMMAND} -E touch ${pelx_fonts_dir}/chars.stamp
     DEPENDS ${pelx_text_files}
     COMMENT "Collecting the characters of the window's texts"
