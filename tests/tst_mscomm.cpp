@@ -3,6 +3,7 @@
 #include "ptypair.h"
 #include "waituntil.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void waitingBytesAreTakenWithoutTheLoop();
     void thresholdDropRaisesWaitingBytes();
     void replyTricklingInComesWhole();
+    void replyWaitsForAQuietLine();
     void lineNeverQuietStillDelivers();
     void connectByNumberAndByName();
     void connectFailures_data();
@@ -178,6 +180,28 @@ void tst_MSComm::thresholdDropRaisesWaitingBytes()
     QCOMPARE(events.count(), 0); // raised from the event loop, not from inside the setter
     QVERIFY(events.wait());
     QCOMPARE(comm.Input().size(), 10); // the event left them buffered for the handler
+}
+
+// A USB bridge passes bytes on in bursts, so a gap of a few milliseconds can fall inside one
+// reply: the event comes only once the line has been quiet for at least 10 ms. Only the lower
+// bound is checked; a loaded machine can make the event later, never earlier.
+void tst_MSComm::replyWaitsForAQuietLine()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    QElapsedTimer sinceWrite;
+    qint64 waitedNs = -1;
+    connect(&comm, &MSComm::OnComm, this, [&] {
+        waitedNs = sinceWrite.nsecsElapsed();
+        comm.Input();
+    });
+    sinceWrite.start();
+    pty.write(QByteArray::fromHex("FFEF0103030000"));
+    QVERIFY(waitUntil([&] { return waitedNs >= 0; })); // no sleeping wait: it would add its own
+    QVERIFY2(waitedNs >= 10'000'000, qPrintable(QStringLiteral("%1 us").arg(waitedNs / 1000)));
 }
 
 void tst_MSComm::replyTricklingInComesWhole()
