@@ -428,9 +428,14 @@ void tst_BridgeDelivery::stalledLineIsTold()
     QCOMPARE(rig.lastHintAt(), rig.child(QStringLiteral("Command6")));
     QVERIFY2(rig.lastHint().contains(QStringLiteral("未发送")), qPrintable(rig.lastHint()));
     QVERIFY(rig.window.comm().PortOpen());
-    QVERIFY(rig.hints.wait(3 * MSComm::kStallMs));
-    QCOMPARE(rig.lastHintAt(), rig.window.Command1);
-    QVERIFY2(rig.lastHint().contains(QStringLiteral("不收数据")), qPrintable(rig.lastHint()));
+    // Other hints may come between (an unanswered frame is told beside its button).
+    const auto stallTold = [&] {
+        return std::any_of(rig.hints.cbegin(), rig.hints.cend(), [&](const QList<QVariant> &h) {
+            return h.at(0).value<QWidget *>() == rig.window.Command1 &&
+                   h.at(1).toString().contains(QStringLiteral("不收数据"));
+        });
+    };
+    QVERIFY(waitUntil(stallTold, 3 * MSComm::kStallMs));
 }
 
 int main(int argc, char *argv[])
