@@ -137,6 +137,12 @@ void WindowExtras::lineSilent()
     // there are an answer, not silence.
     if (m_window->comm().takeWaitingBytes())
         return;
+    // Frames the device has not taken yet have not reached the board: the port tells of a
+    // stalled line itself; the wait for an answer starts again once they are out.
+    if (m_window->comm().pendingBytes() > 0) {
+        m_silence.start();
+        return;
+    }
     m_silenceTold = true;
     const QString text = silenceHint();
     m_trace->addSilence(text);
