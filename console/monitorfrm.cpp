@@ -480,6 +480,7 @@ void Monitorfrm::buildReceiveLog()
     Text16 = named(new ReceiveLog(this), "Text16");
     Text16->setGeometry(8, 560, 665, 49);
     Text16->setFont(DefaultFont());
+    Text16->setAccessibleName(u8("接收数据显示"));
     connect(Text16, &ReceiveLog::clicked, Text16, &ReceiveLog::clear);
     Command32 = button(this, "Command32", "读是否运行到位", {688, 568, 129, 33}, kRed, SongTi(12));
     connect(Command32, &QPushButton::clicked, this,
