@@ -3,7 +3,8 @@
 // running as in the application. Where the micro-benchmarks time the pieces, this program
 // times what the operator and the line see:
 //   a. a click until its frame can be read at the other end of the line;
-//   b. a ReadParameters round trip through the virtual board until every field is refilled;
+//   b. a ReadParameters round trip through the virtual board until every field is refilled, as
+//      it answers at once and as it delivers through a USB bridge's latency timer;
 //   c. a sustained stream of replies and line noise at full pseudo-terminal speed: bytes logged
 //      and decoded per second, and how late a 10 ms timer on the console's event loop runs;
 //   d. one 10-byte reply from the write until the receive handler has returned and until the
@@ -20,11 +21,15 @@
 // exit status is 1 only when a measurement could not be made (a frame that never came, a log
 // that missed bytes); a missed target is reported, never failed.
 
+#include "boardprocess.h"
 #include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "paintcounter.h"
+#include "ptypair.h"
+#include "quiettime.h"
 #include "receivelog.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -34,6 +39,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -101,8 +107,8 @@ const char kUsage[] =
     "  --samples N       single replies timed on an empty and on a full log (default 200)\n"
     "  --idle-seconds S  connected idle time whose CPU use is measured (default 10)\n"
     "  --event-samples N receive events timed per case of the per-event cost (default 100)\n"
-    "  --event-period-ms MS  one receive event this often (default 100, at least 60: the\n"
-    "                    quiet-line wait and the log's repaint interval fit in it)\n"
+    "  --event-period-ms MS  one receive event this often (default 100; at least 60, longer\n"
+    "                    than the log's repaint interval, so that every event repaints at once)\n"
     "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
     "                    DISPLAY names, e.g. Xvfb\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
@@ -267,84 +273,7 @@ double microsecondsSince(Clock::time_point t0)
 
 // A raw pseudo-terminal whose master side this program holds; the console opens the slave by
 // its path as its serial port.
-class Pty
-{
-public:
-    Pty()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
-            return;
-        m_slave = QString::fromLocal8Bit(ptsname(m_master));
-        // A fresh pseudo-terminal is in cooked mode: it would echo and translate 0x0D.
-        termios t{};
-        const int slave = ::open(m_slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        if (slave >= 0) {
-            tcgetattr(slave, &t);
-            cfmakeraw(&t);
-            tcsetattr(slave, TCSANOW, &t);
-            ::close(slave);
-        }
-    }
-    ~Pty()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    bool isValid() const { return m_master >= 0 && !m_slave.isEmpty(); }
-    int master() const { return m_master; }
-    QString slavePath() const { return m_slave; }
-
-    // Writes all of `bytes`, waiting for room as needed; false when the line refuses them.
-    bool write(const std::uint8_t *bytes, std::size_t size) const
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(m_master, bytes, size);
-            if (n > 0) {
-                bytes += n;
-                size -= static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return false;
-            pollfd pfd{m_master, POLLOUT, 0};
-            ::poll(&pfd, 1, kWaitMs);
-        }
-        return true;
-    }
-
-    // Reads until `count` bytes have come into `out` or `timeoutMs` has passed without any.
-    std::size_t read(std::uint8_t *out, std::size_t count, int timeoutMs) const
-    {
-        std::size_t got = 0;
-        while (got < count) {
-            const ssize_t n = ::read(m_master, out + got, count - got);
-            if (n > 0) {
-                got += static_cast<std::size_t>(n);
-                continue;
-            }
-            pollfd pfd{m_master, POLLIN, 0};
-            if (::poll(&pfd, 1, timeoutMs) <= 0)
-                break;
-        }
-        return got;
-    }
-
-    // Throws away whatever is readable now.
-    void drain() const
-    {
-        std::uint8_t buf[4096];
-        while (::read(m_master, buf, sizeof buf) > 0) {
-        }
-    }
-
-private:
-    int m_master = -1;
-    QString m_slave;
-};
+using Pty = PtyPair;
 
 // The log text of `bytes`: each byte's hex digits without leading zero and a blank.
 qsizetype logLength(const std::uint8_t *bytes, std::size_t size)
@@ -459,7 +388,7 @@ private:
 // The console
 
 // Runs the event loop until `done` holds, sleeping in it between events as the application does
-// (no busy wait); false on timeout.
+// (no periodic wake-up that would add to the CPU measured); false on timeout.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -579,10 +508,10 @@ void ptyHandover(const Options &o, Report &report)
     for (int i = 0; i < n && ok; ++i) {
         Clock::time_point t0 = Clock::now();
         ok = ::write(slave, frame, sizeof frame) == sizeof frame &&
-             pty.read(buf, sizeof buf, kWaitMs) == sizeof buf;
+             pty.readInto(buf, kWaitMs) == sizeof buf;
         toMaster.push_back(microsecondsSince(t0));
         t0 = Clock::now();
-        ok = ok && pty.write(frame, sizeof frame);
+        ok = ok && pty.write(std::span<const std::uint8_t>(frame));
         std::size_t got = 0;
         while (ok && got < sizeof buf) {
             const ssize_t r = ::read(slave, buf + got, sizeof buf - got);
@@ -605,9 +534,9 @@ void ptyHandover(const Options &o, Report &report)
 }
 
 // a. Command6's click until the Run frame's ten bytes can be read at the other end.
-void clickToWire(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+void clickToWire(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
-    pty.drain();
+    pty.readNow(); // whatever is left on the line
     std::vector<double> us, inClick;
     us.reserve(static_cast<std::size_t>(o.clicks));
     inClick.reserve(static_cast<std::size_t>(o.clicks));
@@ -616,7 +545,7 @@ void clickToWire(const Options &o, Monitorfrm &w, const Pty &pty, Report &report
         const Clock::time_point t0 = Clock::now();
         w.Command6->click();
         inClick.push_back(microsecondsSince(t0));
-        const std::size_t got = pty.read(frame.data(), frame.size(), kWaitMs);
+        const std::size_t got = pty.readInto(frame, kWaitMs);
         us.push_back(microsecondsSince(t0));
         if (got != frame.size() || frame[0] != 0xFF || frame[1] != 0xAA || frame[4] != 0x09) {
             report.error("ClickToWire", "the Run frame did not come whole off the line");
@@ -634,29 +563,22 @@ void clickToWire(const Options &o, Monitorfrm &w, const Pty &pty, Report &report
 }
 
 // b. Command35's click until the board's parameter block has refilled every field: Text3 shows
-// the board's subdivision again instead of a sentinel, and RThreshold is back to 7.
-void roundTrip(const Options &o, Report &report)
+// the board's subdivision again instead of a sentinel, and RThreshold is back to 7. `name`
+// heads the figures; `boardArgs` go to the virtual board; `count` round trips are timed, each
+// after an untimed pause of 0 to `phaseMs` milliseconds, so that clicks fall anywhere on a
+// bridge's clock as a person's do.
+void roundTrip(const Options &o, Report &report, const std::string &name = "RoundTrip",
+               const QStringList &boardArgs = {}, int count = 0, int phaseMs = 0)
 {
+    if (count <= 0)
+        count = o.roundtrips;
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("com1"));
-    QProcess board;
-    board.setStandardErrorFile(QProcess::nullDevice());
-    board.start(o.board, {QStringLiteral("--link"), link});
-    QByteArray out;
-    const bool ready = waitUntil(
-        [&] {
-            out += board.readAllStandardOutput();
-            return out.contains("ready ") || board.state() == QProcess::NotRunning;
-        },
-        5000);
-    const auto stopBoard = [&] {
-        board.terminate();
-        if (!board.waitForFinished(kWaitMs))
-            board.kill();
-        board.waitForFinished(kWaitMs);
-    };
-    if (!ready || !out.contains("ready ")) {
-        report.error("RoundTrip", "the virtual board did not start: " + o.board.toStdString());
+    BoardProcess board;
+    board.setProgram(o.board);
+    const auto stopBoard = [&] { board.stop(); };
+    if (!board.start(link, boardArgs)) {
+        report.error(name, "the virtual board did not start: " + o.board.toStdString());
         stopBoard();
         return;
     }
@@ -665,7 +587,7 @@ void roundTrip(const Options &o, Report &report)
     {
         Monitorfrm w;
         if (!showAndConnect(w, link)) {
-            report.error("RoundTrip", "the console could not connect to the virtual board");
+            report.error(name, "the console could not connect to the virtual board");
             stopBoard();
             return;
         }
@@ -677,13 +599,19 @@ void roundTrip(const Options &o, Report &report)
         w.Text3->setText(sentinel);
         w.Command35->click();
         if (!waitUntil([&] { return w.Text3->text() != sentinel && w.comm().RThreshold() == 7; })) {
-            report.error("RoundTrip", "the board's parameter block never refilled the fields");
+            report.error(name, "the board's parameter block never refilled the fields");
             stopBoard();
             return;
         }
         const QString expected = w.Text3->text();
-        us.reserve(static_cast<std::size_t>(o.roundtrips));
-        for (int i = 0; i < o.roundtrips; ++i) {
+        us.reserve(static_cast<std::size_t>(count));
+        std::mt19937 phase(o.seed);
+        for (int i = 0; i < count; ++i) {
+            if (phaseMs > 0) {
+                const QDeadlineTimer pause(static_cast<qint64>(phase() % static_cast<unsigned>(phaseMs)),
+                                           Qt::PreciseTimer);
+                waitUntil([&] { return pause.hasExpired(); });
+            }
             w.Text3->setText(sentinel);
             runPending();
             const Clock::time_point t0 = Clock::now();
@@ -691,7 +619,7 @@ void roundTrip(const Options &o, Report &report)
             const bool ok = waitUntil([&] { return refilled(expected); });
             us.push_back(microsecondsSince(t0));
             if (!ok) {
-                report.error("RoundTrip", "round trip " + std::to_string(i) + " timed out");
+                report.error(name, "round trip " + std::to_string(i) + " timed out");
                 stopBoard();
                 return;
             }
@@ -700,8 +628,45 @@ void roundTrip(const Options &o, Report &report)
     stopBoard();
     const auto n = static_cast<std::int64_t>(us.size());
     const std::string line = "frame+block 48.9 ms";
-    report.add(atMost("RoundTrip/p50", quantile(us, 0.5) / 1e3, "ms", n, 1, line));
-    report.add({"RoundTrip/p99", quantile(us, 0.99) / 1e3, "ms", n, "", {}, line});
+    // Through a bridge the line's own time and the bridge's clock come first; no target there.
+    if (boardArgs.isEmpty())
+        report.add(atMost(name + "/p50", quantile(us, 0.5) / 1e3, "ms", n, 1, line));
+    else
+        report.add({name + "/p50", quantile(us, 0.5) / 1e3, "ms", n, "", {}, line});
+    report.add({name + "/p99", quantile(us, 0.99) / 1e3, "ms", n, "", {}, line});
+}
+
+// b'. The same round trip through a board that delivers like a USB bridge (--latency), with the
+// quiet time MSComm takes for such a bridge when it can read its latency timer, and with the one
+// it takes when it cannot (a pseudo-terminal, as here, or a bridge that does not tell). At most
+// 200 round trips each: every one takes the line's 48.9 ms and more.
+void bridgedRoundTrips(const Options &o, Report &report)
+{
+    struct Case
+    {
+        int latencyMs;
+        bool latencyRead;
+    };
+    const int count = std::min(o.roundtrips, 200);
+    const QByteArray ownQuiet = qgetenv("PELX_QUIET_MS"); // given back for the later sections
+    const auto restore = qScopeGuard([&] {
+        if (ownQuiet.isEmpty())
+            qunsetenv("PELX_QUIET_MS");
+        else
+            qputenv("PELX_QUIET_MS", ownQuiet);
+    });
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{16, true}, Case{16, false}}) {
+        DeviceFacts facts;
+        facts.kind = c.latencyRead ? DeviceKind::UsbBridge : DeviceKind::PseudoTerminal;
+        if (c.latencyRead)
+            facts.latencyTimerMs = c.latencyMs;
+        const int quietMs = ChooseQuietTime(facts, CharacterTime(9600, 10)).ms;
+        qputenv("PELX_QUIET_MS", QByteArray::number(quietMs));
+        const std::string name = "RoundTrip/latency-" + std::to_string(c.latencyMs) + "-quiet-" +
+                                 std::to_string(quietMs);
+        roundTrip(o, report, name, {QStringLiteral("--latency"), QString::number(c.latencyMs)},
+                  count, std::max(c.latencyMs, 1));
+    }
 }
 
 // d. One 10-byte reply (the acknowledgement of Stop: logged, no rule acts on it) written at the
@@ -717,7 +682,7 @@ struct ChunkCost
     double cpuUs = 0;     // median, the thread's CPU time over the same span
 };
 
-std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report,
+std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                                    const char *name)
 {
     const auto ack = reply(3, 0x06, {0, 0, 0, 0});
@@ -739,7 +704,7 @@ std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &p
         const std::int64_t paintsBefore = paints.paints;
         const double cpu0 = threadCpuMicroseconds();
         const Clock::time_point t0 = Clock::now();
-        pty.write(ack.data(), ack.size());
+        pty.write(std::span<const std::uint8_t>(ack.data(), ack.size()));
         if (!waitUntil([&] { return gotEvent && paints.paints > paintsBefore; })) {
             report.error(name, "a reply was not handled and repainted in time");
             ok = false;
@@ -778,7 +743,7 @@ struct IngestResult
     qint64 rssKiB = 0; // resident once the stream is in
 };
 
-std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
     IngestResult result;
     result.peakBeforeKiB = statusKiB("VmHWM");
@@ -804,7 +769,7 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
             while (static_cast<qint64>(pending.size()) < size)
                 source.next(pending);
             const auto n = static_cast<std::size_t>(size);
-            if (!pty.write(pending.data(), n)) {
+            if (!pty.write(std::span<const std::uint8_t>(pending.data(), n))) {
                 writerFailed = true;
                 break;
             }
@@ -964,7 +929,7 @@ QString logOfLength(qsizetype length)
     return text;
 }
 
-void eventCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
     std::vector<std::uint8_t> noise(256);
     std::mt19937 rng(o.seed);
@@ -1010,9 +975,12 @@ void eventCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
                 const std::int64_t events0 = events;
                 const std::int64_t paints0 = paints.paints;
                 const double cpu0 = processCpuMilliseconds();
-                if (!pty.write(ec.bytes.data(), ec.bytes.size()))
+                if (!pty.write(ec.bytes))
                     return fail(name, "the line refused the chunk");
                 spin(o.eventPeriodMs);
+                // On a loaded machine the event or its repaint may come late: wait for them, and
+                // count what they cost.
+                waitUntil([&] { return events > events0 && paints.paints > paints0; });
                 cpuMs.push_back(processCpuMilliseconds() - cpu0);
                 if (events != events0 + 1 || paints.paints == paints0)
                     return fail(name, "a chunk was not handled as one receive event and "
@@ -1078,6 +1046,7 @@ int main(int argc, char **argv)
     ptyHandover(o, report);
     clickToWire(o, w, pty, report);
     roundTrip(o, report);
+    bridgedRoundTrips(o, report);
 
     const std::optional<ChunkCost> empty = chunkCost(o, w, pty, report, "Chunk/empty");
     const std::optional<IngestResult> ingested = ingest(o, w, pty, report);
