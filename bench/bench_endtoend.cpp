@@ -29,7 +29,9 @@
 #include "ptypair.h"
 #include "quiettime.h"
 #include "receivelog.h"
+#include "tracewindow.h"
 #include "waituntil.h"
+#include "windowextras.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -61,6 +63,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -929,7 +932,9 @@ QString logOfLength(qsizetype length)
     return text;
 }
 
-void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
+// `suffix` names the circumstance in the figures' names ("" or "+trace").
+void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
+               const std::string &suffix = {})
 {
     std::vector<std::uint8_t> noise(256);
     std::mt19937 rng(o.seed);
@@ -963,7 +968,7 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
     };
     for (const auto &len : lengths) {
         for (const EventCase &ec : cases) {
-            const std::string name = std::string("Event/") + ec.name + "@" + len.name;
+            const std::string name = std::string("Event/") + ec.name + "@" + len.name + suffix;
             const QString prefill = logOfLength(len.chars);
             const QString text = logText(ec.bytes.data(), ec.bytes.size());
             std::vector<double> cpuMs;
@@ -997,6 +1002,10 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
                 report.add(atMost(name + "/cpu-p50", p50, "ms", n, ec.targetMs, line));
             else
                 report.add({name + "/cpu-p50", p50, "ms", n, "", {}, line});
+            // The mean counts the work that only some events bring (the trace's update, a few
+            // times a second), which the median leaves out.
+            const double mean = std::accumulate(cpuMs.begin(), cpuMs.end(), 0.0) / double(n);
+            report.add({name + "/cpu-mean", mean, "ms", n, "", {}, line});
         }
     }
     QObject::disconnect(c);
@@ -1091,6 +1100,17 @@ int main(int argc, char **argv)
     }
 
     eventCost(o, w, pty, report);
+    // The same with the traffic trace open beside the window: it shows every chunk as a line,
+    // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
+    w.extras().showTrace();
+    if (QTest::qWaitForWindowExposed(&w.extras().traceWindow()))
+        eventCost(o, w, pty, report, "+trace");
+    else
+        report.error("Event/+trace", "the trace window was not shown");
+    w.extras().traceWindow().close();
+    QApplication::setActiveWindow(&w); // back as showAndConnect left it
+    w.Text2->setFocus();
+    spin(1000); // the repaints of closing it are not idle time
 
     // e. The connected console left alone: what does it cost to sit there?
     runPending();

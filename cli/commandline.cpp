@@ -77,8 +77,9 @@ const QList<CommandInfo> &Commands()
          "format version, the date, and the port and ID it came from), which the window can load.",
          ""},
         {"restore", "FILE", "send a parameter file's values, read back and compare",
-         "Sends every value of the parameter file FILE, reads the block back and reports every\n"
-         "value the board did not take. The board's ID is left alone unless --with-id.\n"
+         "Reads the board's block (nothing is sent when it does not answer), sends every value\n"
+         "of the parameter file FILE, reads the block back and reports every value the board\n"
+         "did not take. The board's ID is left alone unless --with-id.\n"
          "  --save     then store the parameters in the board and wait for the acknowledgement\n"
          "  --with-id  also give the board the file's ID (SetId), after checking that exactly\n"
          "             one board answers on the line",

@@ -589,6 +589,13 @@ int Program::restore()
                                         .arg(*probe.id)
                                         .arg(m_id));
     }
+    // The board must answer before anything is changed: a wrong --id or a silent line then
+    // fails with nothing sent.
+    ParameterValues before;
+    if (const int s = readBlock(before)) {
+        message(QStringLiteral("nothing was sent"));
+        return s;
+    }
     m_json.insert(u"sent", QJsonArray());
     if (const int s =
             sendSettings(QList<Setting>(AllSettings().begin(), AllSettings().end()), wanted))

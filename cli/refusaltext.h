@@ -10,7 +10,7 @@
 namespace pelx {
 
 // The name a user of `pelx` knows the value by: the parameter file's key ("speed",
-// "step_angle", "id"), or plain words for the values that have none ("port number").
+// "step_angle", "id"), or plain words for the values that have none ("channel").
 QString ValueName(Field field);
 
 // The values the senders take for `field`, in words: "0 to 32767".

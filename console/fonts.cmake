@@ -38,12 +38,14 @@ endif()
 
 set(pelx_fonts_dir ${CMAKE_CURRENT_BINARY_DIR}/fonts)
 set(pelx_subset_tool ${CMAKE_CURRENT_SOURCE_DIR}/fontsubset.py)
-# Run on every build (it takes a few milliseconds), so that a text added anywhere in this folder
-# is found; the faces are cut again only when the characters change.
+# The window's own texts, and the serial link's that its port tooltip shows (the port listing,
+# the quiet time in use). Run on every build (it takes a few milliseconds), so that a text added
+# anywhere in these folders is found; the faces are cut again only when the characters change.
 add_custom_target(pelx_font_characters
     COMMAND ${CMAKE_COMMAND} -E make_directory ${pelx_fonts_dir}
     COMMAND ${PELX_FONTTOOLS_PYTHON} ${pelx_subset_tool} collect
-            --texts ${CMAKE_CURRENT_SOURCE_DIR} --out ${pelx_fonts_dir}/chars.txt
+            --texts ${CMAKE_CURRENT_SOURCE_DIR}
+            --texts ${PROJECT_SOURCE_DIR}/serial --out ${pelx_fonts_dir}/chars.txt
     BYPRODUCTS ${pelx_fonts_dir}/chars.txt
     COMMENT "Collecting the characters of the window's texts"
     VERBATIM)

@@ -11,11 +11,13 @@
 #include "porthelp.h"
 #include "receivehandler.h"
 #include "receivelog.h"
+#include "windowextras.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -55,8 +57,11 @@ Monitorfrm::Monitorfrm(QWidget *parent)
           .output = [this](const Frame &frame) -> std::optional<Refusal> {
               if (!m_comm->PortOpen())
                   return Refusal::PortClosed();
-              if (m_comm->Output(frame))
+              if (m_comm->Output(frame)) {
+                  Q_EMIT frameSent(QByteArray(reinterpret_cast<const char *>(frame.data()),
+                                              qsizetype(frame.size())));
                   return std::nullopt;
+              }
               return Refusal::PortClosed(m_comm->errorString());
           },
           .deviceIdText = [this] { return Text9->text(); },
@@ -83,6 +88,9 @@ Monitorfrm::Monitorfrm(QWidget *parent)
         .appendLog = [this](QStringView text) { Text16->appendText(text); },
         .decode = [this](std::span<const std::uint8_t> chunk) { DecodeReply(chunk, *this); },
     });
+    m_receive->setTap([this](const QByteArray &chunk, bool repaired) {
+        Q_EMIT chunkReceived(chunk, repaired);
+    });
     connect(m_comm, &MSComm::OnComm, this, [this] { m_receive->OnComm(); });
     connect(m_comm, &MSComm::portLost, this, &Monitorfrm::portLost);
     connect(m_comm, &MSComm::lineStalled, this, [this](const QString &device, qint64 pending) {
@@ -91,6 +99,7 @@ Monitorfrm::Monitorfrm(QWidget *parent)
 
     startUp();
     Text2->setFocus();
+    m_extras = new WindowExtras(this);
 }
 
 Monitorfrm::~Monitorfrm() = default;
@@ -278,6 +287,10 @@ void Monitorfrm::speedSliderMoved(int value)
 
 bool Monitorfrm::report(const SendResult &result, QWidget *clicked)
 {
+    // Tells the taps what became of the action once the hint below, if any, has been shown.
+    const auto reported = qScopeGuard([&] {
+        Q_EMIT actionReported(clicked, result.sent(), result.sent() ? QString() : m_lastHint);
+    });
     if (result.sent())
         return true;
     const Refusal &r = *result.refusal;

@@ -18,6 +18,7 @@ namespace pelx {
 class MSComm;
 class ReceiveHandler;
 class ReceiveLog;
+class WindowExtras;
 
 // Where a window of outer size `outer` goes to be centred on a screen of size `screen`: each
 // edge at (screen - outer) / 2, to the nearest pixel; negative when the window is the larger.
@@ -41,9 +42,20 @@ public:
 
     std::int16_t flagJ() const;
 
+    // The extras of a day of commissioning: Esc, the trace, parameter files, silence told.
+    WindowExtras &extras() { return *m_extras; }
+    // Shows `text` beside `at` the way every hint of the window is shown.
+    void showHint(QWidget *at, const QString &text) { hint(at, text); }
+
 Q_SIGNALS:
     // A hint was shown beside `at`: why an action sent nothing, or what the port did.
     void hintShown(QWidget *at, const QString &text);
+    // Taps for the trace: a frame the line took, a receive chunk once logged (after the
+    // first-reception repair, which `repaired` tells), and what became of a button's action:
+    // sent, or stopped with the hint that said why.
+    void frameSent(const QByteArray &frame);
+    void chunkReceived(const QByteArray &chunk, bool repaired);
+    void actionReported(QWidget *clicked, bool sent, const QString &why);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -85,6 +97,7 @@ private:
     std::unique_ptr<ReceiveHandler> m_receive;
     QString m_lastHint;
     bool m_centredOnShow = false;
+    WindowExtras *m_extras = nullptr;
 };
 
 } // namespace pelx

@@ -225,6 +225,18 @@ bool MSComm::Output(std::span<const std::uint8_t> bytes)
     return m_port.isOpen();
 }
 
+bool MSComm::takeWaitingBytes()
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.waitForReadyRead(0))
+        return true;
+    // Nothing waiting is reported as a time-out, which is no fault of the port.
+    if (m_port.error() == QSerialPort::TimeoutError)
+        m_port.clearError();
+    return false;
+}
+
 QByteArray MSComm::Input()
 {
     if (!m_port.isOpen())
@@ -275,6 +287,7 @@ void MSComm::stallTimeout()
 
 void MSComm::bytesArrived()
 {
+    Q_EMIT bytesReceived();
     if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
         return;
     if (!m_quiet.isActive())

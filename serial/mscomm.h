@@ -98,6 +98,11 @@ public:
     // opening it.
     QuietTime quietTime() const;
 
+    // Takes in whatever the system holds for the open port now, without waiting, as an arrival
+    // would (bytesReceived, and a receive event when one is due). True when bytes came: a caller
+    // whose timer ran late learns whether the line was really silent.
+    bool takeWaitingBytes();
+
     // Removes and returns the buffered bytes in arrival order (all, or InputLen of them).
     QByteArray Input();
     // The code of the event being reported by OnComm.
@@ -109,6 +114,8 @@ Q_SIGNALS:
     // The open port failed (device unplugged, other end gone, write refused): it has been
     // closed. Emitted once per loss, with the system's reason.
     void portLost(const QString &device, const QString &reason);
+    // Bytes came in from the line, however few (before any threshold applies).
+    void bytesReceived();
     // The open port's device has taken none of `pending` bytes for kStallMs (a stalled bridge,
     // a line held by flow control). Emitted once per stall; the port stays open.
     void lineStalled(const QString &device, qint64 pending);

@@ -57,12 +57,15 @@ void ReceiveHandler::OnComm()
     std::span<const std::uint8_t> chunk(reinterpret_cast<const std::uint8_t *>(input.constData()),
                                         static_cast<std::size_t>(input.size()));
 
+    bool repaired = false;
     if (flag_j == 0) {
         flag_j = 1;
         // The first reception can carry an extra FF in front of the reply header, caught while
         // the line settled after the port opened; drop it so that the reply starts at byte 0.
-        if (chunk.size() >= 2 && chunk[0] == kStrayFF && chunk[1] == kStrayFF)
+        if (chunk.size() >= 2 && chunk[0] == kStrayFF && chunk[1] == kStrayFF) {
             chunk = chunk.subspan(1);
+            repaired = true;
+        }
         // Whatever raised the threshold before (a read-back request), replies are taken from
         // the normal length on from here.
         m_wiring.setRThreshold(code::kNormalThreshold);
@@ -70,6 +73,8 @@ void ReceiveHandler::OnComm()
 
     // The log shows the chunk in full before any reply rule acts on it.
     m_wiring.appendLog(ChunkLogText(chunk));
+    if (m_tap)
+        m_tap(repaired ? input.sliced(1) : input, repaired);
 
     // A single byte is no reply; nothing can match it.
     if (chunk.size() == 1)

@@ -42,11 +42,17 @@ public:
     // no byte waiting changes nothing.
     void OnComm();
 
+    // Tells `tap` of every chunk once it is logged, and whether it is a repaired first chunk.
+    // The bytes are the chunk after the repair; they may be kept (shared, not copied).
+    using Tap = std::function<void(const QByteArray &chunk, bool repaired)>;
+    void setTap(Tap tap) { m_tap = std::move(tap); }
+
     // 0 until the first receive event with bytes, 1 from then on; never cleared.
     std::int16_t flag_j = 0;
 
 private:
     Wiring m_wiring;
+    Tap m_tap;
 };
 
 // One chunk's log text: HexText of each byte followed by one blank ("FF EF 1 ").

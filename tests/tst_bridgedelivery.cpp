@@ -428,9 +428,17 @@ void tst_BridgeDelivery::stalledLineIsTold()
     QCOMPARE(rig.lastHintAt(), rig.child(QStringLiteral("Command6")));
     QVERIFY2(rig.lastHint().contains(QStringLiteral("未发送")), qPrintable(rig.lastHint()));
     QVERIFY(rig.window.comm().PortOpen());
-    QVERIFY(rig.hints.wait(3 * MSComm::kStallMs));
-    QCOMPARE(rig.lastHintAt(), rig.window.Command1);
-    QVERIFY2(rig.lastHint().contains(QStringLiteral("不收数据")), qPrintable(rig.lastHint()));
+    // The frames that did reach the system got no answer either, so the silence of the line may
+    // be told first; the stall is told beside the connect button.
+    const auto stallTold = [&] {
+        for (const QList<QVariant> &h : rig.hints) {
+            if (h.at(0).value<QWidget *>() == rig.window.Command1 &&
+                h.at(1).toString().contains(QStringLiteral("不收数据")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stallTold(), 3 * MSComm::kStallMs);
 }
 
 int main(int argc, char *argv[])

@@ -1,6 +1,7 @@
 #include "decodereply.h"
 
 #include "fieldname.h"
+#include "startblock.h"
 
 #include <QTest>
 
@@ -51,25 +52,6 @@ QByteArray with(QByteArray base, std::initializer_list<std::pair<int, int>> at)
     for (auto [i, v] : at)
         base[i] = static_cast<char>(v);
     return base;
-}
-
-// A 37-byte parameter block that holds the window's start values.
-QByteArray startBlock()
-{
-    QByteArray b(37, '\0');
-    return with(b, {{0, 0xFF},
-                    {1, 0xEF},
-                    {4, 0x0F},
-                    {7, 0x08},
-                    {9, 0xB4},
-                    {14, 0x40},
-                    {15, 0x06},
-                    {18, 0x01},
-                    {19, 0x32},
-                    {21, 0x14},
-                    {23, 0xC8},
-                    {28, 0x01},
-                    {31, 0x01}});
 }
 
 const QStringList kStartBlockEffects = {
@@ -158,8 +140,9 @@ void tst_DecodeReply::rules_data()
     QTest::addRow("status whatever byte 3 holds")
         << bytes({0xFF, 0xEF, 0x01, 0x5A, 0x0C, 0x08, 0x0F}) << QStringList{u"ind Shape1 red"_s};
 
-    QTest::addRow("header FF EE") << with(startBlock(), {{1, 0xEE}, {2, 0xBE}}) << QStringList{};
-    QTest::addRow("header EF FF") << with(startBlock(), {{0, 0xEF}, {1, 0xFF}, {2, 0xBE}})
+    QTest::addRow("header FF EE") << with(StartParameterBlock(), {{1, 0xEE}, {2, 0xBE}})
+                                  << QStringList{};
+    QTest::addRow("header EF FF") << with(StartParameterBlock(), {{0, 0xEF}, {1, 0xFF}, {2, 0xBE}})
                                   << QStringList{};
     QTest::addRow("own frame echoed")
         << bytes({0xFF, 0xAA, 0x01, 0x03, 0x03, 0x40, 0x06, 0, 0, 0xF5}) << QStringList{};
@@ -180,16 +163,17 @@ void tst_DecodeReply::rules_data()
         << bytes({0xFF, 0xEF, 0xBE, 0x0C, 0x0E, 0, 0})
         << QStringList{u"text DeviceId 12"_s, u"ack Command34"_s};
     QTest::addRow("read id with block")
-        << with(startBlock(), {{2, 0xBE}, {3, 0x21}, {31, 0x07}})
+        << with(StartParameterBlock(), {{2, 0xBE}, {3, 0x21}, {31, 0x07}})
         << QStringList{u"text DeviceId 33"_s} +
                QStringList(kStartBlockEffects).replaceInStrings(u"DeviceId 1"_s, u"DeviceId 7"_s);
 
-    QTest::addRow("start values") << startBlock() << kStartBlockEffects;
-    QTest::addRow("block of exactly 32 bytes") << startBlock().left(32) << kStartBlockEffects;
+    QTest::addRow("start values") << StartParameterBlock() << kStartBlockEffects;
+    QTest::addRow("block of exactly 32 bytes")
+        << StartParameterBlock().left(32) << kStartBlockEffects;
     QTest::addRow("block of 300 bytes")
-        << startBlock() + QByteArray(263, '\x0F') << kStartBlockEffects;
+        << StartParameterBlock() + QByteArray(263, '\x0F') << kStartBlockEffects;
     QTest::addRow("37 bytes answering distance")
-        << with(startBlock(), {{4, 0x03}}) << QStringList{u"ack Command8"_s};
+        << with(StartParameterBlock(), {{4, 0x03}}) << QStringList{u"ack Command8"_s};
     QTest::addRow("no rule") << bytes({0x00, 0x0F, 0xF0, 0x01, 0x10, 0xAB, 0xFF}) << QStringList{};
     QTest::addRow("empty") << QByteArray() << QStringList{};
 }
@@ -206,32 +190,41 @@ void tst_DecodeReply::parameterValues_data()
     QTest::addColumn<QByteArray>("block");
     QTest::addColumn<QString>("effect"); // replaces the start value's effect of that field
 
-    QTest::addRow("speed 40000") << with(startBlock(), {{23, 0x40}, {24, 0x9C}})
+    QTest::addRow("speed 40000") << with(StartParameterBlock(), {{23, 0x40}, {24, 0x9C}})
                                  << u"text Speed 40000"_s;
     QTest::addRow("subdivision 65535")
-        << with(startBlock(), {{7, 0xFF}, {8, 0xFF}}) << u"text Subdivision 65535"_s;
+        << with(StartParameterBlock(), {{7, 0xFF}, {8, 0xFF}}) << u"text Subdivision 65535"_s;
     QTest::addRow("distance 40000")
-        << with(startBlock(), {{14, 0x40}, {15, 0x9C}, {16, 0x00}}) << u"text Distance 40000"_s;
+        << with(StartParameterBlock(), {{14, 0x40}, {15, 0x9C}, {16, 0x00}})
+        << u"text Distance 40000"_s;
     QTest::addRow("distance 16777215")
-        << with(startBlock(), {{14, 0xFF}, {15, 0xFF}, {16, 0xFF}}) << u"text Distance 16777215"_s;
+        << with(StartParameterBlock(), {{14, 0xFF}, {15, 0xFF}, {16, 0xFF}})
+        << u"text Distance 16777215"_s;
     QTest::addRow("distance high byte only")
-        << with(startBlock(), {{14, 0}, {15, 0}, {16, 0x80}}) << u"text Distance 8388608"_s;
+        << with(StartParameterBlock(), {{14, 0}, {15, 0}, {16, 0x80}})
+        << u"text Distance 8388608"_s;
     QTest::addRow("start frequency 65535")
-        << with(startBlock(), {{19, 0xFF}, {20, 0xFF}}) << u"text StartFrequency 65535"_s;
-    QTest::addRow("ramp 256") << with(startBlock(), {{21, 0x00}, {22, 0x01}}) << u"text Ramp 256"_s;
-    QTest::addRow("direction 0") << with(startBlock(), {{18, 0x00}}) << u"dir 0"_s;
-    QTest::addRow("direction 2") << with(startBlock(), {{18, 0x02}}) << u"dir 1"_s;
-    QTest::addRow("direction FF") << with(startBlock(), {{18, 0xFF}}) << u"dir 1"_s;
-    QTest::addRow("angle FF") << with(startBlock(), {{9, 0xFF}}) << u"text StepAngle 2.55"_s;
-    QTest::addRow("angle 64") << with(startBlock(), {{9, 0x64}}) << u"text StepAngle 1"_s;
-    QTest::addRow("angle 00") << with(startBlock(), {{9, 0x00}}) << u"text StepAngle 0"_s;
-    QTest::addRow("angle 07") << with(startBlock(), {{9, 0x07}}) << u"text StepAngle 0.07"_s;
+        << with(StartParameterBlock(), {{19, 0xFF}, {20, 0xFF}}) << u"text StartFrequency 65535"_s;
+    QTest::addRow("ramp 256") << with(StartParameterBlock(), {{21, 0x00}, {22, 0x01}})
+                              << u"text Ramp 256"_s;
+    QTest::addRow("direction 0") << with(StartParameterBlock(), {{18, 0x00}}) << u"dir 0"_s;
+    QTest::addRow("direction 2") << with(StartParameterBlock(), {{18, 0x02}}) << u"dir 1"_s;
+    QTest::addRow("direction FF") << with(StartParameterBlock(), {{18, 0xFF}}) << u"dir 1"_s;
+    QTest::addRow("angle FF") << with(StartParameterBlock(), {{9, 0xFF}})
+                              << u"text StepAngle 2.55"_s;
+    QTest::addRow("angle 64") << with(StartParameterBlock(), {{9, 0x64}}) << u"text StepAngle 1"_s;
+    QTest::addRow("angle 00") << with(StartParameterBlock(), {{9, 0x00}}) << u"text StepAngle 0"_s;
+    QTest::addRow("angle 07") << with(StartParameterBlock(), {{9, 0x07}})
+                              << u"text StepAngle 0.07"_s;
     QTest::addRow("run mode 7 unchecked")
-        << with(startBlock(), {{27, 0x07}}) << u"text RunMode 7"_s;
-    QTest::addRow("stop mode 2") << with(startBlock(), {{28, 0x02}}) << u"text StopMode 2"_s;
-    QTest::addRow("homing 1") << with(startBlock(), {{29, 0x01}}) << u"text Homing 1"_s;
-    QTest::addRow("trigger 1") << with(startBlock(), {{30, 0x01}}) << u"text TriggerMode 1"_s;
-    QTest::addRow("device id 200") << with(startBlock(), {{31, 0xC8}}) << u"text DeviceId 200"_s;
+        << with(StartParameterBlock(), {{27, 0x07}}) << u"text RunMode 7"_s;
+    QTest::addRow("stop mode 2") << with(StartParameterBlock(), {{28, 0x02}})
+                                 << u"text StopMode 2"_s;
+    QTest::addRow("homing 1") << with(StartParameterBlock(), {{29, 0x01}}) << u"text Homing 1"_s;
+    QTest::addRow("trigger 1") << with(StartParameterBlock(), {{30, 0x01}})
+                               << u"text TriggerMode 1"_s;
+    QTest::addRow("device id 200")
+        << with(StartParameterBlock(), {{31, 0xC8}}) << u"text DeviceId 200"_s;
 }
 
 void tst_DecodeReply::parameterValues()
@@ -259,9 +252,10 @@ void tst_DecodeReply::truncatedBlock()
 {
     QFETCH(int, length);
     // A block cut short changes no field and leaves the threshold where the request put it.
-    QCOMPARE(decode(startBlock().left(length)), QStringList{});
+    QCOMPARE(decode(StartParameterBlock().left(length)), QStringList{});
     // The ID rule still acts on its own once its four bytes are there.
-    const QStringList withId = decode(with(startBlock(), {{2, 0xBE}, {3, 0x09}}).left(length));
+    const QStringList withId =
+        decode(with(StartParameterBlock(), {{2, 0xBE}, {3, 0x09}}).left(length));
     QCOMPARE(withId, length >= 4 ? QStringList{u"text DeviceId 9"_s} : QStringList{});
 }
 

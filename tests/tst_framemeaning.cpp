@@ -5,6 +5,7 @@
 #include "fieldconversions.h"
 #include "fieldname.h"
 #include "modulebench.h"
+#include "startblock.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -57,27 +58,6 @@ QByteArray hex(const char *text)
 std::vector<std::uint8_t> exact(const QByteArray &a)
 {
     return {a.begin(), a.end()};
-}
-
-// A 37-byte parameter block holding the window's start values.
-QByteArray startBlock()
-{
-    QByteArray b(37, '\0');
-    for (auto [i, v] : {std::pair{0, 0xFF},
-                        {1, 0xEF},
-                        {4, 0x0F},
-                        {7, 0x08},
-                        {9, 0xB4},
-                        {14, 0x40},
-                        {15, 0x06},
-                        {18, 0x01},
-                        {19, 0x32},
-                        {21, 0x14},
-                        {23, 0xC8},
-                        {28, 0x01},
-                        {31, 0x01}})
-        b[i] = static_cast<char>(v);
-    return b;
 }
 
 // What DecodeReply changes, recorded in the same words that the description implies.
@@ -300,12 +280,12 @@ void tst_FrameMeaning::chunks_data()
         << hex("ffefbe0c0e") << "DeviceId DeviceId=12; ParametersSaved" << false;
     QTest::addRow("save ack") << hex("ffef01030e0000") << "ParametersSaved" << false;
     QTest::addRow("parameter block")
-        << startBlock()
+        << StartParameterBlock()
         << "ParameterBlock Subdivision=8 StepAngle=1.8 Distance=1600 Direction=1 "
            "StartFrequency=50 Ramp=20 Speed=200 RunMode=0 StopMode=1 Homing=0 TriggerMode=0 "
            "DeviceId=1"
         << false;
-    QTest::addRow("short parameter block") << startBlock().first(31) << "" << true;
+    QTest::addRow("short parameter block") << StartParameterBlock().first(31) << "" << true;
     QTest::addRow("header reversed") << hex("efff01030300") << "" << false;
     QTest::addRow("unrecognised") << hex("000ff00110abff") << "" << false;
 }

@@ -3,6 +3,7 @@
 #include "ptypair.h"
 #include "waituntil.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,8 +44,10 @@ private Q_SLOTS:
     void outputWhileClosedFails();
     void outputReachesTheLineAtOnce();
     void thresholdHoldsFewerBytes();
+    void waitingBytesAreTakenWithoutTheLoop();
     void thresholdDropRaisesWaitingBytes();
     void replyTricklingInComesWhole();
+    void replyWaitsForAQuietLine();
     void lineNeverQuietStillDelivers();
     void connectByNumberAndByName();
     void connectFailures_data();
@@ -138,6 +141,31 @@ void tst_MSComm::thresholdHoldsFewerBytes()
     QCOMPARE(events.count(), 1);
 }
 
+// A caller whose timer ran late asks whether the line really was silent: bytes the system holds
+// are taken in at once, as an arrival would bring them, without a turn of the event loop.
+void tst_MSComm::waitingBytesAreTakenWithoutTheLoop()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy arrivals(&comm, &MSComm::bytesReceived);
+    QVERIFY(!comm.takeWaitingBytes()); // a silent line
+    QCOMPARE(comm.errorString(), QString());
+    pty.write(QByteArray::fromHex("FFEF0103"));
+    // No event loop here: only takeWaitingBytes can bring the bytes in.
+    bool taken = false;
+    for (QDeadlineTimer deadline(2000); !taken && !deadline.hasExpired();)
+        taken = comm.takeWaitingBytes();
+    QVERIFY(taken);
+    QCOMPARE(arrivals.count(), 1);
+    QVERIFY(comm.Output(kRun)); // the port is still fine for writing
+    QCOMPARE(pty.read(10, 500).size(), 10);
+    comm.setPortOpen(false);
+    QVERIFY(!comm.takeWaitingBytes());
+}
+
 void tst_MSComm::thresholdDropRaisesWaitingBytes()
 {
     PtyPair pty;
@@ -152,6 +180,28 @@ void tst_MSComm::thresholdDropRaisesWaitingBytes()
     QCOMPARE(events.count(), 0); // raised from the event loop, not from inside the setter
     QVERIFY(events.wait());
     QCOMPARE(comm.Input().size(), 10); // the event left them buffered for the handler
+}
+
+// A USB bridge passes bytes on in bursts, so a gap of a few milliseconds can fall inside one
+// reply: the event comes only once the line has been quiet for at least 10 ms. Only the lower
+// bound is checked; a loaded machine can make the event later, never earlier.
+void tst_MSComm::replyWaitsForAQuietLine()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    QElapsedTimer sinceWrite;
+    qint64 waitedNs = -1;
+    connect(&comm, &MSComm::OnComm, this, [&] {
+        waitedNs = sinceWrite.nsecsElapsed();
+        comm.Input();
+    });
+    sinceWrite.start();
+    pty.write(QByteArray::fromHex("FFEF0103030000"));
+    QVERIFY(waitUntil([&] { return waitedNs >= 0; })); // no sleeping wait: it would add its own
+    QVERIFY2(waitedNs >= 10'000'000, qPrintable(QStringLiteral("%1 us").arg(waitedNs / 1000)));
 }
 
 void tst_MSComm::replyTricklingInComesWhole()

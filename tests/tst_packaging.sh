@@ -118,6 +118,9 @@ check_tree() {
     "$cli" --version 2>/dev/null | grep -qx 'pelx [0-9.]*' || fail "$cli does not run or report its version"
     zcat "$man" 2>/dev/null | grep -q '^\.TH PELX "1"' && zcat "$man" | grep -q '^set\\-id NEW' ||
         fail "$man is not the pelx manual page made from its --help"
+    local man_warnings
+    man_warnings=$(MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
+    [ -z "$man_warnings" ] || fail "man reports on $man: $man_warnings"
     cmp -s "$png" "$source/console/icons/pelx-console-48.png" || fail "$png is not the window's icon"
     file -b "$png" 2>/dev/null | grep -q 'PNG image data, 48 x 48' || fail "$png is not a 48 x 48 PNG"
     cmp -s "$svg" "$source/console/icons/pelx-console.svg" || fail "$svg is not the scalable icon"

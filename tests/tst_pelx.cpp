@@ -5,6 +5,7 @@
 #include "boardprocess.h"
 #include "mscomm.h"
 #include "parameterfile.h"
+#include "ptypair.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -20,7 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRunMs = 60000; // longest a pelx run may take; normally well under a second
+constexpr int kRunMs = 60000;   // longest a pelx run may take; normally well under a second
+constexpr int kAnswerMs = 1000; // pelx's wait for each answer in these tests
 
 struct Run
 {
@@ -81,11 +83,16 @@ class TestPelx : public QObject
         return board.start(path(name), QStringList{QStringLiteral("--state"), statePath} + extra);
     }
 
+    // Runs pelx on `link` (the first board's by default). Unless the arguments say otherwise it
+    // waits up to kAnswerMs for each answer: the board is a process of its own and may be slow
+    // to be scheduled on a loaded machine.
     Run pelx(const QStringList &arguments, const QString &link = {})
     {
+        QStringList all{QStringLiteral("--port"), link.isEmpty() ? m_link : link};
+        if (!arguments.contains(QStringLiteral("--timeout")))
+            all << QStringLiteral("--timeout") << QString::number(kAnswerMs);
         QProcess p;
-        p.start(QStringLiteral(PELX_PROGRAM),
-                QStringList{QStringLiteral("--port"), link.isEmpty() ? m_link : link} + arguments);
+        p.start(QStringLiteral(PELX_PROGRAM), all + arguments);
         Run r;
         if (!p.waitForFinished(kRunMs)) {
             p.kill();
@@ -175,8 +182,9 @@ private Q_SLOTS:
         QCOMPARE(inputs.value(u"in4").toBool(), true);
         QCOMPARE(inputs.value(u"i1").toBool(), true);
         QCOMPARE(inputs.value(u"i2").toBool(), false);
-        QCOMPARE(framesReceived(settledLog(*m_board)), (QStringList{u"FF AA 01 00 0C 05 08 00 00 C3"_s,
-                                                              u"FF AA 01 00 0C 05 09 00 00 C4"_s}));
+        QCOMPARE(
+            framesReceived(settledLog(*m_board)),
+            (QStringList{u"FF AA 01 00 0C 05 08 00 00 C3"_s, u"FF AA 01 00 0C 05 09 00 00 C4"_s}));
         QCOMPARE(pelx({QStringLiteral("inputs")}).out,
                  QStringLiteral("IN3 not active\nIN4 active\nI1 active\nI2 not active\n"));
     }
@@ -220,9 +228,10 @@ private Q_SLOTS:
             pelx({u"set"_s, u"speed=300"_s, u"distance=1600.4"_s, u"direction=forward"_s});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QStringLiteral("sent SetSpeed\nverified\n"));
-        QCOMPARE(framesReceived(settledLog(*m_board)), (QStringList{u"FF AA 01 03 0F 00 00 00 00 BC"_s,
-                                                              u"FF AA 01 03 05 14 00 2C 01 F3"_s,
-                                                              u"FF AA 01 03 0F 00 00 00 00 BC"_s}));
+        QCOMPARE(
+            framesReceived(settledLog(*m_board)),
+            (QStringList{u"FF AA 01 03 0F 00 00 00 00 BC"_s, u"FF AA 01 03 05 14 00 2C 01 F3"_s,
+                         u"FF AA 01 03 0F 00 00 00 00 BC"_s}));
         QCOMPARE(m_board->state().value(QStringLiteral("speed")), QStringLiteral("300"));
         QVERIFY(!QFile::exists(path(QStringLiteral("com1.state")))); // not stored
 
@@ -292,7 +301,36 @@ private Q_SLOTS:
                  qPrintable(r.err));
         QCOMPARE(r.err.count(u'\n'), 1);
         QVERIFY(r.out.isEmpty());
+        // Scripts get the failure as JSON too.
+        const QJsonObject json = pelx(QStringList{QStringLiteral("--json")} + arguments).json();
+        QCOMPARE(json.value(u"status").toInt(), 2);
+        QCOMPARE(json.value(u"ok").toBool(true), false);
+        QVERIFY(json.value(u"error").toString().contains(message));
         QCOMPARE(framesReceived(settledLog(*m_board)), QStringList{});
+    }
+
+    // A line that answers with bytes no rule knows: reported with the bytes, exit status 1.
+    void garbageAnswer()
+    {
+        PtyPair line;
+        QVERIFY(line.isValid());
+        QProcess p;
+        p.start(QStringLiteral(PELX_PROGRAM),
+                {QStringLiteral("--port"), line.slavePath(), QStringLiteral("--timeout"),
+                 QString::number(kAnswerMs), QStringLiteral("read")});
+        // Until pelx opens its side the master reports a hang-up, so read until the frame is in.
+        QVERIFY(p.waitForStarted(kRunMs));
+        QByteArray frame;
+        const QDeadlineTimer deadline(kRunMs);
+        while (frame.size() < 10 && !deadline.hasExpired() && p.state() == QProcess::Running)
+            frame += line.read(10 - frame.size(), 50);
+        QCOMPARE(frame, QByteArray::fromHex("FFAA01030F00000000BC"));
+        line.write(QByteArray::fromHex("0102030405060708"));
+        QVERIFY(p.waitForFinished(kRunMs));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("not understood: 01 02 03 04 05 06 07 08")),
+                 qPrintable(err));
     }
 
     // A value the board acknowledges but does not take is named, and the run fails.
@@ -501,8 +539,20 @@ private Q_SLOTS:
         QCOMPARE(silent.status, 1);
         QVERIFY(silent.err.contains(QStringLiteral("no answer to ReadParameters to ID 1 within "
                                                    "100 ms")));
-        const Run restoreSilent = pelx({u"--timeout"_s, u"100"_s, u"set"_s, u"speed=5"_s});
+        const Run setSilent = pelx({u"--timeout"_s, u"100"_s, u"set"_s, u"speed=5"_s});
+        QCOMPARE(setSilent.status, 1);
+        // A restore to a board that does not answer sends nothing but its first read.
+        const QString file = path(QStringLiteral("profile.json"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(SerializeParameterFile(ParameterFile{}));
+        f.close();
+        const QStringList before = framesReceived(settledLog(*m_board));
+        const Run restoreSilent = pelx({u"--timeout"_s, u"100"_s, u"restore"_s, file});
         QCOMPARE(restoreSilent.status, 1);
+        QVERIFY(restoreSilent.err.contains(QStringLiteral("nothing was sent")));
+        QCOMPARE(framesReceived(settledLog(*m_board)),
+                 before + QStringList{QStringLiteral("FF AA 01 03 0F 00 00 00 00 BC")});
 
         const Run missing = pelx({u"read"_s}, path(QStringLiteral("nothing-here")));
         QCOMPARE(missing.status, 3);

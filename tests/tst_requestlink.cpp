@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kTimeout = 400ms; // long enough for a loaded machine; the silent case waits it out
+constexpr auto kTimeout = 2000ms; // long enough for a loaded machine; the silent case waits it out
 
 // The start values' parameter block: subdivision 8, step angle 1.8, distance 1600, forward,
 // start frequency 50, ramp 20, speed 200, modes 0/0/1/0, ID 1.
@@ -47,6 +47,17 @@ class TestRequestLink : public QObject
     void answerLater(const QByteArray &bytes, int afterMs)
     {
         QTimer::singleShot(afterMs, m_link, [this, bytes] { m_pty->write(bytes); });
+    }
+
+    // Writes `bytes` once the first chunk has been handed over, so that they come as a chunk of
+    // their own however late the machine runs the timers.
+    void answerAfterFirstChunk(const QByteArray &bytes)
+    {
+        auto *once = new QObject(m_link);
+        connect(m_link, &RequestLink::chunkReceived, once, [this, bytes, once] {
+            m_pty->write(bytes);
+            once->deleteLater();
+        });
     }
 
     Answer readParameters()
@@ -113,8 +124,8 @@ private Q_SLOTS:
     // An answer that is not the awaited one does not end the wait; the awaited one does.
     void otherAnswerThenAwaited()
     {
-        answerLater(QByteArray::fromHex("FFEF0103090000000000"), 5);  // a Run answer
-        answerLater(QByteArray::fromHex("FFEF0103034006000000"), 80); // the distance ack
+        answerLater(QByteArray::fromHex("FFEF0103090000000000"), 5);        // a Run answer
+        answerAfterFirstChunk(QByteArray::fromHex("FFEF0103034006000000")); // the distance ack
         const Answer a =
             m_link->request([](Module1 &m) { return Command8Click(m, QStringLiteral("1600")); },
                             Awaited::DistanceAck, kTimeout);
@@ -127,7 +138,7 @@ private Q_SLOTS:
     void wholeTimeoutSeesEveryAnswer()
     {
         answerLater(kIdReply, 5);
-        answerLater(QByteArray::fromHex("FFEFBE0700000000000000"), 80);
+        answerAfterFirstChunk(QByteArray::fromHex("FFEFBE0700000000000000"));
         const Answer a =
             m_link->request(&Command25Click, Awaited::BoardId, kTimeout, Listen::WholeTimeout);
         QVERIFY(a.answered);

@@ -6,6 +6,9 @@
 
 #include "consolerig.h"
 #include "look.h"
+#include "tracemodel.h"
+#include "tracewindow.h"
+#include "windowextras.h"
 #include "waituntil.h"
 
 #include <QApplication>
@@ -322,6 +325,7 @@ private Q_SLOTS:
     void hostileFields();
     void hostilePortNumber_data();
     void hostilePortNumber();
+    void randomFlood_data();
     void randomFlood();
     void repliesAmidGarbage();
 
@@ -479,15 +483,29 @@ void tst_Robustness::checkResponsive(const Responsiveness &r, const char *what, 
              qPrintable(QString::number(r.peakKiB() - r.baselineKiB())));
 }
 
+void tst_Robustness::randomFlood_data()
+{
+    QTest::addColumn<bool>("traceOpen");
+    QTest::addRow("trace closed") << false;
+    QTest::addRow("trace open") << true;
+}
+
 void tst_Robustness::randomFlood()
 {
+    QFETCH(bool, traceOpen);
     PELX_SOAK_TEST();
     ConsoleRig rig;
     QVERIFY(rig.connect());
     ReceiveLog &log = *rig.window.Text16;
+    TraceModel &trace = rig.window.extras().trace();
+    if (traceOpen) {
+        rig.window.extras().showTrace();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window.extras().traceWindow()));
+    }
     rig.pty.write(QByteArray::fromHex("000ff00110abff")); // the first chunk, out of the way
     QTRY_COMPARE(rig.window.flagJ(), 1);
     log.clear();
+    trace.clear();
 
     // Random bytes as fast as the line takes them, for a bounded time.
     QByteArray sent;
@@ -523,6 +541,12 @@ void tst_Robustness::randomFlood()
     const QString history = log.historyText();
     QCOMPARE(history.size(), expected.size());
     QVERIFY(history == expected);
+
+    // The trace holds every chunk, whether or not anybody looked, and the newest in memory.
+    QCOMPARE(trace.receivedBytes(), sent.size());
+    trace.publish();
+    QVERIFY(trace.rowCount() > 0);
+    QVERIFY(trace.line(trace.rowCount() - 1).bytes.endsWith(last));
 }
 
 void tst_Robustness::repliesAmidGarbage()

@@ -1,0 +1,241 @@
+#include "parameterfiles.h"
+
+#include "fieldconversions.h"
+#include "hints.h"
+#include "monitorfrm.h"
+#include "mscomm.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace pelx {
+
+namespace {
+
+// The operator's name of each parameter and the range its sender takes, as the buttons'
+// hints give them.
+QString keyName(ParameterKey key)
+{
+    return hints::FieldName(FieldOf(key));
+}
+
+QString keyRange(ParameterKey key)
+{
+    return hints::FieldRange(FieldOf(key));
+}
+
+// The field that shows `key`; the direction is Combo5, every other key a text box.
+QWidget *fieldOf(Monitorfrm &w, ParameterKey key)
+{
+    switch (key) {
+    case ParameterKey::Subdivision:
+        return w.Text3;
+    case ParameterKey::StepAngle:
+        return w.Text1;
+    case ParameterKey::Distance:
+        return w.Text6;
+    case ParameterKey::Direction:
+        return w.Combo5;
+    case ParameterKey::StartFrequency:
+        return w.Text10;
+    case ParameterKey::Ramp:
+        return w.Text11;
+    case ParameterKey::Speed:
+        return w.Text7;
+    case ParameterKey::Homing:
+        return w.Text12;
+    case ParameterKey::RunMode:
+        return w.Text13;
+    case ParameterKey::StopMode:
+        return w.Text14;
+    case ParameterKey::TriggerMode:
+        return w.Text15;
+    case ParameterKey::DeviceId:
+        return w.Text9;
+    }
+    return nullptr;
+}
+
+QString fieldText(QWidget *field)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        return combo->currentText();
+    return static_cast<QLineEdit *>(field)->text();
+}
+
+// The text the field shows for `value`, as a parameter read-back writes it.
+QString textFor(Monitorfrm &w, ParameterKey key, double value)
+{
+    if (key == ParameterKey::Direction)
+        return w.Combo5->itemText(value != 0 ? 1 : 0);
+    return DecimalText(value);
+}
+
+QString why(const ParameterFileError &e, const QString &file)
+{
+    using Kind = ParameterFileError::Kind;
+    const auto key = KeyFromName(e.key);
+    const QString name = key ? QStringLiteral("%1（%2）").arg(e.key, keyName(*key)) : e.key;
+    switch (e.kind) {
+    case Kind::TooLarge:
+        return ParameterFiles::tr("文件 %1 太大（超过 %2 KB），不是参数文件")
+            .arg(file)
+            .arg(kMaxParameterFileBytes / 1024);
+    case Kind::NotJson:
+        return ParameterFiles::tr("文件 %1 不是 JSON 格式（%2）").arg(file, e.detail);
+    case Kind::NotParameterFile:
+        return ParameterFiles::tr("文件 %1 不是参数文件（没有 \"format\": \"pelx-parameters\"）")
+            .arg(file);
+    case Kind::OtherVersion:
+        return ParameterFiles::tr("文件 %1 的格式版本是 %2，本程序只能读取版本 %3")
+            .arg(file)
+            .arg(e.version)
+            .arg(kParameterFileVersion);
+    case Kind::MissingKey:
+        return ParameterFiles::tr("文件 %1 缺少参数 %2").arg(file, name);
+    case Kind::UnknownKey:
+        return ParameterFiles::tr("文件 %1 含有未知的参数 %2").arg(file, name);
+    case Kind::WrongType:
+        return ParameterFiles::tr("文件 %1 中参数 %2 的值类型不对").arg(file, name);
+    case Kind::OutOfRange:
+        if (key)
+            return ParameterFiles::tr("文件 %1 中%2的值超出范围（应为 %3）")
+                .arg(file, keyName(*key), keyRange(*key));
+        return ParameterFiles::tr("文件 %1 中参数 %2 的值超出范围").arg(file, name);
+    }
+    return {};
+}
+
+} // namespace
+
+ParameterFiles::ParameterFiles(Monitorfrm &window)
+    : QObject(nullptr), m_window(window),
+      m_folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+{
+    m_choosePath = [](QWidget *parent, const QString &folder, bool saving) {
+        const QString filter = tr("参数文件 (*.json);;所有文件 (*)");
+        if (saving)
+            return QFileDialog::getSaveFileName(
+                parent, tr("保存参数到文件"),
+                QDir(folder).filePath(QStringLiteral("pelx-parameters.json")), filter);
+        return QFileDialog::getOpenFileName(parent, tr("从文件载入参数"), folder, filter);
+    };
+}
+
+ParameterValues ParameterFiles::fieldValues() const
+{
+    ParameterValues v;
+    for (ParameterKey key : AllParameterKeys()) {
+        QWidget *field = fieldOf(m_window, key);
+        if (key == ParameterKey::Direction)
+            SetValue(v, key,
+                     m_window.Combo5->currentText() == m_window.Combo5->itemText(0) ? 0 : 1);
+        else
+            SetValue(v, key, ParseNumber(fieldText(field)));
+    }
+    return v;
+}
+
+void ParameterFiles::save()
+{
+    const QString path = m_choosePath(&m_window, m_folder, true);
+    if (!path.isEmpty())
+        saveTo(path);
+}
+
+void ParameterFiles::load()
+{
+    const QString path = m_choosePath(&m_window, m_folder, false);
+    if (!path.isEmpty())
+        loadFrom(path);
+}
+
+bool ParameterFiles::saveTo(const QString &path)
+{
+    m_folder = QFileInfo(path).absolutePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    ParameterFile file;
+    file.values = fieldValues();
+    // A file the console could not load back is refused here, where the field can be mended.
+    if (const auto bad = FirstOutOfRange(file.values)) {
+        m_window.showHint(
+            fieldOf(m_window, *bad),
+            tr("%1超出范围（应为 %2），参数未保存。").arg(keyName(*bad), keyRange(*bad)));
+        return false;
+    }
+    file.source.program = QStringLiteral("pelx-console");
+    if (m_window.comm().PortOpen())
+        file.source.port = m_window.comm().device();
+    file.source.id = static_cast<int>(file.values.deviceId);
+    file.source.created = QDateTime::currentDateTimeUtc();
+
+    QSaveFile out(path);
+    const QByteArray bytes = SerializeParameterFile(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        tell(tr("无法保存到 %1：%2").arg(shown, out.errorString()));
+        return false;
+    }
+    tell(tr("参数已保存到 %1").arg(shown));
+    return true;
+}
+
+bool ParameterFiles::loadFrom(const QString &path)
+{
+    m_folder = QFileInfo(path).absolutePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString unchanged = tr("，字段未改动。");
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        tell(tr("无法读取文件 %1：%2").arg(shown, in.errorString()) + unchanged);
+        return false;
+    }
+    // One byte past the limit is enough to refuse a large file without reading all of it.
+    const QByteArray bytes = in.read(kMaxParameterFileBytes + 1);
+    if (in.error() != QFileDevice::NoError) {
+        tell(tr("无法读取文件 %1：%2").arg(shown, in.errorString()) + unchanged);
+        return false;
+    }
+    const auto parsed = ParseParameterFile(bytes);
+    if (const auto *error = std::get_if<ParameterFileError>(&parsed)) {
+        tell(why(*error, shown) + unchanged);
+        return false;
+    }
+    const ParameterValues &values = std::get<ParameterFile>(parsed).values;
+
+    QStringList changes;
+    for (ParameterKey key : AllParameterKeys()) {
+        QWidget *field = fieldOf(m_window, key);
+        const QString before = fieldText(field);
+        const QString after = textFor(m_window, key, Value(values, key));
+        if (before == after)
+            continue;
+        changes << tr("%1 %2 → %3").arg(keyName(key), before, after);
+        if (key == ParameterKey::Direction) {
+            const int entry = values.forward ? 1 : 0;
+            m_window.Combo5->setCurrentIndex(entry);
+            m_window.Combo5->setEditText(m_window.Combo5->itemText(entry));
+        } else {
+            static_cast<QLineEdit *>(field)->setText(after);
+        }
+    }
+    if (changes.isEmpty())
+        tell(tr("已从 %1 载入参数（未发送）：字段与文件相同，没有改动。").arg(shown));
+    else
+        tell(tr("已从 %1 载入参数（未发送）。改动的字段：%2。").arg(shown, changes.join(tr("，"))));
+    return true;
+}
+
+void ParameterFiles::tell(const QString &text)
+{
+    m_window.showHint(m_window.Label11, text);
+}
+
+} // namespace pelx

@@ -1,0 +1,60 @@
+#pragma once
+
+// ParameterFiles: "保存参数到文件…" and "从文件载入参数…". Saving writes the values the parameter
+// and mode fields show now (Text1, Text3, Text10, Combo5, Text11, Text7, Text6, Text12 to
+// Text15, and Text9 as the ID) as a parameter file; loading fills those fields from one without
+// sending anything, and a hint lists the fields that changed. A file that cannot be read, is not
+// a parameter file, has another version or holds a value its field's sender would refuse
+// changes no field, and one hint says why. The file format is the one `pelx backup` and
+// `pelx restore` use.
+
+#include "parameterfile.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace pelx {
+
+class Monitorfrm;
+
+class ParameterFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Chooses the file to save to (`saving`) or to load, starting in `folder`; an empty result
+    // cancels. By default the system's file dialogs.
+    using PathChooser = std::function<QString(QWidget *parent, const QString &folder, bool saving)>;
+
+    explicit ParameterFiles(Monitorfrm &window);
+
+    void setPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
+    // Where the next dialog starts: the user's documents folder, then the folder last used
+    // while the console runs (nothing is kept after it closes).
+    QString folder() const { return m_folder; }
+
+    // The values the fields show now, read with the buttons' own conversion (ParseNumber; the
+    // direction is reverse only when Combo5 shows exactly its entry 0).
+    ParameterValues fieldValues() const;
+
+    // Ask for a file and save to it, or load from it; the outcome is one hint.
+    void save();
+    void load();
+
+    // The same without a dialog; each shows its hint and returns true when it saved or loaded.
+    bool saveTo(const QString &path);
+    bool loadFrom(const QString &path);
+
+private:
+    void tell(const QString &text);
+
+    Monitorfrm &m_window;
+    QString m_folder;
+    PathChooser m_choosePath;
+};
+
+} // namespace pelx

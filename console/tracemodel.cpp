@@ -1,0 +1,362 @@
+#include "tracemodel.h"
+
+#include "tracetext.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+namespace pelx {
+
+namespace {
+
+constexpr qsizetype kWriteBlock = 64 * 1024; // bytes gathered before each write of a save
+constexpr qsizetype kTipBytes = 1024;        // bytes a tooltip shows in full
+
+QString timeOfDay(qint64 wallMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(wallMs).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString direction(TraceLine::Kind kind)
+{
+    switch (kind) {
+    case TraceLine::Kind::Sent:
+        return TraceModel::tr("发送");
+    case TraceLine::Kind::Received:
+        return TraceModel::tr("接收");
+    case TraceLine::Kind::Stopped:
+        return TraceModel::tr("未发送");
+    case TraceLine::Kind::Silence:
+        return TraceModel::tr("无应答");
+    case TraceLine::Kind::Port:
+        return TraceModel::tr("串口");
+    }
+    return {};
+}
+
+QString meaning(const TraceLine &line)
+{
+    switch (line.kind) {
+    case TraceLine::Kind::Sent:
+        return TraceText::frame(line.bytes);
+    case TraceLine::Kind::Received:
+        return TraceText::chunk(line.bytes, line.repaired);
+    default:
+        return line.note;
+    }
+}
+
+QString csvField(const QString &s)
+{
+    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
+        return s;
+    QString quoted = s;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QByteArray fileLine(const QStringList &columns, TraceModel::Format format)
+{
+    if (format == TraceModel::Format::Text)
+        return columns.join(u'\t').toUtf8() + '\n';
+    QStringList fields;
+    fields.reserve(columns.size());
+    for (const QString &c : columns)
+        fields << csvField(c);
+    return fields.join(u',').toUtf8() + "\r\n";
+}
+
+QDataStream &operator<<(QDataStream &s, const TraceLine &l)
+{
+    return s << quint8(l.kind) << l.repaired << l.wallMs << l.sinceMs << l.bytes << l.note;
+}
+
+QDataStream &operator>>(QDataStream &s, TraceLine &l)
+{
+    quint8 kind = 0;
+    s >> kind >> l.repaired >> l.wallMs >> l.sinceMs >> l.bytes >> l.note;
+    l.kind = static_cast<TraceLine::Kind>(kind);
+    return s;
+}
+
+} // namespace
+
+TraceModel::TraceModel(QObject *parent, qsizetype viewLines, Clock clock)
+    : QAbstractTableModel(parent), m_viewLines(std::max<qsizetype>(viewLines, 1)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
+{
+    m_publishTimer.setSingleShot(true);
+    m_publishTimer.setInterval(kPublishMs);
+    connect(&m_publishTimer, &QTimer::timeout, this, &TraceModel::publish);
+}
+
+TraceModel::~TraceModel() = default;
+
+void TraceModel::addSent(const QByteArray &frame)
+{
+    add({TraceLine::Kind::Sent, false, 0, -1, frame, {}});
+}
+
+void TraceModel::addReceived(const QByteArray &chunk, bool repaired)
+{
+    m_receivedBytes += chunk.size();
+    add({TraceLine::Kind::Received, repaired, 0, -1, chunk, {}});
+}
+
+void TraceModel::addStopped(const QString &why)
+{
+    add({TraceLine::Kind::Stopped, false, 0, -1, {}, why});
+}
+
+void TraceModel::addSilence(const QString &text)
+{
+    add({TraceLine::Kind::Silence, false, 0, -1, {}, text});
+}
+
+void TraceModel::addPortNote(const QString &text)
+{
+    add({TraceLine::Kind::Port, false, 0, -1, {}, text});
+}
+
+void TraceModel::add(TraceLine line)
+{
+    line.wallMs = m_clock();
+    if (m_lastWallMs >= 0)
+        line.sinceMs = std::max<qint64>(0, line.wallMs - m_lastWallMs);
+    m_lastWallMs = line.wallMs;
+    m_bytes += line.bytes.size();
+    m_lines.push_back(std::move(line));
+    // Lines leave memory a batch at a time, so that spooling costs the same per line.
+    if (qsizetype(m_lines.size()) > m_viewLines + kSpoolBatch || m_bytes > kViewBytes)
+        trimTo(m_viewLines);
+    if (m_publishing && !m_publishTimer.isActive())
+        m_publishTimer.start();
+}
+
+void TraceModel::trimTo(qsizetype lines)
+{
+    // Keep at most `lines`; past the byte budget, keep only as many as fill seven eighths of it,
+    // so that a flood of long chunks spools in batches too.
+    qsizetype drop = std::max<qsizetype>(0, qsizetype(m_lines.size()) - lines);
+    qsizetype bytesLeft = m_bytes;
+    for (qsizetype i = 0; i < drop; ++i)
+        bytesLeft -= m_lines[std::size_t(i)].bytes.size();
+    if (bytesLeft > kViewBytes) {
+        const qsizetype target = kViewBytes - kViewBytes / 8;
+        while (drop < qsizetype(m_lines.size()) - 1 && bytesLeft > target)
+            bytesLeft -= m_lines[std::size_t(drop++)].bytes.size();
+    }
+    if (drop == 0)
+        return;
+
+    const qsizetype visible = std::min(drop, m_published);
+    if (visible > 0)
+        beginRemoveRows({}, 0, int(visible - 1));
+    for (qsizetype i = 0; i < drop; ++i) {
+        spool(m_lines.front());
+        m_bytes -= m_lines.front().bytes.size();
+        m_lines.pop_front();
+    }
+    m_published -= visible;
+    if (visible > 0)
+        endRemoveRows();
+}
+
+void TraceModel::spool(const TraceLine &line)
+{
+    ++m_spooled;
+    if (!m_spool) {
+        m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                   QStringLiteral("/pelx-trace-XXXXXX"));
+        if (!m_spool->open())
+            qWarning("TraceModel: cannot open a spool file: %s",
+                     qUtf8Printable(m_spool->errorString()));
+    }
+    if (!m_spool->isOpen()) {
+        ++m_lost;
+        return;
+    }
+    QDataStream out(m_spool.get());
+    out << line;
+    if (out.status() != QDataStream::Ok)
+        ++m_lost;
+}
+
+void TraceModel::setPublishing(bool on)
+{
+    m_publishing = on;
+    if (on)
+        publish();
+    else
+        m_publishTimer.stop();
+}
+
+void TraceModel::publish()
+{
+    m_publishTimer.stop();
+    trimTo(m_viewLines);
+    const auto kept = qsizetype(m_lines.size());
+    if (m_published == kept)
+        return;
+    beginInsertRows({}, int(m_published), int(kept - 1));
+    m_published = kept;
+    endInsertRows();
+}
+
+void TraceModel::clear()
+{
+    beginResetModel();
+    m_lines.clear();
+    m_published = 0;
+    m_bytes = 0;
+    m_lastWallMs = -1;
+    m_receivedBytes = 0;
+    m_spool.reset();
+    m_spooled = 0;
+    m_lost = 0;
+    endResetModel();
+}
+
+QStringList TraceModel::headers()
+{
+    return {tr("时间"), tr("间隔(ms)"), tr("方向"), tr("字节"), tr("含义")};
+}
+
+QStringList TraceModel::columns(const TraceLine &line)
+{
+    return {timeOfDay(line.wallMs), line.sinceMs < 0 ? QString() : QString::number(line.sinceMs),
+            direction(line.kind), TraceText::hex(line.bytes), meaning(line)};
+}
+
+QString TraceModel::rowsText(const QList<int> &rows) const
+{
+    QString text;
+    for (int row : rows)
+        if (row >= 0 && row < m_published)
+            text += columns(line(row)).join(u'\t') + u'\n';
+    return text;
+}
+
+bool TraceModel::save(const QString &path, Format format, QString *error)
+{
+    QSaveFile out(path);
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        out.cancelWriting();
+        return false;
+    };
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    if (!writeLines(out, format, error)) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+bool TraceModel::writeLines(QIODevice &out, Format format, QString *error)
+{
+    QByteArray block;
+    const auto flush = [&](bool force) {
+        if (!force && block.size() < kWriteBlock)
+            return true;
+        if (out.write(block) != block.size()) {
+            if (error)
+                *error = out.errorString();
+            return false;
+        }
+        block.clear();
+        return true;
+    };
+    if (format == Format::Csv)
+        block += "\xEF\xBB\xBF"; // the byte-order mark by which spreadsheets know UTF-8
+    block += fileLine(headers(), format);
+
+    if (m_spool && m_spool->isOpen()) {
+        const qint64 end = m_spool->pos();
+        if (!m_spool->seek(0)) {
+            if (error)
+                *error = m_spool->errorString();
+            return false;
+        }
+        QDataStream in(m_spool.get());
+        TraceLine l;
+        bool ok = true;
+        while (ok && m_spool->pos() < end) {
+            in >> l;
+            if (in.status() != QDataStream::Ok)
+                break;
+            block += fileLine(columns(l), format);
+            ok = flush(false);
+        }
+        m_spool->seek(end);
+        if (!ok)
+            return false;
+    }
+    for (const TraceLine &l : m_lines) {
+        block += fileLine(columns(l), format);
+        if (!flush(false))
+            return false;
+    }
+    if (m_lost > 0)
+        block += fileLine({tr("另有 %1 行未能写入临时文件，已缺失。").arg(m_lost)}, format);
+    return flush(true);
+}
+
+int TraceModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_published);
+}
+
+int TraceModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TraceModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_published)
+        return {};
+    const TraceLine &l = line(index.row());
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case Time:
+            return timeOfDay(l.wallMs);
+        case Since:
+            return l.sinceMs < 0 ? QString() : QString::number(l.sinceMs);
+        case Direction:
+            return direction(l.kind);
+        case Bytes:
+            return TraceText::hex(l.bytes, kShownBytes);
+        case Meaning:
+            return meaning(l);
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::ToolTipRole && index.column() == Bytes && l.bytes.size() > kShownBytes)
+        return TraceText::hex(l.bytes, kTipBytes);
+    if (role == Qt::ToolTipRole && index.column() == Meaning)
+        return meaning(l);
+    if (role == Qt::TextAlignmentRole && index.column() == Since)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    return {};
+}
+
+QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    const QStringList h = headers();
+    return section >= 0 && section < h.size() ? QVariant(h[section]) : QVariant();
+}
+
+} // namespace pelx

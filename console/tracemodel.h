@@ -1,0 +1,133 @@
+#pragma once
+
+// TraceModel: the traffic trace "通信记录" as lines, one per frame sent, receive chunk, stopped
+// action, silent line or port change, since the last clear. Widget-free: a table model that a
+// view may show, and the text and CSV that are saved.
+//
+// Adding a line costs the same after hours of traffic as on an empty trace: it is appended to
+// the lines kept in memory, and once more than viewLines() are kept (or their bytes pass a
+// budget, as a flood brings long chunks), the oldest go, a batch at a time, to a spool file, so
+// that the saved file still holds everything since the last clear. A view sees new lines only
+// when the model publishes them: every kPublishMs while publishing is on (a trace window is
+// open and not paused), so that a fast line never costs a view one update per chunk, and not at
+// all while nobody looks.
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class QTemporaryFile;
+
+namespace pelx {
+
+struct TraceLine
+{
+    enum class Kind : std::uint8_t {
+        Sent,     // a frame written to the line; `bytes` is the frame
+        Received, // a receive chunk; `bytes` is the chunk after any repair
+        Stopped,  // an action that sent nothing; `note` says which and why
+        Silence,  // a frame got no byte back in time; `note` says so
+        Port,     // the port opened or was lost; `note` says so
+    };
+    Kind kind = Kind::Sent;
+    bool repaired = false; // Received: the first chunk, its stray leading FF dropped
+    qint64 wallMs = 0;     // when, in milliseconds since 1970 UTC
+    qint64 sinceMs = -1;   // milliseconds since the previous line; -1 for the first one
+    QByteArray bytes;
+    QString note;
+};
+
+class TraceModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Time, Since, Direction, Bytes, Meaning, ColumnCount };
+    enum class Format { Text, Csv };
+
+    static constexpr qsizetype kViewLines = 100'000;          // lines a view can show
+    static constexpr qsizetype kViewBytes = 8 * 1024 * 1024; // bytes those lines may hold
+    static constexpr qsizetype kSpoolBatch = 1024;            // lines spooled at a time
+    static constexpr int kPublishMs = 250;                    // milliseconds between updates
+    static constexpr qsizetype kShownBytes = 48; // bytes a view's line shows; files hold all
+
+    // The time of day of a new line, in milliseconds since 1970 UTC.
+    using Clock = std::function<qint64()>;
+
+    explicit TraceModel(QObject *parent = nullptr, qsizetype viewLines = kViewLines,
+                        Clock clock = {});
+    ~TraceModel() override;
+
+    void addSent(const QByteArray &frame);
+    // `chunk` is shared, not copied: a QByteArray from MSComm::Input costs nothing to keep.
+    void addReceived(const QByteArray &chunk, bool repaired);
+    void addStopped(const QString &why);
+    void addSilence(const QString &text);
+    void addPortNote(const QString &text);
+
+    // Publishing on: new lines reach views every kPublishMs (and at once now). Off: they wait.
+    void setPublishing(bool on);
+    bool publishing() const { return m_publishing; }
+    // Makes every kept line visible now (within viewLines()).
+    void publish();
+
+    // Forgets every line, the spooled ones too.
+    void clear();
+
+    qsizetype viewLines() const { return m_viewLines; }
+    // Lines since the last clear, spooled ones included.
+    qsizetype lineCount() const { return m_spooled + qsizetype(m_lines.size()); }
+    // The bytes of every receive chunk since the last clear, spooled ones included.
+    qint64 receivedBytes() const { return m_receivedBytes; }
+    // Lines the spool could not keep (0 normally); the saved file says so.
+    qsizetype lostLines() const { return m_lost; }
+    // A published line, by row.
+    const TraceLine &line(int row) const { return m_lines[std::size_t(row)]; }
+
+    // The line's columns as the files hold them (all bytes in hex).
+    static QStringList columns(const TraceLine &line);
+    // The header of the files.
+    static QStringList headers();
+    // Rows of the model as text, one line each, columns separated by tabs.
+    QString rowsText(const QList<int> &rows) const;
+
+    // Writes every line since the last clear to `path`, replacing the file only once it is
+    // complete. Text: one line each, columns separated by tabs. CSV: UTF-8 with a byte-order
+    // mark (so that spreadsheets read the Chinese), a header row, fields quoted where needed.
+    // Returns false with the reason in *error when the file cannot be written.
+    bool save(const QString &path, Format format, QString *error = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    void add(TraceLine line);
+    void trimTo(qsizetype lines);
+    void spool(const TraceLine &line);
+    bool writeLines(QIODevice &out, Format format, QString *error);
+
+    qsizetype m_viewLines;
+    Clock m_clock;
+    std::deque<TraceLine> m_lines; // rows 0 .. m_published - 1 are visible, the rest wait
+    qsizetype m_published = 0;
+    qsizetype m_bytes = 0; // bytes held by m_lines
+    qint64 m_lastWallMs = -1;
+    qint64 m_receivedBytes = 0;
+    bool m_publishing = false;
+    QTimer m_publishTimer;
+
+    std::unique_ptr<QTemporaryFile> m_spool; // the lines that left memory, oldest first
+    qsizetype m_spooled = 0;
+    qsizetype m_lost = 0;
+};
+
+} // namespace pelx

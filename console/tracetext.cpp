@@ -1,0 +1,223 @@
+#include "tracetext.h"
+
+#include "commandcodes.h"
+#include "fieldconversions.h"
+
+#include <QStringList>
+
+#include <span>
+
+namespace pelx {
+
+namespace {
+
+std::span<const std::uint8_t> span(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+double valueOf(const std::vector<MeaningValue> &values, Field f)
+{
+    for (const MeaningValue &v : values)
+        if (v.field == f)
+            return v.value;
+    return 0;
+}
+
+} // namespace
+
+QString TraceText::value(Field f, double v)
+{
+    if (f == Field::Direction)
+        return v == 0 ? tr("反向") : tr("正向");
+    return DecimalText(v);
+}
+
+QString TraceText::frame(const FrameMeaning &m)
+{
+    const auto v = [&](Field f) { return value(f, valueOf(m.values, f)); };
+    QString text;
+    switch (m.command) {
+    case Command::Stop:
+        text = tr("停止");
+        break;
+    case Command::Forward:
+        text = tr("正转");
+        break;
+    case Command::Reverse:
+        text = tr("反转");
+        break;
+    case Command::Run:
+        text = tr("运行");
+        break;
+    case Command::MotorSetup:
+        text = tr("设定步进角 %1、细分数 %2").arg(v(Field::StepAngle), v(Field::Subdivision));
+        break;
+    case Command::SetStartFrequency:
+        text = tr("设定方向 %1、启动频率 %2").arg(v(Field::Direction), v(Field::StartFrequency));
+        break;
+    case Command::SetSpeed:
+        text = tr("设定加减频率 %1 Hz、运行速度 %2 RPM").arg(v(Field::Ramp), v(Field::Speed));
+        break;
+    case Command::SetDistance:
+        text = tr("设定距离 %1").arg(v(Field::Distance));
+        break;
+    case Command::SetHoming:
+        text = tr("上电回零设定 %1").arg(v(Field::Homing));
+        break;
+    case Command::SetRunMode:
+        text = tr("运行模式设定 %1").arg(v(Field::RunMode));
+        break;
+    case Command::SetStopMode:
+        text = tr("停止模式设定 %1").arg(v(Field::StopMode));
+        break;
+    case Command::SetTriggerMode:
+        text = tr("模式5设定 %1").arg(v(Field::TriggerMode));
+        break;
+    case Command::SaveParameters:
+        text = tr("数据保存");
+        break;
+    case Command::ReadParameters:
+        text = tr("数据读取");
+        break;
+    case Command::QueryDone:
+        text = tr("读是否运行到位");
+        break;
+    case Command::SetId:
+        text = tr("设定ID %1").arg(v(Field::DeviceId));
+        break;
+    case Command::ReadId:
+        text = tr("读取ID");
+        break;
+    case Command::IoControl: {
+        const int function = static_cast<int>(valueOf(m.values, Field::IoFunction));
+        switch (function) {
+        case code::kIoLedOff:
+            text = tr("LED 熄灭");
+            break;
+        case code::kIoLedOn:
+            text = tr("LED 点亮");
+            break;
+        case code::kIoOc1On:
+        case code::kIoOc2On:
+        case code::kIoOc3On:
+            text = tr("OC%1 打开").arg(function / 2);
+            break;
+        case code::kIoOc1Off:
+        case code::kIoOc2Off:
+        case code::kIoOc3Off:
+            text = tr("OC%1 关闭").arg(function / 2);
+            break;
+        case code::kIoReadIn3In4:
+            text = tr("读取 IN3/IN4");
+            break;
+        case code::kIoReadI1I2:
+            text = tr("读取 I1/I2 状态");
+            break;
+        default:
+            text = tr("输入输出功能 %1").arg(function);
+            break;
+        }
+        const double argument = valueOf(m.values, Field::IoArgument);
+        if (argument != code::kIoSelector)
+            text += tr("（参数 %1）").arg(DecimalText(argument));
+        break;
+    }
+    case Command::Unknown:
+        text = tr("不是控制台的命令帧");
+        break;
+    }
+    if (m.deviceId) {
+        const std::uint8_t usual =
+            m.command == Command::IoControl ? code::kBoardChannel : code::kMotorChannel;
+        if (m.channel != usual)
+            text += tr("（设备 %1，通道 %2）").arg(*m.deviceId).arg(m.channel);
+        else
+            text += tr("（设备 %1）").arg(*m.deviceId);
+    }
+    if (!m.checksumOk && m.command != Command::Unknown)
+        text += tr("，校验和错误");
+    return text;
+}
+
+QString TraceText::chunk(const ChunkMeaning &m)
+{
+    QStringList parts;
+    if (m.repaired)
+        parts << tr("首次接收已修复（去掉开头多余的 FF）");
+    const auto inputs = [](const RuleMatch &r, const QString &pair, const QString &first,
+                           const QString &second) {
+        switch (r.status) {
+        case InputStatus::NoneActive:
+            return tr("%1 状态：均无效").arg(pair);
+        case InputStatus::FirstActive:
+            return tr("%1 状态：%2 有效").arg(pair, first);
+        case InputStatus::SecondActive:
+            return tr("%1 状态：%2 有效").arg(pair, second);
+        case InputStatus::BothActive:
+            return tr("%1 状态：%2、%3 均有效").arg(pair, first, second);
+        case InputStatus::NotInterpreted:
+            break;
+        }
+        return tr("%1 状态：%2 未解读").arg(pair, hex(QByteArray(1, char(r.statusByte))));
+    };
+    for (const RuleMatch &r : m.matches) {
+        const auto v = [&](Field f) { return value(f, valueOf(r.values, f)); };
+        switch (r.rule) {
+        case ReplyRule::DistanceAcknowledged:
+            parts << tr("距离应答");
+            break;
+        case ReplyRule::InputsIn3In4:
+            parts << inputs(r, QStringLiteral("IN3/IN4"), QStringLiteral("IN3"),
+                            QStringLiteral("IN4"));
+            break;
+        case ReplyRule::InputsI1I2:
+            parts << inputs(r, QStringLiteral("I1/I2"), QStringLiteral("I1"), QStringLiteral("I2"));
+            break;
+        case ReplyRule::DeviceId:
+            parts << tr("设备ID %1").arg(v(Field::DeviceId));
+            break;
+        case ReplyRule::ParametersSaved:
+            parts << tr("保存应答");
+            break;
+        case ReplyRule::ParameterBlock:
+            parts << tr("参数块：细分数 %1，步进角 %2，距离 %3，方向 %4，启动频率 %5，"
+                        "加减频率 %6，速度 %7，运行模式 %8，停止模式 %9，")
+                             .arg(v(Field::Subdivision), v(Field::StepAngle), v(Field::Distance),
+                                  v(Field::Direction), v(Field::StartFrequency), v(Field::Ramp),
+                                  v(Field::Speed), v(Field::RunMode), v(Field::StopMode)) +
+                         tr("上电回零 %1，模式5 %2，设备ID %3")
+                             .arg(v(Field::Homing), v(Field::TriggerMode), v(Field::DeviceId));
+            break;
+        }
+    }
+    if (m.shortParameterBlock)
+        parts << tr("参数块不完整，未解读");
+    if (!m.decoded)
+        parts << tr("单个字节，不解码");
+    else if (m.matches.empty() && !m.shortParameterBlock)
+        parts << tr("未识别");
+    return parts.join(tr("；"));
+}
+
+QString TraceText::frame(const QByteArray &bytes)
+{
+    return frame(DescribeFrame(span(bytes)));
+}
+
+QString TraceText::chunk(const QByteArray &bytes, bool repaired)
+{
+    return chunk(DescribeChunk(span(bytes), repaired));
+}
+
+QString TraceText::hex(const QByteArray &bytes, qsizetype limit)
+{
+    const qsizetype shown = limit < 0 ? bytes.size() : std::min(limit, bytes.size());
+    QString text = QString::fromLatin1(bytes.first(shown).toHex(' ').toUpper());
+    if (shown < bytes.size())
+        text += tr(" …（共 %1 字节）").arg(bytes.size());
+    return text;
+}
+
+} // namespace pelx

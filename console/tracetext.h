@@ -1,0 +1,36 @@
+#pragma once
+
+// The trace's words: what a frame or a receive chunk means, phrased for the operator. The
+// meaning itself comes from DescribeFrame and DescribeChunk; this only says it. Widget-free.
+
+#include "framemeaning.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+namespace pelx {
+
+class TraceText
+{
+    Q_DECLARE_TR_FUNCTIONS(TraceText)
+
+public:
+    // The command and its values: "运行（设备 1）", "设定距离 1600（设备 1）", "读取ID".
+    static QString frame(const FrameMeaning &m);
+    // The reply rules that matched, joined: "距离应答", "IN3/IN4 状态：IN3 有效", "设备ID 12",
+    // "参数块：…", or "未识别" when none did; a repaired first chunk says so in front.
+    static QString chunk(const ChunkMeaning &m);
+
+    static QString frame(const QByteArray &bytes);
+    static QString chunk(const QByteArray &bytes, bool repaired);
+
+    // Bytes as two-digit upper-case hex separated by blanks ("FF AA 01"); at most `limit`
+    // bytes (all when negative), followed by how many there are in all when cut.
+    static QString hex(const QByteArray &bytes, qsizetype limit = -1);
+
+private:
+    static QString value(Field f, double v);
+};
+
+} // namespace pelx

@@ -1,0 +1,183 @@
+#include "tracewindow.h"
+
+#include "tracemodel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace pelx {
+
+TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_model(model)
+{
+    setObjectName(QStringLiteral("TraceWindow"));
+    setWindowTitle(tr("通信记录"));
+    resize(980, 520);
+    m_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+
+    // A flat list with rows of one height, so that 100,000 lines scroll and shift cheaply.
+    m_view = new QTreeView(this);
+    m_view->setObjectName(QStringLiteral("traceView"));
+    m_view->setModel(&m_model);
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setAlternatingRowColors(true);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_view->setTextElideMode(Qt::ElideRight);
+    QHeaderView *header = m_view->header();
+    header->setStretchLastSection(true);
+    header->resizeSection(TraceModel::Time, 110);
+    header->resizeSection(TraceModel::Since, 70);
+    header->resizeSection(TraceModel::Direction, 60);
+    header->resizeSection(TraceModel::Bytes, 300);
+
+    const auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1StringView(name));
+        return b;
+    };
+    m_pause = button("tracePause", tr("暂停"));
+    m_pause->setCheckable(true);
+    QPushButton *clear = button("traceClear", tr("清空"));
+    QPushButton *copyButton = button("traceCopy", tr("复制"));
+    QPushButton *saveText = button("traceSaveText", tr("保存为文本…"));
+    QPushButton *saveCsv = button("traceSaveCsv", tr("保存为CSV…"));
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("traceStatus"));
+
+    auto *buttons = new QHBoxLayout;
+    for (QWidget *w : {static_cast<QWidget *>(m_pause), static_cast<QWidget *>(clear),
+                       static_cast<QWidget *>(copyButton), static_cast<QWidget *>(saveText),
+                       static_cast<QWidget *>(saveCsv)})
+        buttons->addWidget(w);
+    buttons->addWidget(m_status, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_view, 1);
+
+    connect(m_pause, &QPushButton::toggled, this, [this](bool on) { setPaused(on); });
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_model.clear();
+        m_message.clear();
+        updateStatus();
+    });
+    connect(copyButton, &QPushButton::clicked, this, &TraceWindow::copy);
+    connect(saveText, &QPushButton::clicked, this, [this] { save(false); });
+    connect(saveCsv, &QPushButton::clicked, this, [this] { save(true); });
+
+    // New lines keep the newest in sight, unless the operator has scrolled up to read.
+    connect(&m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        const QScrollBar *bar = m_view->verticalScrollBar();
+        m_atBottom = bar->value() >= bar->maximum();
+    });
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_atBottom)
+            m_view->scrollToBottom();
+        updateStatus();
+    });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &TraceWindow::updateStatus);
+
+    m_choosePath = [](QWidget *dialogParent, const QString &folder, const QString &filter) {
+        return QFileDialog::getSaveFileName(dialogParent, tr("保存通信记录"), folder, filter);
+    };
+    updateStatus();
+}
+
+bool TraceWindow::paused() const
+{
+    return m_pause->isChecked();
+}
+
+void TraceWindow::setPaused(bool on)
+{
+    m_pause->setChecked(on);
+    m_pause->setText(on ? tr("继续") : tr("暂停"));
+    updatePublishing();
+    updateStatus();
+}
+
+void TraceWindow::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    updatePublishing();
+    m_view->scrollToBottom();
+}
+
+void TraceWindow::hideEvent(QHideEvent *e)
+{
+    QWidget::hideEvent(e);
+    updatePublishing();
+}
+
+void TraceWindow::updatePublishing()
+{
+    // Nobody looks at a hidden or paused trace: its lines wait in the model, costing no view.
+    m_model.setPublishing(isVisible() && !paused());
+}
+
+void TraceWindow::copy()
+{
+    QList<int> rows;
+    const QModelIndexList selected = m_view->selectionModel()->selectedRows();
+    for (const QModelIndex &i : selected)
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty())
+        for (int r = 0; r < m_model.rowCount(); ++r)
+            rows << r;
+    QApplication::clipboard()->setText(m_model.rowsText(rows));
+    m_message = tr("已复制 %1 行").arg(rows.size());
+    updateStatus();
+}
+
+void TraceWindow::save(bool csv)
+{
+    const QString filter = csv ? tr("CSV 文件 (*.csv)") : tr("文本文件 (*.txt)");
+    const QString path = m_choosePath(this, m_folder, filter);
+    if (path.isEmpty())
+        return;
+    m_folder = QFileInfo(path).absolutePath();
+    QString error;
+    if (m_model.save(path, csv ? TraceModel::Format::Csv : TraceModel::Format::Text, &error))
+        m_message =
+            tr("已保存 %1 行到 %2").arg(m_model.lineCount()).arg(QDir::toNativeSeparators(path));
+    else
+        m_message = tr("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), error);
+    updateStatus();
+}
+
+QString TraceWindow::status() const
+{
+    return m_status->text();
+}
+
+void TraceWindow::updateStatus()
+{
+    QString text = tr("共 %1 行").arg(m_model.lineCount());
+    if (m_model.lineCount() > m_model.rowCount())
+        text += tr("，显示最新 %1 行").arg(m_model.rowCount());
+    if (paused())
+        text += tr("（已暂停显示，记录继续）");
+    if (!m_message.isEmpty())
+        text += tr("。") + m_message;
+    m_status->setText(text);
+}
+
+} // namespace pelx

@@ -1,0 +1,65 @@
+#pragma once
+
+// TraceWindow: the non-modal window "通信记录" that shows the traffic trace, with buttons to
+// pause, clear, copy and save it. The lines themselves are kept by TraceModel, which records
+// whether or not this window is open; the window only asks it to publish while it is shown and
+// not paused.
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace pelx {
+
+class TraceModel;
+
+class TraceWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Chooses the file a save writes to, starting in `folder`, offering `filter`; an empty
+    // result cancels the save. By default QFileDialog::getSaveFileName.
+    using SavePathChooser =
+        std::function<QString(QWidget *parent, const QString &folder, const QString &filter)>;
+
+    explicit TraceWindow(TraceModel &model, QWidget *parent = nullptr);
+
+    void setSavePathChooser(SavePathChooser chooser) { m_choosePath = std::move(chooser); }
+
+    bool paused() const;
+    void setPaused(bool paused);
+    // Copies the selected lines, or every line in view when none is selected.
+    void copy();
+    // Asks for a file and saves the whole trace since the last clear; the outcome shows in the
+    // status line (a path that cannot be written says why there, no dialog).
+    void save(bool csv);
+
+    // What the status line shows now.
+    QString status() const;
+
+    QTreeView *view() const { return m_view; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
+private:
+    void updatePublishing();
+    void updateStatus();
+
+    TraceModel &m_model;
+    QTreeView *m_view;
+    QPushButton *m_pause;
+    QLabel *m_status;
+    QString m_message; // the outcome of the last save or copy
+    QString m_folder;  // where the next save starts
+    bool m_atBottom = true;
+    SavePathChooser m_choosePath;
+};
+
+} // namespace pelx

@@ -1,0 +1,336 @@
+#include "consolerig.h"
+#include "look.h"
+#include "tracemodel.h"
+#include "tracewindow.h"
+#include "windowextras.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace pelx;
+
+namespace {
+
+const QByteArray kStopFrame = "ff aa 01 03 06 00 00 00 00 b3";
+
+bool isSilenceHint(const QString &text)
+{
+    return text.contains(QStringLiteral("板卡没有应答"));
+}
+
+qsizetype silenceHints(const QSignalSpy &hints)
+{
+    return std::count_if(hints.begin(), hints.end(), [](const QList<QVariant> &h) {
+        return isSilenceHint(h.at(1).toString());
+    });
+}
+
+// Shows the window active, as the operator has it, so that its shortcuts are live.
+bool showActive(Monitorfrm &w)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    return QTest::qWaitForWindowActive(&w);
+}
+
+// The texts of a menu's actions with their shortcuts, separators left out.
+QStringList entries(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions())
+        if (!a->isSeparator())
+            out << a->text() + u'|' + a->shortcut().toString();
+    return out;
+}
+
+// Sends a right click to `target` and returns what the popup that opened showed, closing it.
+QString popupFor(QWidget *target)
+{
+    QString seen = QStringLiteral("no popup");
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            auto *menu = qobject_cast<QMenu *>(popup);
+            seen = menu && menu->objectName() == u"windowMenu" ? entries(menu).join(u';')
+                                                               : QStringLiteral("own menu");
+            popup->close();
+            poll.stop();
+        }
+    });
+    poll.start(10);
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &e);
+    // The window's menu runs its own loop until the poll closes it; a field's menu does not.
+    if (!QTest::qWaitFor([&] { return !poll.isActive(); }, 5000))
+        seen = QStringLiteral("no popup");
+    return seen;
+}
+
+} // namespace
+
+class tst_WindowExtras : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void escStopsFromEveryFocusableControl_data();
+    void escStopsFromEveryFocusableControl();
+    void secondEscStopsWhenTheDropDownIsOpen();
+    void escThatCannotSendSaysWhy();
+    void contextMenu_data();
+    void contextMenu();
+    void traceRecordsTheSession();
+    void silenceIsToldOncePerStreak();
+    void answeredFrameIsNotSilence();
+    void traceWindow();
+};
+
+void tst_WindowExtras::escStopsFromEveryFocusableControl_data()
+{
+    QTest::addColumn<QString>("control");
+    // Every control that Tab reaches: the fields, the buttons, the slider and the log.
+    Monitorfrm w;
+    const QRegularExpression control(QStringLiteral("^(Text|Command|Combo|HScroll)\\d+$"));
+    QStringList names;
+    for (const QWidget *c : w.findChildren<QWidget *>())
+        if ((c->focusPolicy() & Qt::TabFocus) && control.match(c->objectName()).hasMatch())
+            names << c->objectName();
+    QCOMPARE(names.size(), 43);
+    for (const QString &name : names)
+        QTest::addRow("%s", qPrintable(name)) << name;
+}
+
+void tst_WindowExtras::escStopsFromEveryFocusableControl()
+{
+    QFETCH(QString, control);
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(showActive(rig.window));
+    QWidget *w = rig.child(control);
+    w->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w);
+    // A field being edited: its cursor moved, part of it selected (Combo5 passes the keys on to
+    // its line edit).
+    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) {
+        QTest::keyClick(w, Qt::Key_Home);
+        QTest::keyClick(w, Qt::Key_Right, Qt::ShiftModifier);
+    }
+    QTest::keyClick(w, Qt::Key_Escape);
+    QCOMPARE(rig.wire().toHex(' '), kStopFrame);
+    QVERIFY(rig.hints.isEmpty());
+    QCOMPARE(rig.window.Text2->text(), QStringLiteral("1")); // no field changed on the way
+    QCOMPARE(rig.window.Text9->text(), QStringLiteral("1"));
+}
+
+void tst_WindowExtras::secondEscStopsWhenTheDropDownIsOpen()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(showActive(rig.window));
+    rig.window.Combo5->setFocus();
+    rig.window.Combo5->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(rig.wire().toHex(' '), kStopFrame);
+    QCOMPARE(rig.window.Combo5->currentText(), QStringLiteral("正向"));
+}
+
+void tst_WindowExtras::escThatCannotSendSaysWhy()
+{
+    ConsoleRig rig;
+    QVERIFY(showActive(rig.window));
+    QTest::keyClick(rig.window.Text1, Qt::Key_Escape); // port not connected
+    QCOMPARE(rig.lastHintAt(), rig.window.Command7);
+    QVERIFY(rig.lastHint().contains(QStringLiteral("串口未连接")));
+
+    QVERIFY(rig.connect());
+    rig.setText(QStringLiteral("Text9"), QStringLiteral("256"));
+    QTest::keyClick(rig.window.Text9, Qt::Key_Escape);
+    QCOMPARE(rig.lastHintAt(), rig.window.Text9);
+    QVERIFY(rig.lastHint().contains(QStringLiteral("设备ID号")));
+    QVERIFY(rig.pty.read(1, 200).isEmpty());
+}
+
+void tst_WindowExtras::contextMenu_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("windowMenu");
+    QTest::addRow("background") << "Monitorfrm" << true;
+    QTest::addRow("label") << "Label4" << true;
+    QTest::addRow("group box") << "Frame3" << true;
+    QTest::addRow("indicator") << "Shape1" << true;
+    QTest::addRow("field") << "Text1" << false;
+}
+
+void tst_WindowExtras::contextMenu()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, windowMenu);
+    Monitorfrm w;
+    QVERIFY(showActive(w));
+    QWidget *t = target == u"Monitorfrm" ? &w : w.findChild<QWidget *>(target);
+    const QString seen = popupFor(t);
+    if (windowMenu)
+        QCOMPARE(seen, QStringLiteral("停止电机|Esc;通信记录…|F12;保存参数到文件…|Ctrl+S;"
+                                      "从文件载入参数…|Ctrl+O"));
+    else
+        QCOMPARE(seen, QStringLiteral("own menu"));
+}
+
+void tst_WindowExtras::traceRecordsTheSession()
+{
+    ConsoleRig rig;
+    TraceModel &trace = rig.window.extras().trace();
+    rig.click(QStringLiteral("Command6")); // before connecting: stopped, and why
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command6"));
+    QCOMPARE(rig.wire().size(), 10);
+    rig.pty.write(QByteArray::fromHex("ffffef01030300")); // the first chunk, with a stray FF
+    QTRY_COMPARE(trace.lineCount(), 4);
+    rig.setText(QStringLiteral("Text9"), QStringLiteral("300"));
+    rig.click(QStringLiteral("Command8"));
+    QCOMPARE(trace.lineCount(), 5);
+
+    trace.publish();
+    const auto row = [&](int r) {
+        QStringList c = TraceModel::columns(trace.line(r));
+        c.removeFirst(); // the time of day
+        c.removeFirst(); // the interval
+        return c.join(u'|');
+    };
+    QCOMPARE(row(0),
+             QStringLiteral("未发送||“运 行”串口未连接，未发送。请先输入串口号并点击“连 接”。"));
+    QVERIFY2(row(1).startsWith(QStringLiteral("串口||串口 %1 已打开").arg(rig.pty.slavePath())),
+             qPrintable(row(1)));
+    QCOMPARE(row(2), QStringLiteral("发送|FF AA 01 03 09 00 00 00 00 B6|运行（设备 1）"));
+    QCOMPARE(row(3), QStringLiteral(
+                         "接收|FF EF 01 03 03 00|首次接收已修复（去掉开头多余的 FF）；距离应答"));
+    QVERIFY2(row(4).startsWith(QStringLiteral("未发送||“确 定”设备ID号超出范围")),
+             qPrintable(row(4)));
+}
+
+void tst_WindowExtras::silenceIsToldOncePerStreak()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QElapsedTimer clock;
+    clock.start();
+    rig.click(QStringLiteral("Command6"));
+    QVERIFY(rig.hints.wait(5000));
+    QVERIFY(clock.elapsed() >= WindowExtras::kSilenceMs);
+    QVERIFY(isSilenceHint(rig.lastHint()));
+    QCOMPARE(rig.lastHintAt(), rig.window.Command6); // beside the button that sent
+    for (const char *check : {"A、B", "设备ID号 1", "9600", "8N1"})
+        QVERIFY2(rig.lastHint().contains(QString::fromUtf8(check)), check);
+    QCOMPARE(look::FaceColour(rig.window.Command6), look::kGreen);
+    QCOMPARE(rig.window.comm().RThreshold(), 7);
+
+    // The line stays silent: the streak goes on, and nothing more is said.
+    rig.click(QStringLiteral("Command7"));
+    QVERIFY(!rig.hints.wait(3 * WindowExtras::kSilenceMs));
+    QCOMPARE(silenceHints(rig.hints), 1);
+
+    // One byte ends the streak; the next silent frame is told again.
+    QSignalSpy bytes(&rig.window.comm(), &MSComm::bytesReceived);
+    rig.pty.write(QByteArray(1, '\x0a'));
+    QVERIFY(bytes.wait());
+    rig.click(QStringLiteral("Command22"));
+    QVERIFY(rig.hints.wait(5000));
+    QCOMPARE(silenceHints(rig.hints), 2);
+    QCOMPARE(rig.lastHintAt(), rig.window.Command22);
+
+    TraceModel &trace = rig.window.extras().trace();
+    trace.publish();
+    int silentLines = 0;
+    for (int r = 0; r < trace.rowCount(); ++r)
+        silentLines += trace.line(r).kind == TraceLine::Kind::Silence;
+    QCOMPARE(silentLines, 2);
+}
+
+void tst_WindowExtras::answeredFrameIsNotSilence()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    for (const char *button : {"Command8", "Command25", "Command19"}) {
+        rig.click(QString::fromLatin1(button));
+        QCOMPARE(rig.wire().size(), 10);
+        rig.pty.write(QByteArray::fromHex("ffef0103030000"));
+    }
+    QVERIFY(!rig.hints.wait(3 * WindowExtras::kSilenceMs));
+    QCOMPARE(silenceHints(rig.hints), 0);
+    // A refused action starts no wait either.
+    rig.setText(QStringLiteral("Text9"), QStringLiteral("-1"));
+    rig.click(QStringLiteral("Command6"));
+    QCOMPARE(rig.hints.count(), 1);
+    QVERIFY(!rig.hints.wait(3 * WindowExtras::kSilenceMs));
+    QCOMPARE(silenceHints(rig.hints), 0);
+}
+
+void tst_WindowExtras::traceWindow()
+{
+    // Not connected: every click is a stopped action, and no frame waits for an answer.
+    ConsoleRig rig;
+    WindowExtras &extras = rig.window.extras();
+    TraceModel &trace = extras.trace();
+    rig.click(QStringLiteral("Command6"));
+    QVERIFY(!trace.publishing()); // nobody looks yet
+
+    extras.traceAction()->trigger();
+    TraceWindow &tw = extras.traceWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&tw));
+    QCOMPARE(tw.windowTitle(), QStringLiteral("通信记录"));
+    QVERIFY(trace.publishing());
+    QCOMPARE(trace.rowCount(), 1);
+
+    rig.click(QStringLiteral("Command7"));
+    QTRY_COMPARE(trace.rowCount(), 2);
+
+    tw.setPaused(true);
+    QVERIFY(!trace.publishing());
+    QSignalSpy inserted(&trace, &QAbstractItemModel::rowsInserted);
+    rig.click(QStringLiteral("Command7"));
+    QVERIFY(!inserted.wait(3 * TraceModel::kPublishMs));
+    QCOMPARE(trace.rowCount(), 2);
+    QCOMPARE(trace.lineCount(), 3);
+    tw.setPaused(false);
+    QCOMPARE(trace.rowCount(), 3);
+
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("missing/trace.txt"));
+    tw.setSavePathChooser([&](QWidget *, const QString &, const QString &) { return bad; });
+    tw.save(false);
+    QVERIFY2(tw.status().contains(QStringLiteral("无法保存到")), qPrintable(tw.status()));
+    const QString good = dir.filePath(QStringLiteral("trace.csv"));
+    tw.setSavePathChooser([&](QWidget *, const QString &, const QString &) { return good; });
+    tw.save(true);
+    QVERIFY2(tw.status().contains(QStringLiteral("已保存 3 行")), qPrintable(tw.status()));
+    QVERIFY(QFileInfo(good).size() > 0);
+
+    tw.close();
+    QVERIFY(!trace.publishing());
+
+    // Closing the console closes the trace too, so that the program ends with its window.
+    extras.showTrace();
+    QVERIFY(tw.isVisible());
+    rig.window.close();
+    QVERIFY(!tw.isVisible());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    look::InstallChineseFonts();
+    tst_WindowExtras t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_windowextras.moc"
