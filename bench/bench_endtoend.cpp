@@ -110,8 +110,8 @@ const char kUsage[] =
     "  --samples N       single replies timed on an empty and on a full log (default 200)\n"
     "  --idle-seconds S  connected idle time whose CPU use is measured (default 10)\n"
     "  --event-samples N receive events timed per case of the per-event cost (default 100)\n"
-    "  --event-period-ms MS  one receive event this often (default 100, at least 60: the\n"
-    "                    quiet-line wait and the log's repaint interval fit in it)\n"
+    "  --event-period-ms MS  one receive event this often (default 100; at least 60, longer\n"
+    "                    than the log's repaint interval, so that every event repaints at once)\n"
     "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
     "                    DISPLAY names, e.g. Xvfb\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
@@ -983,6 +983,9 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                 if (!pty.write(ec.bytes))
                     return fail(name, "the line refused the chunk");
                 spin(o.eventPeriodMs);
+                // On a loaded machine the event or its repaint may come late: wait for them, and
+                // count what they cost.
+                waitUntil([&] { return events > events0 && paints.paints > paints0; });
                 cpuMs.push_back(processCpuMilliseconds() - cpu0);
                 if (events != events0 + 1 || paints.paints == paints0)
                     return fail(name, "a chunk was not handled as one receive event and "

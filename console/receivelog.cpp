@@ -1,5 +1,8 @@
 #include "receivelog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -22,6 +25,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 #include <cmath>
 
@@ -33,42 +37,11 @@ constexpr int kHorizontalMargin =
     2; // pixels between the frame's contents and the text, as a line edit
 constexpr int kVerticalMargin = 1;       // pixels
 constexpr int kCaretWidth = 1;           // pixels
-constexpr qint64 kCopyBlock = 64 * 1024; // bytes read from the spool at a time
 // Characters shaped together where no blank parts them: more than the box can show, so that a
 // long typed word is cut only where it is out of sight.
 constexpr qsizetype kLongestPiece = 512;
 constexpr qsizetype kShapedCacheSize = 1024; // pieces kept shaped
 const QString kShapingContext = QStringLiteral("F");
-
-bool isLineBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\r' || c == u'\x2028' || c == u'\x2029';
-}
-
-bool needsSingleLine(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7F || isLineBreak(c.unicode());
-    });
-}
-
-// `text` as one line: every line break (CR LF counts as one) and tab becomes a blank, other
-// control characters are left out.
-QString singleLine(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            continue;
-        if (isLineBreak(c) || c == u'\t')
-            out += u' ';
-        else if (c >= 0x20 && c != 0x7F)
-            out += QChar(c);
-    }
-    return out;
-}
 
 // Text that a key press types: printable characters only, and no Ctrl or Meta chord (Ctrl+Alt
 // stays allowed, it is AltGr on some keyboards).
@@ -100,9 +73,111 @@ QString withShortcut(const QString &text, QKeySequence::StandardKey key)
 
 } // namespace
 
-ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
-    : QWidget(parent), m_cap(std::max<qsizetype>(1, displayCap))
+// What a screen reader reads of the box: an editable one-line text whose value is the display,
+// with the caret at its end and the operator's selection.
+class ReceiveLogAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
+public:
+    explicit ReceiveLogAccessible(ReceiveLog *log)
+        : QAccessibleWidget(log, QAccessible::EditableText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return log()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && log()->hasSelection()) {
+            *start = static_cast<int>(log()->m_selStart);
+            *end = static_cast<int>(log()->m_selEnd);
+        }
+    }
+    int selectionCount() const override { return log()->hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { log()->deselect(); }
+    void setSelection(int, int start, int end) override
+    {
+        const qsizetype n = log()->length();
+        log()->m_selStart = std::clamp<qsizetype>(std::min(start, end), 0, n);
+        log()->m_selEnd = std::clamp<qsizetype>(std::max(start, end), 0, n);
+        log()->update();
+    }
+    int cursorPosition() const override { return static_cast<int>(log()->length()); }
+    void setCursorPosition(int) override {} // the caret stays at the end, where text goes
+    QString text(int start, int end) const override
+    {
+        const QStringView shown = log()->displayed();
+        const qsizetype from = std::clamp<qsizetype>(start, 0, shown.size());
+        const qsizetype to = std::clamp<qsizetype>(end, from, shown.size());
+        return shown.sliced(from, to - from).toString();
+    }
+    int characterCount() const override { return static_cast<int>(log()->length()); }
+    QRect characterRect(int offset) const override
+    {
+        const QTextLayout &layout = log()->textLayout();
+        const qsizetype at = offset - log()->m_tailStart;
+        if (layout.lineCount() == 0 || at < 0 || offset >= log()->length())
+            return QRect();
+        const QTextLine line = layout.lineAt(0);
+        const qreal x0 = line.cursorToX(static_cast<int>(at));
+        const qreal x1 = line.cursorToX(static_cast<int>(at + 1));
+        const QRect local =
+            QRectF(log()->m_tailX + x0, log()->m_tailY, x1 - x0, line.height()).toAlignedRect();
+        return QRect(log()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return static_cast<int>(log()->indexAt(log()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int, int) override {} // the box always shows its end
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return QString();
+    }
+
+private:
+    ReceiveLog *log() const { return static_cast<ReceiveLog *>(widget()); }
+};
+
+static QAccessibleInterface *receiveLogAccessible(const QString &className, QObject *object)
+{
+    if (className == u"pelx::ReceiveLog" && object && object->isWidgetType())
+        return new ReceiveLogAccessible(static_cast<ReceiveLog *>(object));
+    return nullptr;
+}
+
+ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
+    : QWidget(parent), m_buffer(displayCap)
+{
+    // Spool files that a console which crashed left behind go when the next one starts.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        LogBuffer::RemoveLeftovers();
+        QAccessible::installFactory(receiveLogAccessible);
+    });
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     // Every paint covers its whole area (see paintEvent), so the window is not painted beneath.
@@ -122,11 +197,7 @@ void ReceiveLog::appendText(QStringView text)
 {
     if (text.isEmpty())
         return;
-    if (needsSingleLine(text))
-        m_text += singleLine(text);
-    else
-        m_text += text;
-    enforceCap();
+    shiftSelection(m_buffer.append(text));
     appended();
 }
 
@@ -163,6 +234,11 @@ void ReceiveLog::repaintText()
     update(contentsArea());
     if (hasFocus())
         updateMicroFocus();
+    // A screen reader hears of new text at the same pace as the screen shows it.
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, text());
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QString ReceiveLog::text() const
@@ -172,84 +248,37 @@ QString ReceiveLog::text() const
 
 void ReceiveLog::setText(const QString &text)
 {
-    m_spool.reset();
-    m_lost = 0;
-    m_text = needsSingleLine(text) ? singleLine(text) : text;
-    m_head = 0;
+    m_buffer.setText(text);
     m_selStart = m_selEnd = 0;
-    enforceCap();
     textChanged();
 }
 
 void ReceiveLog::clear()
 {
-    m_spool.reset();
-    m_lost = 0;
-    m_text.clear();
-    m_head = 0;
+    m_buffer.clear();
     m_selStart = m_selEnd = 0;
     textChanged();
 }
 
 void ReceiveLog::setDisplayCap(qsizetype cap)
 {
-    m_cap = std::max<qsizetype>(1, cap);
-    enforceCap();
+    shiftSelection(m_buffer.setDisplayCap(cap));
     textChanged();
 }
 
-// Keeps the display within the cap by moving the fewest oldest whole entries to the spool. The
-// newest entry always stays, even when it alone is longer than the cap.
-void ReceiveLog::enforceCap()
+// Display indices move towards the front by what left the display.
+void ReceiveLog::shiftSelection(qsizetype cut)
 {
-    const qsizetype len = length();
-    if (len <= m_cap)
-        return;
-    const QStringView shown = displayed();
-    const qsizetype newest = shown.lastIndexOf(u' ', len - 2) + 1;
-    qsizetype cut = shown.indexOf(u' ', len - m_cap - 1) + 1;
-    if (cut == 0 || cut > newest)
-        cut = newest;
     if (cut == 0)
         return;
-    spool(shown.first(cut));
-    m_head += cut;
     m_selStart = std::max<qsizetype>(0, m_selStart - cut);
     m_selEnd = std::max<qsizetype>(0, m_selEnd - cut);
     m_pressIndex = std::max<qsizetype>(0, m_pressIndex - cut);
-    // Compacting once the dropped part outgrows the display costs one copy of the display per
-    // cap's worth of dropped text: constant per appended character.
-    if (m_head > m_cap) {
-        m_text.remove(0, m_head);
-        m_head = 0;
-    }
-}
-
-void ReceiveLog::spool(QStringView dropped)
-{
-    if (!m_spool) {
-        m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                   QStringLiteral("/pelx-receivelog-XXXXXX.txt"));
-        if (!m_spool->open())
-            qWarning("ReceiveLog: cannot open a spool file: %s",
-                     qUtf8Printable(m_spool->errorString()));
-    }
-    const QByteArray bytes = dropped.toUtf8();
-    if (!m_spool->isOpen() || m_spool->write(bytes) != bytes.size())
-        m_lost += dropped.size();
 }
 
 QString ReceiveLog::historyText() const
 {
-    QString out;
-    if (m_spool && m_spool->isOpen()) {
-        const qint64 end = m_spool->pos();
-        if (m_spool->seek(0))
-            out = QString::fromUtf8(m_spool->read(end));
-        m_spool->seek(end);
-    }
-    out += displayed();
-    return out;
+    return m_buffer.historyText();
 }
 
 bool ReceiveLog::saveHistory(const QString &path, QString *error) const
@@ -263,25 +292,9 @@ bool ReceiveLog::saveHistory(const QString &path, QString *error) const
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
-    if (m_spool && m_spool->isOpen()) {
-        const qint64 end = m_spool->pos();
-        if (!m_spool->seek(0))
-            return fail(m_spool->errorString());
-        qint64 left = end;
-        while (left > 0) {
-            const QByteArray block = m_spool->read(std::min(left, kCopyBlock));
-            if (block.isEmpty() || out.write(block) != block.size()) {
-                const QString reason = block.isEmpty() ? m_spool->errorString() : out.errorString();
-                m_spool->seek(end);
-                return fail(reason);
-            }
-            left -= block.size();
-        }
-        m_spool->seek(end);
-    }
-    const QByteArray tail = displayed().toUtf8();
-    if (out.write(tail) != tail.size())
-        return fail(out.errorString());
+    QString reason;
+    if (!m_buffer.writeHistory(out, &reason))
+        return fail(reason);
     if (!out.commit())
         return fail(out.errorString());
     return true;
@@ -324,9 +337,19 @@ void ReceiveLog::copy() const
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
+// The history is read in blocks into one UTF-8 buffer (half the size of the text as a string)
+// that the clipboard then holds.
 void ReceiveLog::copyAll() const
 {
-    QGuiApplication::clipboard()->setText(historyText());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!m_buffer.writeHistory(buffer))
+        return;
+    auto *mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+    mime->setData(QStringLiteral("text/plain"), bytes);
+    QGuiApplication::clipboard()->setMimeData(mime);
 }
 
 void ReceiveLog::paste()
@@ -349,7 +372,7 @@ void ReceiveLog::removeSelection()
 {
     if (!hasSelection())
         return;
-    m_text.remove(m_head + m_selStart, m_selEnd - m_selStart);
+    m_buffer.remove(m_selStart, m_selEnd - m_selStart);
     m_selStart = m_selEnd = 0;
     textChanged();
 }
@@ -362,7 +385,8 @@ void ReceiveLog::removeLast()
     const QStringView shown = displayed();
     const bool pair =
         len >= 2 && shown[len - 1].isLowSurrogate() && shown[len - 2].isHighSurrogate();
-    m_text.chop(pair ? 2 : 1);
+    const qsizetype n = pair ? 2 : 1;
+    m_buffer.remove(len - n, n);
     m_selStart = std::min(m_selStart, length());
     m_selEnd = std::min(m_selEnd, length());
     textChanged();

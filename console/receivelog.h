@@ -6,9 +6,10 @@
 // characters a second, and a QLineEdit re-lays out its whole text (and, by default, silently
 // drops everything past 32,767 characters).
 //
-// The display holds at most displayCap() characters. Beyond it the oldest whole entries (an entry
-// runs up to and including a blank) leave the display for a spool file, so that the whole log
-// since the last clear can still be copied or saved while memory stays bounded.
+// The text, its display cap and its history on disk are a LogBuffer; this widget paints and
+// edits it.
+
+#include "logbuffer.h"
 
 #include <QBasicTimer>
 #include <QGlyphRun>
@@ -24,7 +25,6 @@
 #include <memory>
 
 class QStyleOptionFrame;
-class QTemporaryFile;
 
 namespace pelx {
 
@@ -33,7 +33,7 @@ class ReceiveLog : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr qsizetype kDisplayCap = 1'000'000; // characters kept in the display
+    static constexpr qsizetype kDisplayCap = LogBuffer::kDisplayCap; // characters in the display
 
     // Chooses the file that "保存为文本…" writes to; an empty result cancels the save.
     using SavePathChooser = std::function<QString(QWidget *parent)>;
@@ -56,7 +56,7 @@ public:
     // The text in the display (the newest part of the history, at most displayCap() characters
     // unless the newest entry alone is longer).
     QString text() const;
-    qsizetype length() const { return m_text.size() - m_head; }
+    qsizetype length() const { return m_buffer.length(); }
 
     // Replaces the whole log, history included, by `text` (line breaks become blanks).
     void setText(const QString &text);
@@ -66,14 +66,16 @@ public:
 
     // The most characters the display keeps; at least 1. Lowering it moves the oldest whole
     // entries to the history at once.
-    qsizetype displayCap() const { return m_cap; }
+    qsizetype displayCap() const { return m_buffer.displayCap(); }
     void setDisplayCap(qsizetype cap);
 
-    // Everything since the last clear: the entries that left the display followed by the display.
-    // If the spool file could not be written, the part that was lost is missing from it and
-    // lostLength() tells how many characters that was (0 normally).
+    // Everything since the last clear: the entries that left the display followed by the display,
+    // after a note of what was dropped when the history outgrew its cap on disk. If the spool
+    // could not be written, the part that was lost is missing from it and lostLength() tells how
+    // many characters that was (0 normally).
     QString historyText() const;
-    qsizetype lostLength() const { return m_lost; }
+    qint64 lostLength() const { return m_buffer.lostLength(); }
+    const LogBuffer &buffer() const { return m_buffer; }
 
     // Writes historyText() to `path` as UTF-8 text, replacing the file only once it is complete.
     // Returns false and sets *error (when given) to the reason if the file cannot be written.
@@ -93,7 +95,7 @@ public:
 
     // Copies the selection to the clipboard; does nothing without one.
     void copy() const;
-    // Copies historyText() to the clipboard.
+    // Copies the history, as saveHistory() writes it, to the clipboard.
     void copyAll() const;
     // Appends the clipboard's text at the end; line breaks become blanks.
     void paste();
@@ -122,12 +124,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
-    QStringView displayed() const { return QStringView(m_text).sliced(m_head); }
+    friend class ReceiveLogAccessible;
+    QStringView displayed() const { return m_buffer.displayed(); }
     void insertTyped(QStringView text);
     void removeSelection();
     void removeLast();
-    void enforceCap();
-    void spool(QStringView dropped);
+    void shiftSelection(qsizetype cut);
     void textChanged();
     void appended();
     void repaintText();
@@ -150,16 +152,9 @@ private:
     void startCaret();
     void stopCaret();
 
-    // The display is m_text from m_head on; the part before m_head has already left it and is
-    // compacted away once it outgrows the display, so dropping costs nothing per append.
-    QString m_text;
-    qsizetype m_head = 0;
-    qsizetype m_cap;
+    LogBuffer m_buffer;
     qsizetype m_selStart = 0; // selection [m_selStart, m_selEnd), display indices
     qsizetype m_selEnd = 0;
-
-    std::unique_ptr<QTemporaryFile> m_spool; // entries that left the display, UTF-8
-    qsizetype m_lost = 0;                    // characters the spool failed to keep
 
     SavePathChooser m_chooseSavePath;
 

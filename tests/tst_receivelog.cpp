@@ -1,6 +1,7 @@
 #include "receivelog.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void piecesLookAsOneLayout();
     void caretTimerOnlyWhileFocused();
     void repaintsAtAHumanPace();
+    void screenReaderReadsTheLog();
 };
 
 void tst_ReceiveLog::editing_data()
@@ -469,6 +471,31 @@ void tst_ReceiveLog::repaintsAtAHumanPace()
     QCOMPARE(paints, 1);
     QVERIFY(!hasTimers(&log));
     QVERIFY(log.grab().toImage() != shown);
+}
+
+void tst_ReceiveLog::screenReaderReadsTheLog()
+{
+    ReceiveLog log(nullptr, 10);
+    log.resize(665, 49);
+    log.appendText(u"AB CD EF 12 "); // "AB " has left the display
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&log);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::EditableText);
+    QVERIFY(a->state().editable);
+    QCOMPARE(a->text(QAccessible::Value), log.text());
+    QAccessibleTextInterface *t = a->textInterface();
+    QVERIFY(t);
+    QCOMPARE(t->characterCount(), log.length());
+    QCOMPARE(t->text(0, 3), u"CD "_qs);
+    QCOMPARE(t->cursorPosition(), log.length());
+    QCOMPARE(t->selectionCount(), 0);
+    log.selectAll();
+    int start = -1, end = -1;
+    t->selection(0, &start, &end);
+    QCOMPARE(start, 0);
+    QCOMPARE(end, log.length());
+    t->setSelection(0, 3, 5);
+    QCOMPARE(log.selectedText(), u"EF"_qs);
 }
 
 QTEST_MAIN(tst_ReceiveLog)
