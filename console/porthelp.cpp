@@ -183,11 +183,6 @@ QString MoreLine(qsizetype left)
 
 } // namespace
 
-PortListing ListingOf(const QSerialPortInfo &info)
-{
-    return {info.portName(), info.systemLocation(), info.description(), info.manufacturer()};
-}
-
 QString WhatToType(const PortListing &port, const QProcessEnvironment &env)
 {
     return WhatToTypeWith(port, env, MappingsIn(env));
@@ -268,15 +263,6 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
     return lines.join(u'\n');
 }
 
-QString PortHelpText(const QList<QSerialPortInfo> &ports, const QProcessEnvironment &env)
-{
-    QList<PortListing> listings;
-    listings.reserve(ports.size());
-    for (const QSerialPortInfo &info : ports)
-        listings.append(ListingOf(info));
-    return PortHelpText(listings, env);
-}
-
 namespace {
 
 // Answers the field's tooltip requests with the help text of the moment.
@@ -293,7 +279,7 @@ protected:
         auto *field = qobject_cast<QWidget *>(watched);
         const auto *help = static_cast<QHelpEvent *>(event);
         QToolTip::showText(help->globalPos(),
-                           PortHelpText(QSerialPortInfo::availablePorts(),
+                           PortHelpText(AvailablePorts(),
                                         QProcessEnvironment::systemEnvironment()),
                            field);
         return true;

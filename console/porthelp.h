@@ -4,26 +4,15 @@
 // into the field to open each of them, where the PELX_COM<N> variables point, and what a port
 // number means on this system. The text is built fresh every time the tooltip is shown.
 
+#include "serialline.h"
+
 #include <QList>
 #include <QProcessEnvironment>
-#include <QSerialPortInfo>
 #include <QString>
 
 class QLineEdit;
 
 namespace pelx {
-
-// One serial port as the tooltip lists it; what QSerialPortInfo reports, in a form that tests
-// can make up.
-struct PortListing
-{
-    QString portName;       // "ttyUSB0", "COM3"
-    QString systemLocation; // "/dev/ttyUSB0", "\\.\COM3"
-    QString description;    // empty when the system does not know it
-    QString manufacturer;   // empty when the system does not know it
-};
-
-PortListing ListingOf(const QSerialPortInfo &info);
 
 // Ports listed in the tooltip; the rest are counted on one line.
 inline constexpr qsizetype kPortHelpMaxListed = 12;
@@ -44,7 +33,6 @@ QString WhatToType(const PortListing &port, const QProcessEnvironment &env);
 // - what a port number stands for on this system, and that PELX_COM<N> overrides it.
 // Pseudo-terminals are not serial ports to the system, so they appear only through a variable.
 QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment &env);
-QString PortHelpText(const QList<QSerialPortInfo> &ports, const QProcessEnvironment &env);
 
 // Makes the tooltip of `portField` the text above, built from the ports and the process
 // environment of the moment it is shown. The event filter is a child of `portField` and goes

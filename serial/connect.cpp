@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 
 namespace pelx {
 
@@ -27,9 +26,9 @@ bool NamesDevice(const QString &text)
     if (QFileInfo::exists(QStringLiteral("/dev/") + t))
         return true;
 #endif
-    const auto ports = QSerialPortInfo::availablePorts();
+    const auto ports = AvailablePorts();
     return std::any_of(ports.begin(), ports.end(),
-                       [&](const QSerialPortInfo &p) { return p.portName() == t; });
+                       [&](const PortListing &p) { return p.portName == t; });
 }
 
 ConnectResult Connect(MSComm &comm, const QString &portText)

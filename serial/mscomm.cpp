@@ -8,12 +8,12 @@ namespace pelx {
 
 MSComm::MSComm(QObject *parent) : QObject(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &MSComm::bytesArrived);
+    connect(&m_port, &SerialLine::readyRead, this, &MSComm::bytesArrived);
     m_port.setReadBufferSize(kReadBufferBytes);
     m_quiet.setSingleShot(true);
     m_quiet.setTimerType(Qt::PreciseTimer);
     connect(&m_quiet, &QTimer::timeout, this, &MSComm::raiseReceiveIfDue);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::onError);
+    connect(&m_port, &SerialLine::lost, this, &MSComm::onLost);
 }
 
 MSComm::~MSComm() = default;
@@ -74,18 +74,18 @@ bool MSComm::setSettings(const QString &settings)
     if (!ok || baud <= 0)
         return false;
 
-    QSerialPort::Parity parity;
+    SerialLine::Parity parity;
     const QString p = parts[1].trimmed().toUpper();
     if (p == u"N")
-        parity = QSerialPort::NoParity;
+        parity = SerialLine::NoParity;
     else if (p == u"E")
-        parity = QSerialPort::EvenParity;
+        parity = SerialLine::EvenParity;
     else if (p == u"O")
-        parity = QSerialPort::OddParity;
+        parity = SerialLine::OddParity;
     else if (p == u"M")
-        parity = QSerialPort::MarkParity;
+        parity = SerialLine::MarkParity;
     else if (p == u"S")
-        parity = QSerialPort::SpaceParity;
+        parity = SerialLine::SpaceParity;
     else
         return false;
 
@@ -93,21 +93,21 @@ bool MSComm::setSettings(const QString &settings)
     if (!ok || data < 5 || data > 8)
         return false;
 
-    QSerialPort::StopBits stop;
+    SerialLine::StopBits stop;
     const QString s = parts[3].trimmed();
     if (s == u"1")
-        stop = QSerialPort::OneStop;
+        stop = SerialLine::OneStop;
     else if (s == u"1.5")
-        stop = QSerialPort::OneAndHalfStop;
+        stop = SerialLine::OneAndHalfStop;
     else if (s == u"2")
-        stop = QSerialPort::TwoStop;
+        stop = SerialLine::TwoStop;
     else
         return false;
 
     m_settings = settings;
     m_baud = baud;
     m_parity = parity;
-    m_dataBits = static_cast<QSerialPort::DataBits>(data);
+    m_dataBits = static_cast<SerialLine::DataBits>(data);
     m_stopBits = stop;
     if (m_port.isOpen())
         applySettings();
@@ -132,10 +132,7 @@ void MSComm::setRThreshold(int bytes)
 
 bool MSComm::applySettings()
 {
-    // Flow control and the modem lines stay as the system has them: the console sets neither,
-    // and pseudo-terminals refuse the modem-line calls.
-    return m_port.setBaudRate(m_baud) && m_port.setParity(m_parity) &&
-           m_port.setDataBits(m_dataBits) && m_port.setStopBits(m_stopBits);
+    return m_port.setLineSettings(m_baud, m_parity, m_dataBits, m_stopBits);
 }
 
 bool MSComm::setPortOpen(bool open)
@@ -154,7 +151,7 @@ bool MSComm::setPortOpen(bool open)
         return false;
     }
     m_port.setPortName(dev);
-    if (!m_port.open(QIODevice::ReadWrite)) {
+    if (!m_port.open()) {
         m_error = m_port.errorString();
         m_port.clearError();
         return false;
@@ -188,8 +185,8 @@ bool MSComm::Output(std::span<const std::uint8_t> bytes)
         m_error = m_port.errorString();
         return false;
     }
-    // QSerialPort only queues on write(); flush() hands the bytes to the system now instead of
-    // on some later turn of the event loop. A refused write closes the port (onError).
+    // The line may only queue on write(); flush() hands the bytes to the system now instead of
+    // on some later turn of the event loop. A refused write closes the port (onLost).
     m_port.flush();
     return m_port.isOpen();
 }
@@ -206,10 +203,10 @@ QByteArray MSComm::Input()
 
 int MSComm::quietMs() const
 {
-    const int bitsPerCharacter = 1 + m_dataBits + (m_parity == QSerialPort::NoParity ? 0 : 1) +
-                                 (m_stopBits == QSerialPort::OneStop ? 1 : 2);
+    const int bitsPerCharacter = 1 + m_dataBits + (m_parity == SerialLine::NoParity ? 0 : 1) +
+                                 (m_stopBits == SerialLine::OneStop ? 1 : 2);
     const int ms = (kQuietCharacters * bitsPerCharacter * 1000 + m_baud - 1) / m_baud;
-    return std::max(ms, kMinQuietMs);
+    return std::max({ms, kMinQuietMs, m_port.minimumQuietMs()});
 }
 
 void MSComm::bytesArrived()
@@ -254,13 +251,10 @@ void MSComm::scheduleThresholdCheck()
         Qt::QueuedConnection);
 }
 
-void MSComm::onError(QSerialPort::SerialPortError error)
+void MSComm::onLost()
 {
-    // A port whose device has gone keeps reporting read errors in a tight loop until it is
-    // closed; close it on the first one so the console stays idle and can connect again.
-    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
-        error != QSerialPort::WriteError)
-        return;
+    // A port whose device has gone keeps failing until it is closed; close it on the first
+    // failure so the console stays idle and can connect again.
     if (!m_port.isOpen())
         return;
     const QString reason = m_port.errorString();
