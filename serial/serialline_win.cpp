@@ -150,6 +150,15 @@ void SerialLine::Private::readDone()
         fail(GetLastError());
         return;
     }
+    if (n == 0) {
+        // A read ends only after a byte, so an empty one is unusual: if the device no longer
+        // answers, it has gone, and reading on would spin.
+        DWORD errors = 0;
+        if (!ClearCommError(handle, &errors, nullptr)) {
+            fail(GetLastError());
+            return;
+        }
+    }
     received.append(chunk.data(), qsizetype(n));
     // The owner may read, or close the line, in answer; the next read starts after that.
     if (n > 0)

@@ -306,9 +306,7 @@ void tst_WineLine::missingPortIsRefused()
     b.window.Text2->setText(QStringLiteral("250"));
     b.window.Command1->click();
     QVERIFY(!b.window.comm().PortOpen());
-    QVERIFY(!b.hints.isEmpty());
-    QVERIFY2(b.lastHint().contains(QStringLiteral("COM250")),
-             qPrintable(b.lastHint()));
+    QVERIFY2(b.lastHint().contains(QStringLiteral("COM250")), qPrintable(b.lastHint()));
 }
 
 int main(int argc, char *argv[])
