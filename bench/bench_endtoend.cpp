@@ -3,21 +3,33 @@
 // running as in the application. Where the micro-benchmarks time the pieces, this program
 // times what the operator and the line see:
 //   a. a click until its frame can be read at the other end of the line;
-//   b. a ReadParameters round trip through the virtual board until every field is refilled;
+//   b. a ReadParameters round trip through the virtual board until every field is refilled, as
+//      it answers at once and as it delivers through a USB bridge's latency timer;
 //   c. a sustained stream of replies and line noise at full pseudo-terminal speed: bytes logged
 //      and decoded per second, and how late a 10 ms timer on the console's event loop runs;
 //   d. one 10-byte reply from the write until the receive handler has returned and until the
 //      log has been repainted, on an empty log and after the stream;
 //   e. CPU time while the connected console sits idle, and the peak resident memory after the
-//      stream.
+//      stream;
+//   f. the whole process's CPU time per receive event at the line's own pace, for a 10-byte
+//      acknowledgement, an unrecognised 10-byte chunk and a 256-byte chunk, each on a log of
+//      10 k and 1 M characters, and the resident memory idle and after the stream.
+// --mode xcb runs all of it on a real X server (Xvfb with the xcb platform), where painting and
+// flushing to the X server cost what they cost on an operator's machine; the default offscreen
+// platform draws into memory and leaves most of that out.
 // Each figure is printed beside what the 9600-baud line itself takes, and beside its target. The
 // exit status is 1 only when a measurement could not be made (a frame that never came, a log
 // that missed bytes); a missed target is reported, never failed.
 
+#include "boardprocess.h"
+#include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "paintcounter.h"
+#include "ptypair.h"
+#include "quiettime.h"
 #include "receivelog.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -76,6 +88,8 @@ struct Options
     qint64 ingestBytes = 10'000'000;
     int samples = 200; // per-chunk samples at each log length
     double idleSeconds = 10.0;
+    int eventSamples = 100;  // receive events timed per case of (f)
+    int eventPeriodMs = 100; // one event this often, as a board answering at the line's pace
     unsigned seed = 1;
     bool json = false;
     QString board = QStringLiteral(PELX_BOARD_SIM);
@@ -83,12 +97,18 @@ struct Options
 
 const char kUsage[] =
     "usage: pelx-bench-endtoend [--json] [--clicks N] [--roundtrips N] [--ingest-bytes N]\n"
-    "                           [--samples N] [--idle-seconds S] [--seed N] [--board PATH]\n"
+    "                           [--samples N] [--idle-seconds S] [--event-samples N]\n"
+    "                           [--event-period-ms MS] [--seed N] [--board PATH]\n"
+    "                           [--mode offscreen|xcb]\n"
     "  --clicks N        clicks timed from click to frame on the line (default 10000)\n"
     "  --roundtrips N    ReadParameters round trips through the virtual board (default 1000)\n"
     "  --ingest-bytes N  bytes of the sustained receive stream (default 10000000)\n"
     "  --samples N       single replies timed on an empty and on a full log (default 200)\n"
     "  --idle-seconds S  connected idle time whose CPU use is measured (default 10)\n"
+    "  --event-samples N receive events timed per case of the per-event cost (default 100)\n"
+    "  --event-period-ms MS  one receive event this often (default 100)\n"
+    "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
+    "                    DISPLAY names, e.g. Xvfb\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
     "  --board PATH      the virtual board program (default: the one built with this)\n"
     "  --json            one {\"name\":...} line per figure instead of the table\n";
@@ -116,6 +136,12 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.samples = v.toInt(&ok);
         else if (a == u"--idle-seconds")
             o.idleSeconds = v.toDouble(&ok);
+        else if (a == u"--event-samples")
+            o.eventSamples = v.toInt(&ok);
+        else if (a == u"--event-period-ms")
+            o.eventPeriodMs = v.toInt(&ok);
+        else if (a == u"--mode")
+            ok = v == u"offscreen" || v == u"xcb"; // read before the application starts
         else if (a == u"--seed")
             o.seed = v.toUInt(&ok);
         else if (a == u"--board") {
@@ -126,7 +152,7 @@ std::optional<Options> parseOptions(const QStringList &args)
             return std::nullopt;
     }
     if (o.clicks < 1 || o.roundtrips < 1 || o.ingestBytes < 64 || o.samples < 1 ||
-        !(o.idleSeconds > 0))
+        !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 20)
         return std::nullopt;
     return o;
 }
@@ -185,11 +211,11 @@ public:
     {
         if (m_json)
             return;
-        std::printf("%-28s %12s %-7s %-18s %-5s %s\n", "figure", "value", "unit", "target", "met",
+        std::printf("%-34s %12s %-7s %-18s %-5s %s\n", "figure", "value", "unit", "target", "met",
                     "line (9600 8N1)");
         for (const Figure &f : m_figures) {
             const char *met = !f.met ? "" : *f.met ? "yes" : "NO";
-            std::printf("%-28s %12s %-7s %-18s %-5s %s\n", f.name.c_str(), number(f.value).c_str(),
+            std::printf("%-34s %12s %-7s %-18s %-5s %s\n", f.name.c_str(), number(f.value).c_str(),
                         f.unit.c_str(), f.target.c_str(), met, f.line.c_str());
         }
         std::fflush(stdout);
@@ -245,84 +271,7 @@ double microsecondsSince(Clock::time_point t0)
 
 // A raw pseudo-terminal whose master side this program holds; the console opens the slave by
 // its path as its serial port.
-class Pty
-{
-public:
-    Pty()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
-            return;
-        m_slave = QString::fromLocal8Bit(ptsname(m_master));
-        // A fresh pseudo-terminal is in cooked mode: it would echo and translate 0x0D.
-        termios t{};
-        const int slave = ::open(m_slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        if (slave >= 0) {
-            tcgetattr(slave, &t);
-            cfmakeraw(&t);
-            tcsetattr(slave, TCSANOW, &t);
-            ::close(slave);
-        }
-    }
-    ~Pty()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    bool isValid() const { return m_master >= 0 && !m_slave.isEmpty(); }
-    int master() const { return m_master; }
-    QString slavePath() const { return m_slave; }
-
-    // Writes all of `bytes`, waiting for room as needed; false when the line refuses them.
-    bool write(const std::uint8_t *bytes, std::size_t size) const
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(m_master, bytes, size);
-            if (n > 0) {
-                bytes += n;
-                size -= static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return false;
-            pollfd pfd{m_master, POLLOUT, 0};
-            ::poll(&pfd, 1, kWaitMs);
-        }
-        return true;
-    }
-
-    // Reads until `count` bytes have come into `out` or `timeoutMs` has passed without any.
-    std::size_t read(std::uint8_t *out, std::size_t count, int timeoutMs) const
-    {
-        std::size_t got = 0;
-        while (got < count) {
-            const ssize_t n = ::read(m_master, out + got, count - got);
-            if (n > 0) {
-                got += static_cast<std::size_t>(n);
-                continue;
-            }
-            pollfd pfd{m_master, POLLIN, 0};
-            if (::poll(&pfd, 1, timeoutMs) <= 0)
-                break;
-        }
-        return got;
-    }
-
-    // Throws away whatever is readable now.
-    void drain() const
-    {
-        std::uint8_t buf[4096];
-        while (::read(m_master, buf, sizeof buf) > 0) {
-        }
-    }
-
-private:
-    int m_master = -1;
-    QString m_slave;
-};
+using Pty = PtyPair;
 
 // The log text of `bytes`: each byte's hex digits without leading zero and a blank.
 qsizetype logLength(const std::uint8_t *bytes, std::size_t size)
@@ -437,13 +386,15 @@ private:
 // The console
 
 // Runs the event loop until `done` holds, sleeping in it between events as the application does
-// (no busy wait); false on timeout.
+// (no periodic wake-up that would add to the CPU measured); false on timeout.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    QTimer wake; // so that the wait for more events ends at the deadline
-    wake.setSingleShot(true);
-    wake.start(timeoutMs);
+    // So that the wait for more events ends at the deadline. It repeats: a coarse timer may fire
+    // a little before the deadline, and a single shot would then leave the loop waiting for ever.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(std::max(1, timeoutMs / 8));
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -555,10 +506,10 @@ void ptyHandover(const Options &o, Report &report)
     for (int i = 0; i < n && ok; ++i) {
         Clock::time_point t0 = Clock::now();
         ok = ::write(slave, frame, sizeof frame) == sizeof frame &&
-             pty.read(buf, sizeof buf, kWaitMs) == sizeof buf;
+             pty.readInto(buf, kWaitMs) == sizeof buf;
         toMaster.push_back(microsecondsSince(t0));
         t0 = Clock::now();
-        ok = ok && pty.write(frame, sizeof frame);
+        ok = ok && pty.write(std::span<const std::uint8_t>(frame));
         std::size_t got = 0;
         while (ok && got < sizeof buf) {
             const ssize_t r = ::read(slave, buf + got, sizeof buf - got);
@@ -581,9 +532,9 @@ void ptyHandover(const Options &o, Report &report)
 }
 
 // a. Command6's click until the Run frame's ten bytes can be read at the other end.
-void clickToWire(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+void clickToWire(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
-    pty.drain();
+    pty.readNow(); // whatever is left on the line
     std::vector<double> us, inClick;
     us.reserve(static_cast<std::size_t>(o.clicks));
     inClick.reserve(static_cast<std::size_t>(o.clicks));
@@ -592,7 +543,7 @@ void clickToWire(const Options &o, Monitorfrm &w, const Pty &pty, Report &report
         const Clock::time_point t0 = Clock::now();
         w.Command6->click();
         inClick.push_back(microsecondsSince(t0));
-        const std::size_t got = pty.read(frame.data(), frame.size(), kWaitMs);
+        const std::size_t got = pty.readInto(frame, kWaitMs);
         us.push_back(microsecondsSince(t0));
         if (got != frame.size() || frame[0] != 0xFF || frame[1] != 0xAA || frame[4] != 0x09) {
             report.error("ClickToWire", "the Run frame did not come whole off the line");
@@ -610,29 +561,22 @@ void clickToWire(const Options &o, Monitorfrm &w, const Pty &pty, Report &report
 }
 
 // b. Command35's click until the board's parameter block has refilled every field: Text3 shows
-// the board's subdivision again instead of a sentinel, and RThreshold is back to 7.
-void roundTrip(const Options &o, Report &report)
+// the board's subdivision again instead of a sentinel, and RThreshold is back to 7. `name`
+// heads the figures; `boardArgs` go to the virtual board; `count` round trips are timed, each
+// after an untimed pause of 0 to `phaseMs` milliseconds, so that clicks fall anywhere on a
+// bridge's clock as a person's do.
+void roundTrip(const Options &o, Report &report, const std::string &name = "RoundTrip",
+               const QStringList &boardArgs = {}, int count = 0, int phaseMs = 0)
 {
+    if (count <= 0)
+        count = o.roundtrips;
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("com1"));
-    QProcess board;
-    board.setStandardErrorFile(QProcess::nullDevice());
-    board.start(o.board, {QStringLiteral("--link"), link});
-    QByteArray out;
-    const bool ready = waitUntil(
-        [&] {
-            out += board.readAllStandardOutput();
-            return out.contains("ready ") || board.state() == QProcess::NotRunning;
-        },
-        5000);
-    const auto stopBoard = [&] {
-        board.terminate();
-        if (!board.waitForFinished(kWaitMs))
-            board.kill();
-        board.waitForFinished(kWaitMs);
-    };
-    if (!ready || !out.contains("ready ")) {
-        report.error("RoundTrip", "the virtual board did not start: " + o.board.toStdString());
+    BoardProcess board;
+    board.setProgram(o.board);
+    const auto stopBoard = [&] { board.stop(); };
+    if (!board.start(link, boardArgs)) {
+        report.error(name, "the virtual board did not start: " + o.board.toStdString());
         stopBoard();
         return;
     }
@@ -641,7 +585,7 @@ void roundTrip(const Options &o, Report &report)
     {
         Monitorfrm w;
         if (!showAndConnect(w, link)) {
-            report.error("RoundTrip", "the console could not connect to the virtual board");
+            report.error(name, "the console could not connect to the virtual board");
             stopBoard();
             return;
         }
@@ -653,13 +597,19 @@ void roundTrip(const Options &o, Report &report)
         w.Text3->setText(sentinel);
         w.Command35->click();
         if (!waitUntil([&] { return w.Text3->text() != sentinel && w.comm().RThreshold() == 7; })) {
-            report.error("RoundTrip", "the board's parameter block never refilled the fields");
+            report.error(name, "the board's parameter block never refilled the fields");
             stopBoard();
             return;
         }
         const QString expected = w.Text3->text();
-        us.reserve(static_cast<std::size_t>(o.roundtrips));
-        for (int i = 0; i < o.roundtrips; ++i) {
+        us.reserve(static_cast<std::size_t>(count));
+        std::mt19937 phase(o.seed);
+        for (int i = 0; i < count; ++i) {
+            if (phaseMs > 0) {
+                const QDeadlineTimer pause(static_cast<qint64>(phase() % static_cast<unsigned>(phaseMs)),
+                                           Qt::PreciseTimer);
+                waitUntil([&] { return pause.hasExpired(); });
+            }
             w.Text3->setText(sentinel);
             runPending();
             const Clock::time_point t0 = Clock::now();
@@ -667,7 +617,7 @@ void roundTrip(const Options &o, Report &report)
             const bool ok = waitUntil([&] { return refilled(expected); });
             us.push_back(microsecondsSince(t0));
             if (!ok) {
-                report.error("RoundTrip", "round trip " + std::to_string(i) + " timed out");
+                report.error(name, "round trip " + std::to_string(i) + " timed out");
                 stopBoard();
                 return;
             }
@@ -676,8 +626,39 @@ void roundTrip(const Options &o, Report &report)
     stopBoard();
     const auto n = static_cast<std::int64_t>(us.size());
     const std::string line = "frame+block 48.9 ms";
-    report.add(atMost("RoundTrip/p50", quantile(us, 0.5) / 1e3, "ms", n, 1, line));
-    report.add({"RoundTrip/p99", quantile(us, 0.99) / 1e3, "ms", n, "", {}, line});
+    // Through a bridge the line's own time and the bridge's clock come first; no target there.
+    if (boardArgs.isEmpty())
+        report.add(atMost(name + "/p50", quantile(us, 0.5) / 1e3, "ms", n, 1, line));
+    else
+        report.add({name + "/p50", quantile(us, 0.5) / 1e3, "ms", n, "", {}, line});
+    report.add({name + "/p99", quantile(us, 0.99) / 1e3, "ms", n, "", {}, line});
+}
+
+// b'. The same round trip through a board that delivers like a USB bridge (--latency), with the
+// quiet time MSComm takes for such a bridge when it can read its latency timer, and with the one
+// it takes when it cannot (a pseudo-terminal, as here, or a bridge that does not tell). At most
+// 200 round trips each: every one takes the line's 48.9 ms and more.
+void bridgedRoundTrips(const Options &o, Report &report)
+{
+    struct Case
+    {
+        int latencyMs;
+        bool latencyRead;
+    };
+    const int count = std::min(o.roundtrips, 200);
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{16, true}, Case{16, false}}) {
+        DeviceFacts facts;
+        facts.kind = c.latencyRead ? DeviceKind::UsbBridge : DeviceKind::PseudoTerminal;
+        if (c.latencyRead)
+            facts.latencyTimerMs = c.latencyMs;
+        const int quietMs = ChooseQuietTime(facts, CharacterTime(9600, 10)).ms;
+        qputenv("PELX_QUIET_MS", QByteArray::number(quietMs));
+        const std::string name = "RoundTrip/latency-" + std::to_string(c.latencyMs) + "-quiet-" +
+                                 std::to_string(quietMs);
+        roundTrip(o, report, name, {QStringLiteral("--latency"), QString::number(c.latencyMs)},
+                  count, std::max(c.latencyMs, 1));
+        qunsetenv("PELX_QUIET_MS");
+    }
 }
 
 // d. One 10-byte reply (the acknowledgement of Stop: logged, no rule acts on it) written at the
@@ -693,7 +674,7 @@ struct ChunkCost
     double cpuUs = 0;     // median, the thread's CPU time over the same span
 };
 
-std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &pty, Report &report,
+std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                                    const char *name)
 {
     const auto ack = reply(3, 0x06, {0, 0, 0, 0});
@@ -715,7 +696,7 @@ std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, const Pty &p
         const std::int64_t paintsBefore = paints.paints;
         const double cpu0 = threadCpuMicroseconds();
         const Clock::time_point t0 = Clock::now();
-        pty.write(ack.data(), ack.size());
+        pty.write(std::span<const std::uint8_t>(ack.data(), ack.size()));
         if (!waitUntil([&] { return gotEvent && paints.paints > paintsBefore; })) {
             report.error(name, "a reply was not handled and repainted in time");
             ok = false;
@@ -751,9 +732,10 @@ struct IngestResult
 {
     qint64 peakKiB = 0;
     qint64 peakBeforeKiB = 0;
+    qint64 rssKiB = 0; // resident once the stream is in
 };
 
-std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &pty, Report &report)
+std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
     IngestResult result;
     result.peakBeforeKiB = statusKiB("VmHWM");
@@ -779,7 +761,7 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
             while (static_cast<qint64>(pending.size()) < size)
                 source.next(pending);
             const auto n = static_cast<std::size_t>(size);
-            if (!pty.write(pending.data(), n)) {
+            if (!pty.write(std::span<const std::uint8_t>(pending.data(), n))) {
                 writerFailed = true;
                 break;
             }
@@ -845,6 +827,7 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
     QObject::disconnect(c);
     writer.join();
     result.peakKiB = statusKiB("VmHWM"); // before the history check
+    result.rssKiB = statusKiB("VmRSS");
 
     if (writerFailed) {
         report.error("Ingest", "the line refused the stream");
@@ -896,15 +879,133 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, const Pty &p
     return result;
 }
 
+
+// f. The whole process's CPU time per receive event at the line's own pace: one chunk written
+// every eventPeriodMs, each its own receive event, and the CPU time of every thread (the window's,
+// the X connection's) from just before the write until just before the next one, so that the
+// event's handling, its repaints and their flushing to the display are all in it. The log is
+// put back to its length (untimed) when it has grown by a fifth; at 1 M characters it stays at
+// the display cap and every event moves the oldest entries to the spool file.
+struct EventCase
+{
+    const char *name;
+    std::vector<std::uint8_t> bytes;
+    double targetMs; // 0 for none
+};
+
+double processCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Runs the event loop, sleeping in it, for `ms` milliseconds.
+void spin(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+// `length` characters of log made of whole 10-byte replies (the last one cut short when needed).
+QString logOfLength(qsizetype length)
+{
+    const auto r = reply(3, 0x06, {0, 0, 0, 0});
+    const QString one = logText(r.data(), r.size());
+    QString text = one.repeated(length / one.size() + 1);
+    text.truncate(length);
+    return text;
+}
+
+void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
+{
+    std::vector<std::uint8_t> noise(256);
+    std::mt19937 rng(o.seed);
+    for (std::uint8_t &b : noise)
+        b = static_cast<std::uint8_t>(rng() & 0xFF);
+    noise[0] = 0x00; // no reply header: the decoder recognises nothing
+    const auto distanceAck = reply(3, 0x03, {0, 0, 0x06, 0x40});
+    const auto stopAck = reply(3, 0x06, {0, 0, 0, 0});
+    const EventCase cases[] = {
+        // Command8 is green already, as while a board keeps acknowledging the distance.
+        {"ack-10B", {distanceAck.begin(), distanceAck.end()}, 0.3},
+        // The Stop acknowledgement: logged, no rule acts on it.
+        {"unrecognised-10B", {stopAck.begin(), stopAck.end()}, 0.25},
+        {"chunk-256B", noise, 0},
+    };
+    const struct
+    {
+        const char *name;
+        qsizetype chars;
+    } lengths[] = {{"10k", 10'000}, {"1M", ReceiveLog::kDisplayCap}};
+
+    std::int64_t events = 0;
+    const QMetaObject::Connection c =
+        QObject::connect(&w.comm(), &MSComm::OnComm, &w.comm(), [&] { ++events; });
+    PaintCounter paints;
+    w.Text16->installEventFilter(&paints);
+    const auto fail = [&](const std::string &name, const std::string &what) {
+        report.error(name, what);
+        QObject::disconnect(c);
+        w.Text16->removeEventFilter(&paints);
+    };
+    for (const auto &len : lengths) {
+        for (const EventCase &ec : cases) {
+            const std::string name = std::string("Event/") + ec.name + "@" + len.name;
+            const QString prefill = logOfLength(len.chars);
+            const QString text = logText(ec.bytes.data(), ec.bytes.size());
+            std::vector<double> cpuMs;
+            for (int i = 0; i < o.eventSamples; ++i) {
+                if (i == 0 || w.Text16->length() > len.chars + len.chars / 5) {
+                    w.Text16->setText(prefill);
+                    spin(o.eventPeriodMs);
+                }
+                const std::int64_t events0 = events;
+                const std::int64_t paints0 = paints.paints;
+                const Clock::time_point t0 = Clock::now();
+                const double cpu0 = processCpuMilliseconds();
+                if (!pty.write(ec.bytes))
+                    return fail(name, "the line refused the chunk");
+                if (!waitUntil([&] { return events > events0 && paints.paints > paints0; })) {
+                    return fail(name, "a chunk was not handled and repainted in time");
+                }
+                const int left = o.eventPeriodMs - static_cast<int>(microsecondsSince(t0) / 1e3);
+                if (left > 0)
+                    spin(left);
+                cpuMs.push_back(processCpuMilliseconds() - cpu0);
+                if (events != events0 + 1)
+                    return fail(name, "a chunk came as more than one receive event");
+                if (!w.Text16->text().endsWith(text))
+                    return fail(name, "the log does not end with the chunk");
+            }
+            if (look::FaceColour(w.Command8) != look::kGreen)
+                return fail(name, "Command8 is not green");
+            const auto n = static_cast<std::int64_t>(cpuMs.size());
+            const std::string line = ec.bytes.size() == 10 ? "frame 10.4 ms" : "256 B 267 ms";
+            const double p50 = quantile(cpuMs, 0.5);
+            if (ec.targetMs > 0)
+                report.add(atMost(name + "/cpu-p50", p50, "ms", n, ec.targetMs, line));
+            else
+                report.add({name + "/cpu-p50", p50, "ms", n, "", {}, line});
+        }
+    }
+    QObject::disconnect(c);
+    w.Text16->removeEventFilter(&paints);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The platform is chosen before the application starts; parseOptions checks the value.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--mode") == 0)
+            qputenv("QT_QPA_PLATFORM", argv[i + 1]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QPA_OFFSCREEN_NO_GLX"))
         qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     QApplication app(argc, argv);
+    look::InstallChineseFonts(); // as the application does: the window's faces are the same
     const std::optional<Options> options = parseOptions(QCoreApplication::arguments());
     if (!options) {
         std::fputs(kUsage, stderr);
@@ -924,10 +1025,17 @@ int main(int argc, char **argv)
         report.error("Setup", "the console could not open the pseudo-terminal");
         return 1;
     }
+    std::fprintf(stderr, "pelx-bench-endtoend: platform %s\n",
+                 qPrintable(QGuiApplication::platformName()));
+    // Resident memory once the window has painted everything and the console is connected.
+    spin(500);
+    const qint64 idleKiB = statusKiB("VmRSS");
+    report.add(atMost("Memory/idle-rss", static_cast<double>(idleKiB) / 1024.0, "MiB", 1, 40, "-"));
 
     ptyHandover(o, report);
     clickToWire(o, w, pty, report);
     roundTrip(o, report);
+    bridgedRoundTrips(o, report);
 
     const std::optional<ChunkCost> empty = chunkCost(o, w, pty, report, "Chunk/empty");
     const std::optional<IngestResult> ingested = ingest(o, w, pty, report);
@@ -959,10 +1067,19 @@ int main(int argc, char **argv)
                     "",
                     {},
                     "-"});
+        report.add({"Memory/rss-after-ingest",
+                    static_cast<double>(ingested->rssKiB) / 1024.0,
+                    "MiB",
+                    1,
+                    "",
+                    {},
+                    "-"});
         report.add(atMost("Memory/peak-growth",
                           static_cast<double>(ingested->peakKiB - ingested->peakBeforeKiB) / 1024.0,
                           "MiB", 1, boundMiB, "-"));
     }
+
+    eventCost(o, w, pty, report);
 
     // e. The connected console left alone: what does it cost to sit there?
     runPending();

@@ -338,7 +338,7 @@ void benchOnComm(benchmark::State &state, const Bytes &bytes, std::int64_t effec
     }};
     for (auto _ : state)
         handler.OnComm();
-    const bool receive = event == ReceiveHandler::kEvReceive;
+    const bool receive = event == kComEvReceive;
     if (effects.calls != (receive ? effectsEach * state.iterations() : 0))
         state.SkipWithError("the handler did not decode every chunk");
     else if (receive == (logged == 0))
@@ -392,7 +392,7 @@ void registerAll()
     benchmark::RegisterBenchmark("ChunkLogText/256", benchChunkLogText, kGarbage);
 
     static const Bytes kAck = distanceAck();
-    const int receive = ReceiveHandler::kEvReceive;
+    const int receive = kComEvReceive;
     benchmark::RegisterBenchmark("OnComm/DistanceAck10", benchOnComm, kAck, 1, receive);
     benchmark::RegisterBenchmark("OnComm/ParameterBlock37", benchOnComm, kBlock, 13, receive);
     benchmark::RegisterBenchmark("OnComm/Garbage256", benchOnComm, kGarbage, 0, receive);

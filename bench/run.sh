@@ -10,6 +10,8 @@
 # is given flags only when named: with no program named the flags go to the two others and the
 # end-to-end program runs with its defaults (and --json when given). The build goes to build-bench, or to $PELX_BENCH_BUILD.
 # The machine and the date are printed to stderr first, so that --json output stays clean.
+# `bench/run.sh endtoend --mode xcb` paints on the X server that DISPLAY names, or, without one,
+# on a virtual one that xvfb-run starts.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +46,9 @@ for p in $programs; do
             [ "$a" = --json ] && json=--json
         done
         "$build/bin/pelx-bench-$p" $json || status=1
+    elif [ "$p" = endtoend ] && [ -z "${DISPLAY-}" ] && printf '%s\n' "$@" | grep -qx xcb; then
+        xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+            "$build/bin/pelx-bench-$p" "$@" || status=1
     else
         "$build/bin/pelx-bench-$p" "$@" || status=1
     fi

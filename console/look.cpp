@@ -1,5 +1,7 @@
 #include "look.h"
 
+#include "fonts.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
@@ -14,17 +16,26 @@ const char *const kFaceProperty = "pelxFaceColour";
 
 void InstallChineseFonts()
 {
+    // The embedded subsets come first: they hold every character of the window's texts, so the
+    // whole faces after them are opened only for characters from outside (a typed word, a path).
+    const fonts::Subsets &subsets = fonts::RegisterSubsets();
+    const auto substitutes = [](QStringList faces) {
+        faces.removeAll(QString());
+        return faces;
+    };
     const QString serif = QString::fromUtf8(kSerifFace);
     const QStringList families = QFontDatabase::families();
     if (!families.contains(serif)) {
-        QFont::insertSubstitutions(serif, {QString::fromUtf8(kSerifStandIn),
-                                           QStringLiteral("AR PL UMing CN"),
-                                           QString::fromUtf8(kSansStandIn)});
+        QFont::insertSubstitutions(serif, substitutes({subsets.serif,
+                                                       QString::fromUtf8(kSerifStandIn),
+                                                       QStringLiteral("AR PL UMing CN"),
+                                                       QString::fromUtf8(kSansStandIn)}));
     }
     // The default face usually has no Chinese glyphs; name the Simplified Chinese face that
     // stands in for them.
     QFont::insertSubstitutions(QApplication::font().family(),
-                               {QString::fromUtf8(kSansStandIn), QString::fromUtf8(kSerifStandIn)});
+                               substitutes({subsets.sans, QString::fromUtf8(kSansStandIn),
+                                            QString::fromUtf8(kSerifStandIn)}));
 }
 
 QFont SongTi(double points, bool bold)

@@ -25,8 +25,9 @@ inline constexpr auto kSerifStandIn = "Noto Serif CJK SC"; // installed by the s
 inline constexpr auto kSansStandIn = "Noto Sans CJK SC";
 
 // Names Simplified Chinese faces for "宋体" and the default face where they are missing, so
-// that Qt never falls back glyph by glyph to a Japanese or Korean variant. Call once, after
-// the application object exists and before any window is built.
+// that Qt never falls back glyph by glyph to a Japanese or Korean variant: first the program's
+// embedded subsets of the window's characters, then the whole faces for anything else. Call
+// once, after the application object exists and before any window is built.
 void InstallChineseFonts();
 
 // "宋体" at `points` (10.5 and 14.25 are used, so the size is set as a real number).

@@ -1,42 +1,18 @@
 #pragma once
 
-// The tooltip of the port-number field: which serial ports are present right now, what to type
-// into the field to open each of them, where the PELX_COM<N> variables point, and what a port
-// number means on this system. The text is built fresh every time the tooltip is shown.
+// The tooltip of the port-number field: the port listing of the moment it is shown.
 
-#include "serialline.h"
-
-#include <QList>
-#include <QProcessEnvironment>
-#include <QString>
+#include "portlisting.h"
 
 class QLineEdit;
 
 namespace pelx {
 
-// Ports listed in the tooltip; the rest are counted on one line.
-inline constexpr qsizetype kPortHelpMaxListed = 12;
+class MSComm;
 
-// What the operator types into the port-number field to open `port` under `env`: the port
-// number N ("1".."32767") when the number stands for this port (its default device or a
-// PELX_COM<N> variable naming it; the default number wins), otherwise the port's name, which the
-// connect action opens by name. Never empty for a port with a name.
-QString WhatToType(const PortListing &port, const QProcessEnvironment &env);
-
-// The whole tooltip text, plain text with one line per entry:
-// - the ports, named ones first (the number cannot reach them) and then by number, at most
-//   kPortHelpMaxListed of them, each as "<what to type> → <device>" with its description and
-//   manufacturer when known; a line saying there are none when `ports` is empty;
-// - every PELX_COM<N> variable of `env` with a non-empty value, by N, as "N → <device>" and
-//   whether that device exists right now; variables that no port number reads (PELX_COM0,
-//   PELX_COM05, numbers past 32767) are shown as unused;
-// - what a port number stands for on this system, and that PELX_COM<N> overrides it.
-// Pseudo-terminals are not serial ports to the system, so they appear only through a variable.
-QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment &env);
-
-// Makes the tooltip of `portField` the text above, built from the ports and the process
-// environment of the moment it is shown. The event filter is a child of `portField` and goes
-// with it. Install once per field.
-void InstallPortHelp(QLineEdit *portField);
+// Makes the tooltip of `portField` CurrentPortHelpText(), built when the tooltip is shown,
+// followed by the quiet time `comm` uses (or would use) to end a reply, when `comm` is given.
+// The event filter is a child of `portField` and goes with it. Install once per field.
+void InstallPortHelp(QLineEdit *portField, const MSComm *comm = nullptr);
 
 } // namespace pelx

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     bool first = true;
     while (fdp.remaining_bytes() > 0) {
-        event = fdp.ConsumeBool() ? pelx::ReceiveHandler::kEvReceive : fdp.ConsumeIntegral<int>();
+        event = fdp.ConsumeBool() ? pelx::kComEvReceive : fdp.ConsumeIntegral<int>();
         const auto length = fdp.ConsumeIntegralInRange<std::size_t>(0, 600);
         const std::vector<std::uint8_t> bytes = fdp.ConsumeBytes<std::uint8_t>(length);
         waiting = QByteArray(reinterpret_cast<const char *>(bytes.data()),
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
         handler.OnComm();
 
-        const bool receive = event == pelx::ReceiveHandler::kEvReceive;
+        const bool receive = event == pelx::kComEvReceive;
         check(inputRead == receive);
         if (!receive || waiting.isEmpty()) {
             check(logged == -1 && decodedSize == 0 && handler.flag_j == flagBefore);

@@ -24,8 +24,6 @@ constexpr std::size_t kReadIdLength = 4;                            // bytes 0..
 constexpr std::size_t kCodeLength = 5;                              // bytes 0..4
 constexpr std::size_t kParameterLength = code::kParameterBytesRead; // the board sends 37
 
-constexpr int kNormalThreshold = 7; // bytes
-
 // The reply header, in a chunk of at least `length` bytes, so that a rule that checks its
 // length here never reads past the end.
 bool hasHeader(Chunk c, std::size_t length)
@@ -96,7 +94,7 @@ void applyParameterBlock(Chunk c, ReplyEffects &fx)
     fx.setFieldText(Field::TriggerMode, decimal(c[30]));
     fx.setFieldText(Field::DeviceId, decimal(c[31]));
     // The block has arrived: later replies come as soon as a short answer is buffered.
-    fx.setRThreshold(kNormalThreshold);
+    fx.setRThreshold(code::kNormalThreshold);
 }
 
 } // namespace

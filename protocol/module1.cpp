@@ -85,7 +85,7 @@ std::optional<Refusal> Module1::FillAddress()
     TxFrame[1] = code::kCommandHeader1;
     const auto id = DeviceId();
     if (!id)
-        return Refusal{Refusal::Reason::OutOfRange, Field::DeviceId, {}};
+        return Refusal::OutOfRange(Field::DeviceId);
     TxFrame[2] = *id;
     return std::nullopt;
 }

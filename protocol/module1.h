@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <variant>
 
 namespace pelx {
 
@@ -18,7 +20,6 @@ using Frame = std::array<std::uint8_t, 10>;
 
 // The value whose range stopped an action; the window maps it to its field and range text.
 enum class Field : std::uint8_t {
-    PortNumber,     // Text2
     DeviceId,       // Text9, byte 2 (or byte 3 of SetId)
     Channel,        // byte 3 passed by the caller
     StepAngle,      // Text1, angle code = angle x 100
@@ -36,16 +37,46 @@ enum class Field : std::uint8_t {
     IoFunction,     // byte 6 of a board I/O frame
 };
 
-// Why an action stopped before any byte reached the line.
-struct Refusal
+// Why an action stopped before any byte reached the line: a value out of its range, or a port
+// that did not take the frame. Made only by the two factories, so each state carries what it
+// means and nothing else.
+class Refusal
 {
+public:
     enum class Reason : std::uint8_t {
-        OutOfRange, // `field` failed its conversion's range
-        PortClosed, // the line did not take the frame (no port open, or the write failed)
+        OutOfRange, // a value failed its conversion's range
+        PortClosed, // the line did not take the frame
     };
-    Reason reason;
-    Field field = Field::DeviceId; // meaningful for OutOfRange only
-    QString detail;                // the port's own reason for PortClosed, if it gave one
+
+    // `field` failed its conversion's range.
+    static Refusal OutOfRange(Field field) { return Refusal(field); }
+    // No port was open (`systemReason` empty), or the system refused the write and said why.
+    static Refusal PortClosed(QString systemReason = {}) { return Refusal(std::move(systemReason)); }
+
+    Reason reason() const
+    {
+        return std::holds_alternative<Field>(m_state) ? Reason::OutOfRange : Reason::PortClosed;
+    }
+    // The field out of range; empty for PortClosed.
+    std::optional<Field> field() const
+    {
+        if (const Field *f = std::get_if<Field>(&m_state))
+            return *f;
+        return std::nullopt;
+    }
+    // The system's words for a refused write; empty for OutOfRange and when no port was open.
+    QString systemReason() const
+    {
+        if (const QString *r = std::get_if<QString>(&m_state))
+            return *r;
+        return {};
+    }
+
+private:
+    explicit Refusal(Field field) : m_state(field) {}
+    explicit Refusal(QString systemReason) : m_state(std::move(systemReason)) {}
+
+    std::variant<Field, QString> m_state;
 };
 
 // The outcome of one command: sent, or stopped with the reason.
@@ -54,7 +85,7 @@ struct SendResult
     std::optional<Refusal> refusal; // empty when the frame was written
     bool sent() const { return !refusal; }
     static SendResult Sent() { return {}; }
-    static SendResult OutOfRange(Field f) { return {Refusal{Refusal::Reason::OutOfRange, f, {}}}; }
+    static SendResult OutOfRange(Field f) { return {Refusal::OutOfRange(f)}; }
 };
 
 // A 32-bit millisecond count that wraps to 0 after 2^32 ms.

@@ -24,6 +24,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools # the host Qt: its moc, rcc, uic and CMake files
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 # the cross compiler, POSIX thread model
     dpkg-dev xz-utils      # apt-get source unpacks with dpkg-source
+    fonttools fonts-noto-cjk # the window's faces, cut to its characters and built in
     python3 nsis           # the zip (UTF-8 names) and the installer
 )
 source "$here/scripts/apt-missing.sh"

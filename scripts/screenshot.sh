@@ -2,6 +2,7 @@
 # Renders the console's window under Xvfb and saves a picture of it.
 # Usage: scripts/screenshot.sh [OUTPUT.png] [SCALE]   (SCALE: 1, 1.5, 2; default 1)
 # Needs a built console (build/bin/pelx-console) and xvfb, xauth and imagemagick.
+# PELX_DISPLAY picks the X display number (default: a random one from :90 to :189).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$here/docs/console.png}
@@ -9,7 +10,7 @@ scale=${2:-1}
 console=${PELX_CONSOLE:-$here/build/bin/pelx-console}
 mkdir -p "$(dirname "$out")"
 
-display=:$((90 + RANDOM % 100))
+display=${PELX_DISPLAY:-:$((90 + RANDOM % 100))}
 Xvfb "$display" -screen 0 ${PELX_SCREEN:-3840x2160}x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$console_pid" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test through ctest: the normal build, then the same suite
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded fuzzing run.
-# PELX_QUICK=1 runs the normal build's tests only.
+# PELX_QUICK=1 runs the normal build's tests only, and leaves out the soak and CPU tests
+# (label "soak"); CI runs everything.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 jobs=$(nproc)
 
 "$here/scripts/build.sh"
+if [ "${PELX_QUICK:-0}" = 1 ]; then
+    ctest --test-dir "${PELX_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs" -LE soak
+    exit 0
+fi
 ctest --test-dir "${PELX_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs"
-[ "${PELX_QUICK:-0}" = 1 ] && exit 0
 
 echo "== the same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 PELX_BUILD_DIR=$here/build-asan "$here/scripts/build.sh" -DPELX_SANITIZE=ON

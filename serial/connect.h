@@ -4,6 +4,7 @@
 // sets the line up and opens it.
 
 #include "mscomm.h"
+#include "porttext.h"
 
 namespace pelx {
 
@@ -22,13 +23,9 @@ struct ConnectResult
     QString reason; // the system's reason for OpenFailed
 };
 
-// Connects as the connect button does. Text that starts with a number (after blanks) is
-// converted with ParseNumber and ToInt16 and selects that port number; text that starts with
-// no number but names an existing serial device ("/dev/ttyUSB0", "ttyUSB0", "COM3") opens that
-// device. While a port is open nothing changes.
+// Connects as the connect button does: the port text selects a port number or a device as
+// ReadPortText reads it under the process environment, and the line is set up and opened.
+// While a port is open nothing changes.
 ConnectResult Connect(MSComm &comm, const QString &portText);
-
-// Whether `text` names a device by itself rather than a port number.
-bool NamesDevice(const QString &text);
 
 } // namespace pelx

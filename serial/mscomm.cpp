@@ -1,5 +1,8 @@
 #include "mscomm.h"
 
+#include "deviceprobe.h"
+#include "porttext.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -14,7 +17,22 @@ MSComm::MSComm(QObject *parent) : QObject(parent)
     m_quiet.setTimerType(Qt::PreciseTimer);
     connect(&m_quiet, &QTimer::timeout, this, &MSComm::raiseReceiveIfDue);
     connect(&m_port, &SerialLine::lost, this, &MSComm::onLost);
+    connect(&m_port, &SerialLine::bytesWritten, this, &MSComm::bytesTaken);
+    m_stall.setSingleShot(true);
+    connect(&m_stall, &QTimer::timeout, this, &MSComm::stallTimeout);
 }
+
+namespace {
+
+DeviceFacts FactsWithOverride(DeviceFacts facts)
+{
+    const QString text = qEnvironmentVariable("PELX_QUIET_MS");
+    if (!text.isEmpty()) // an empty variable counts as unset
+        facts.overrideText = text;
+    return facts;
+}
+
+} // namespace
 
 MSComm::~MSComm() = default;
 
@@ -49,11 +67,7 @@ void MSComm::setPortName(const QString &device)
 {
     if (m_port.isOpen())
         return;
-#ifdef Q_OS_WIN
-    m_portName = device;
-#else
-    m_portName = device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
-#endif
+    m_portName = DeviceNamed(device);
 }
 
 QString MSComm::device() const
@@ -109,8 +123,10 @@ bool MSComm::setSettings(const QString &settings)
     m_parity = parity;
     m_dataBits = static_cast<SerialLine::DataBits>(data);
     m_stopBits = stop;
-    if (m_port.isOpen())
+    if (m_port.isOpen()) {
         applySettings();
+        chooseQuietTime(); // a character takes another time now
+    }
     return true;
 }
 
@@ -139,6 +155,7 @@ bool MSComm::setPortOpen(bool open)
 {
     if (!open) {
         m_quiet.stop();
+        m_stall.stop();
         m_port.close();
         return true;
     }
@@ -164,6 +181,12 @@ bool MSComm::setPortOpen(bool open)
     }
     m_error.clear();
     m_openDevice = dev;
+    m_handed = m_taken = 0;
+    m_stallTold = false;
+    // Low latency first: an FTDI bridge then reads back a latency timer of 1 ms.
+    m_port.requestLowLatency();
+    m_facts = FactsWithOverride(ProbeDevice(dev));
+    chooseQuietTime();
     scheduleThresholdCheck();
     return true;
 }
@@ -180,14 +203,21 @@ bool MSComm::Output(std::span<const std::uint8_t> bytes)
         return false;
     }
     const auto size = static_cast<qint64>(bytes.size());
+    if (pendingBytes() + size > kMaxPendingBytes) {
+        m_error = tr("the line takes no bytes: %1 bytes still wait to be sent").arg(pendingBytes());
+        return false;
+    }
     const qint64 written = m_port.write(reinterpret_cast<const char *>(bytes.data()), size);
     if (written != size) {
         m_error = m_port.errorString();
         return false;
     }
+    m_handed += size;
     // The line may only queue on write(); flush() hands the bytes to the system now instead of
     // on some later turn of the event loop. A refused write closes the port (onLost).
     m_port.flush();
+    if (pendingBytes() > 0 && !m_stall.isActive())
+        m_stall.start(kStallMs);
     return m_port.isOpen();
 }
 
@@ -201,12 +231,42 @@ QByteArray MSComm::Input()
     return bytes;
 }
 
-int MSComm::quietMs() const
+std::chrono::microseconds MSComm::characterTime() const
 {
     const int bitsPerCharacter = 1 + m_dataBits + (m_parity == SerialLine::NoParity ? 0 : 1) +
                                  (m_stopBits == SerialLine::OneStop ? 1 : 2);
-    const int ms = (kQuietCharacters * bitsPerCharacter * 1000 + m_baud - 1) / m_baud;
-    return std::max({ms, kMinQuietMs, m_port.minimumQuietMs()});
+    return CharacterTime(m_baud, bitsPerCharacter);
+}
+
+QuietTime MSComm::quietTime() const
+{
+    if (m_port.isOpen())
+        return m_quietTime;
+    return ChooseQuietTime(FactsWithOverride(ProbeDevice(device())), characterTime());
+}
+
+void MSComm::chooseQuietTime()
+{
+    m_quietTime = ChooseQuietTime(m_facts, characterTime());
+}
+
+void MSComm::bytesTaken(qint64 bytes)
+{
+    m_taken = std::min(m_taken + bytes, m_handed);
+    if (pendingBytes() == 0) {
+        m_stall.stop();
+        m_stallTold = false;
+    } else {
+        m_stall.start(kStallMs); // progress: the device takes bytes, if slowly
+    }
+}
+
+void MSComm::stallTimeout()
+{
+    if (!m_port.isOpen() || pendingBytes() == 0 || m_stallTold)
+        return;
+    m_stallTold = true;
+    Q_EMIT lineStalled(m_openDevice, pendingBytes());
 }
 
 void MSComm::bytesArrived()
@@ -219,7 +279,7 @@ void MSComm::bytesArrived()
         raiseReceiveIfDue();
         return;
     }
-    m_quiet.start(quietMs()); // restarted by every arrival until the line is quiet
+    m_quiet.start(m_quietTime.ms); // restarted by every arrival until the line is quiet
 }
 
 void MSComm::raiseReceiveIfDue()
@@ -260,6 +320,7 @@ void MSComm::onLost()
     const QString reason = m_port.errorString();
     const QString dev = m_openDevice;
     m_quiet.stop();
+    m_stall.stop();
     m_port.close();
     m_port.clearError();
     m_error = reason;

@@ -4,6 +4,9 @@
 // operations the console uses (port number, line settings, binary input, read-all, receive
 // threshold, open, write, read, event code and the receive event). No widgets.
 
+#include "commevent.h"
+#include "quiettime.h"
+
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QProcessEnvironment>
@@ -22,19 +25,22 @@ class MSComm : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kEvReceive = 2; // CommEvent: at least RThreshold bytes are buffered
-    static constexpr int kEvNone = 0;    // CommEvent outside an event
-    // A reply is taken as complete once the line has been quiet this many character times
-    // after the threshold was reached: bytes trickle in one by one from a UART, in pieces from
-    // a FIFO (whose timeout is four character times) or a USB bridge, and a reply handed over
-    // in two events would not be recognised.
-    static constexpr int kQuietCharacters = 5;
-    static constexpr int kMinQuietMs = 10; // milliseconds: USB bridges pass bytes on in bursts
+    static constexpr int kEvReceive = kComEvReceive; // CommEvent codes, as in commevent.h
+    static constexpr int kEvNone = kComEvNone;
+    // A reply is taken as complete once the line has been quiet for the quiet time of the
+    // device (quiettime.h) after the threshold was reached: bytes trickle in one by one from a
+    // UART, in pieces from a FIFO or in packets from a USB bridge, and a reply handed over in
+    // two events would not be recognised.
     static constexpr int kMaxWaitMs = 100; // milliseconds: a line never quiet still delivers
     static constexpr int kMaxChunk = 4096; // bytes: this many are delivered without waiting
     // Bytes held for the console at most; beyond them the system's own buffer fills and the
     // sender is held back, so a flood cannot grow the console's memory without end.
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+    // Bytes handed to the port that the device has not taken yet, at most: about a second of
+    // the line at 9600 baud. A device that takes nothing (a stalled bridge) then refuses further
+    // frames instead of letting them pile up.
+    static constexpr qint64 kMaxPendingBytes = 1024;
+    static constexpr int kStallMs = 1000; // milliseconds without progress that make a stall
 
     explicit MSComm(QObject *parent = nullptr);
     ~MSComm() override;
@@ -49,7 +55,7 @@ public:
     void setCommPort(std::int16_t port);
     std::int16_t CommPort() const { return m_commPort; }
     // Selects a device by name instead of by number ("/dev/ttyUSB0", "ttyUSB0", "COM3"); the
-    // next open uses it. Cleared by setCommPort. Ignored while the port is open.
+    // next open uses DeviceNamed(device). Cleared by setCommPort. Ignored while the port is open.
     void setPortName(const QString &device);
     // The device the open port uses, or else the one the next open would use.
     QString device() const;
@@ -67,8 +73,8 @@ public:
     int InputLen() const { return m_inputLen; }
 
     // Buffered bytes that raise the receive event; 0 or less raises none. The event comes once
-    // at least this many bytes wait and the line has then been quiet for kQuietCharacters
-    // character times (or kMaxChunk bytes wait, or kMaxWaitMs has passed). Lowering it while
+    // at least this many bytes wait and the line has then been quiet for quietTime() (or
+    // kMaxChunk bytes wait, or kMaxWaitMs has passed). Lowering it while
     // enough bytes wait raises the event on the next turn of the event loop.
     void setRThreshold(int bytes);
     int RThreshold() const { return m_threshold; }
@@ -81,8 +87,17 @@ public:
 
     // Writes all bytes to the line at once, in order, without waiting for them to leave the
     // port. Returns false, writing nothing, while the port is closed, and false when the system
-    // refuses the write (the port is then closed as gone).
+    // refuses the write (the port is then closed as gone). Returns false, writing nothing, while
+    // the device has not taken so many earlier bytes that these would pass kMaxPendingBytes.
     bool Output(std::span<const std::uint8_t> bytes);
+    // Bytes handed to the port by Output that the system has not taken from it yet.
+    qint64 pendingBytes() const { return m_handed - m_taken; }
+
+    // The quiet time that ends a reply, and why: chosen when the port opens, from what the
+    // system says about the device (after asking it for low latency) and PELX_QUIET_MS. While
+    // the port is closed, the time the device of the next open would get, learned without
+    // opening it.
+    QuietTime quietTime() const;
 
     // Removes and returns the buffered bytes in arrival order (all, or InputLen of them).
     QByteArray Input();
@@ -95,12 +110,18 @@ Q_SIGNALS:
     // The open port failed (device unplugged, other end gone, write refused): it has been
     // closed. Emitted once per loss, with the system's reason.
     void portLost(const QString &device, const QString &reason);
+    // The open port's device has taken none of `pending` bytes for kStallMs (a stalled bridge,
+    // a line held by flow control). Emitted once per stall; the port stays open.
+    void lineStalled(const QString &device, qint64 pending);
 
 private:
     void bytesArrived();
     void raiseReceiveIfDue();
     void scheduleThresholdCheck();
-    int quietMs() const;
+    void chooseQuietTime();
+    std::chrono::microseconds characterTime() const;
+    void bytesTaken(qint64 bytes);
+    void stallTimeout();
     void onLost();
     bool applySettings();
 
@@ -121,6 +142,12 @@ private:
     QTimer m_quiet;             // runs only while bytes past the threshold wait for quiet
     QDeadlineTimer m_waitLimit; // when they are delivered even if the line is not quiet
     QString m_error;
+    DeviceFacts m_facts; // what was learned about the open port's device
+    QuietTime m_quietTime;
+    qint64 m_handed = 0; // bytes handed to the open port by Output
+    qint64 m_taken = 0;  // of them, taken by the system (bytesWritten)
+    QTimer m_stall;      // runs while handed bytes wait; restarted by progress
+    bool m_stallTold = false;
 };
 
 } // namespace pelx

@@ -1,5 +1,6 @@
 #include "receivehandler.h"
 
+#include "commandcodes.h"
 #include "fieldconversions.h"
 
 #include <array>
@@ -9,7 +10,6 @@ namespace pelx {
 
 namespace {
 
-constexpr int kNormalThreshold = 7; // bytes: the shortest reply the board sends
 constexpr std::uint8_t kStrayFF = 0xFF;
 
 // HexText of every byte value with its trailing blank, built once so that logging a chunk
@@ -45,7 +45,7 @@ ReceiveHandler::ReceiveHandler(Wiring wiring) : m_wiring(std::move(wiring))
 
 void ReceiveHandler::OnComm()
 {
-    if (m_wiring.commEvent() != kEvReceive)
+    if (m_wiring.commEvent() != kComEvReceive)
         return;
 
     const QByteArray input = m_wiring.input();
@@ -65,7 +65,7 @@ void ReceiveHandler::OnComm()
             chunk = chunk.subspan(1);
         // Whatever raised the threshold before (a read-back request), replies are taken from
         // the normal length on from here.
-        m_wiring.setRThreshold(kNormalThreshold);
+        m_wiring.setRThreshold(code::kNormalThreshold);
     }
 
     // The log shows the chunk in full before any reply rule acts on it.

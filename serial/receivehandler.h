@@ -4,6 +4,8 @@
 // one receive chunk, which is logged whole and then handed to the reply decoder. No widgets and
 // no port of its own: everything it reads or changes goes through the functions it is given.
 
+#include "commevent.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -34,7 +36,7 @@ public:
 
     // The port's event. Anything but a receive event is ignored without reading the port.
     // A receive event reads all buffered bytes as one chunk; on the first one of the run it
-    // drops byte 0 when the chunk begins FF FF and sets the threshold to 7; then it logs the
+    // drops byte 0 when the chunk begins FF FF and sets the threshold to code::kNormalThreshold (7); then it logs the
     // whole chunk and, when it holds 2 bytes or more, decodes it. A chunk of any length is
     // logged and decoded whole, the 256 bytes the board can send and more. An event that finds
     // no byte waiting changes nothing.
@@ -42,8 +44,6 @@ public:
 
     // 0 until the first receive event with bytes, 1 from then on; never cleared.
     std::int16_t flag_j = 0;
-
-    static constexpr int kEvReceive = 2; // CommEvent code: RThreshold bytes are buffered
 
 private:
     Wiring m_wiring;

@@ -5,25 +5,12 @@
 // serialline_win.cpp over the Win32 communications API. No widgets, no reply logic.
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 namespace pelx {
-
-// One serial port present on this system, as the port tooltip lists it.
-struct PortListing
-{
-    QString portName;       // "ttyUSB0", "COM3"
-    QString systemLocation; // "/dev/ttyUSB0", "\\.\COM3"
-    QString description;    // empty when the system does not know it
-    QString manufacturer;   // empty when the system does not know it
-};
-
-// The serial ports the system knows of right now (pseudo-terminals are not among them).
-QList<PortListing> AvailablePorts();
 
 class SerialLine : public QObject
 {
@@ -65,9 +52,9 @@ public:
     QString errorString() const;
     void clearError();
 
-    // The shortest quiet time, in milliseconds, after which a reply on this line may be taken as
-    // complete: what is known of how the device passes bytes on, 0 when nothing is.
-    int minimumQuietMs() const;
+    // Asks the driver of the open device to pass received bytes on at once; true when it took
+    // the request (Linux: a USB bridge then runs its latency timer at 1 ms).
+    bool requestLowLatency();
 
 Q_SIGNALS:
     // New bytes are available.

@@ -1,8 +1,14 @@
 // SerialLine over QSerialPort, for the systems Qt Serial Port serves (Linux).
 #include "serialline.h"
 
+#include "portlisting.h"
+
+#include "deviceprobe.h"
+
 #include <QSerialPort>
 #include <QSerialPortInfo>
+
+#include <cerrno>
 
 namespace pelx {
 
@@ -25,12 +31,20 @@ SerialLine::SerialLine(QObject *parent) : QObject(parent), d(std::make_unique<Pr
     connect(&d->port, &QSerialPort::readyRead, this, &SerialLine::readyRead);
     connect(&d->port, &QSerialPort::bytesWritten, this, &SerialLine::bytesWritten);
     connect(&d->port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if ((e != QSerialPort::ResourceError && e != QSerialPort::ReadError &&
+             e != QSerialPort::WriteError) ||
+            !d->port.isOpen())
+            return;
+        // A full system buffer (reported as a resource error with the system's EAGAIN text)
+        // means that the device takes nothing for now, not that it has gone: the bytes stay
+        // queued and go out once it takes them again, or the owner tells of the stall.
+        if (d->port.errorString() == qt_error_string(EAGAIN)) {
+            d->port.clearError();
+            return;
+        }
         // A device that has gone keeps reporting read errors in a tight loop until it is
         // closed; the owner closes it on the first one.
-        if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
-             e == QSerialPort::WriteError) &&
-            d->port.isOpen())
-            Q_EMIT lost();
+        Q_EMIT lost();
     });
 }
 
@@ -110,9 +124,9 @@ void SerialLine::clearError()
     d->port.clearError();
 }
 
-int SerialLine::minimumQuietMs() const
+bool SerialLine::requestLowLatency()
 {
-    return 0;
+    return RequestLowLatency(d->port);
 }
 
 } // namespace pelx

@@ -4,6 +4,8 @@
 // polling and no thread of our own. Writes are overlapped too and never block the window.
 #include "serialline.h"
 
+#include "portlisting.h"
+
 #include <QWinEventNotifier>
 
 #include <algorithm>
@@ -22,10 +24,6 @@ namespace {
 // is full); it never completes without a byte. Well under the quiet time that ends a reply.
 constexpr DWORD kReadIntervalMs = 5;
 constexpr DWORD kDriverQueueBytes = 4096;
-// The latency of a USB bridge behind a COM port cannot be learned through the communications
-// API, and bridges hand bytes over on a timer of up to 16 ms by default: a reply is taken as
-// complete only after this much quiet.
-constexpr int kUnlearnedLatencyQuietMs = 30;
 
 QString SystemMessage(DWORD code)
 {
@@ -293,7 +291,8 @@ bool SerialLine::setLineSettings(qint32 baud, Parity parity, DataBits dataBits, 
     DCB dcb{};
     dcb.DCBlength = sizeof(dcb);
     if (!isOpen() || !GetCommState(d->handle, &dcb)) {
-        d->error = isOpen() ? SystemMessage(GetLastError()) : QStringLiteral("the port is not open");
+        d->error =
+            isOpen() ? SystemMessage(GetLastError()) : QStringLiteral("the port is not open");
         return false;
     }
     static constexpr BYTE parities[] = {NOPARITY, EVENPARITY, ODDPARITY, MARKPARITY, SPACEPARITY};
@@ -380,9 +379,11 @@ void SerialLine::clearError()
     d->error.clear();
 }
 
-int SerialLine::minimumQuietMs() const
+bool SerialLine::requestLowLatency()
 {
-    return kUnlearnedLatencyQuietMs;
+    // The communications API has no such request; a bridge's latency is a setting of its
+    // driver (Device Manager, the port's advanced properties).
+    return false;
 }
 
 } // namespace pelx

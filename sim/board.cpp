@@ -62,8 +62,19 @@ std::optional<FrameScanner::Item> FrameScanner::next()
     return Item{f, {}, false};
 }
 
-Board::Board(const Parameters &parameters, QString statePath, ReplyLine &line, QObject *parent)
-    : QObject(parent), m_p(parameters), m_statePath(std::move(statePath)), m_line(line)
+Board::Board(const Parameters &parameters, const QString &statePath, ReplyLine &line,
+             QObject *parent)
+    : Board(
+          parameters,
+          statePath.isEmpty() ? ParameterStore{} : ParameterStore{[statePath](const Parameters &p) {
+              return saveParameters(statePath, p);
+          }},
+          [&line](const QByteArray &reply) { line.send(reply); }, parent)
+{
+}
+
+Board::Board(const Parameters &parameters, ParameterStore store, ReplySink send, QObject *parent)
+    : QObject(parent), m_p(parameters), m_store(std::move(store)), m_send(std::move(send))
 {
     connect(&m_axis, &Axis::stopped, this, [](std::int64_t position, bool reached) {
         logLine(QStringLiteral("axis stopped at %1, %2")
@@ -95,7 +106,30 @@ void Board::reply(std::uint8_t byte2, std::uint8_t byte3, std::uint8_t code, std
         code::kHeader0, code::kReplyHeader1, byte2, byte3, code, p5, p6, p7, p8};
     QByteArray r(reinterpret_cast<const char *>(b), 9);
     r.append(static_cast<char>(sumOf(b, 9)));
-    m_line.send(r);
+    m_send(r);
+}
+
+template <typename T> void Board::take(const char *key, T &field, T value)
+{
+    if (!m_refused.contains(QLatin1String(key))) {
+        field = value;
+        return;
+    }
+    if (field != value)
+        logLine(QStringLiteral("refuses %1 %2: keeps %3")
+                    .arg(QLatin1String(key))
+                    .arg(static_cast<qulonglong>(value))
+                    .arg(static_cast<qulonglong>(field)));
+}
+
+bool Board::setRefused(const QStringList &keys)
+{
+    const QStringList known = parameterKeys();
+    for (const QString &k : keys)
+        if (!known.contains(k) || k == QLatin1String("id"))
+            return false;
+    m_refused = keys;
+    return true;
 }
 
 double Board::pulsesPerSecond() const
@@ -142,21 +176,22 @@ void Board::handle(const CommandFrame &f)
     };
     switch (c) {
     case code::MotorSetup:
-        m_p.subdivision = word(5);
-        m_p.angleCode = f[7];
+        take("subdivision", m_p.subdivision, word(5));
+        take("angle_code", m_p.angleCode, f[7]);
         return echo();
     case code::QueryDone:
         return reply(m_p.id, channel, c, m_axis.reached() ? 1 : 0, m_axis.isMoving() ? 1 : 0, 0, 0);
     case code::SetDistance:
-        m_p.distance = static_cast<std::uint32_t>(f[5] | (f[6] << 8) | (f[7] << 16));
+        take("distance", m_p.distance,
+             static_cast<std::uint32_t>(f[5] | (f[6] << 8) | (f[7] << 16)));
         return echo();
     case code::SetStartFrequency:
-        m_p.direction = f[5];
-        m_p.startFrequency = word(6);
+        take("direction", m_p.direction, f[5]);
+        take("start_frequency", m_p.startFrequency, word(6));
         return echo();
     case code::SetSpeed:
-        m_p.rampFrequency = word(5);
-        m_p.speed = word(7);
+        take("ramp_frequency", m_p.rampFrequency, word(5));
+        take("speed", m_p.speed, word(7));
         return echo();
     case code::Stop:
         logLine(m_p.stopMode == 2 ? QStringLiteral("axis: immediate stop")
@@ -184,32 +219,31 @@ void Board::handle(const CommandFrame &f)
         return echo();
     }
     case code::SetRunMode:
-        m_p.runMode = f[5];
+        take("run_mode", m_p.runMode, f[5]);
         return echo();
     case code::SetStopMode:
-        m_p.stopMode = f[5];
+        take("stop_mode", m_p.stopMode, f[5]);
         return echo();
     case code::SetHoming:
         // Answered with the value in byte 6 and 0 in byte 5: the input-status answer shares
         // code 0C, and a reader that takes byte 5 as the I/O function must not see 8 or 9 here.
-        m_p.homing = f[5];
+        take("homing", m_p.homing, f[5]);
         return reply(m_p.id, channel, c, 0, m_p.homing, 0, 0);
     case code::SetTriggerMode:
-        m_p.triggerMode = f[5];
+        take("trigger_mode", m_p.triggerMode, f[5]);
         return echo();
     case code::SaveParameters:
-        if (!m_statePath.isEmpty()) {
-            const QString error = saveParameters(m_statePath, m_p);
+        if (m_store) {
+            const QString error = m_store(m_p);
             if (!error.isEmpty()) {
-                logLine(
-                    QStringLiteral("saving to %1 failed: %2; no answer").arg(m_statePath, error));
+                logLine(QStringLiteral("saving failed: %1; no answer").arg(error));
                 return;
             }
-            logLine(QStringLiteral("parameters saved to %1").arg(m_statePath));
+            logLine(QStringLiteral("parameters saved"));
         }
         return echo();
     case code::ReadParameters:
-        return m_line.send(parameterBlock(m_p));
+        return m_send(parameterBlock(m_p));
     default:
         logLine(QStringLiteral("unknown code %1: no answer").arg(c));
         return;

@@ -14,9 +14,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace pelx::sim {
@@ -53,8 +55,16 @@ class Board : public QObject
     Q_OBJECT
 
 public:
+    // Stores the parameters on SaveParameters; returns an empty string or the reason it failed.
+    using ParameterStore = std::function<QString(const Parameters &)>;
+    // Puts one whole reply on the line.
+    using ReplySink = std::function<void(const QByteArray &)>;
+
     // statePath: where SaveParameters writes; empty keeps saves in memory only.
-    Board(const Parameters &parameters, QString statePath, ReplyLine &line,
+    Board(const Parameters &parameters, const QString &statePath, ReplyLine &line,
+          QObject *parent = nullptr);
+    // A board whose saves go to `store` (none: in memory only) and whose replies go to `send`.
+    Board(const Parameters &parameters, ParameterStore store, ReplySink send,
           QObject *parent = nullptr);
 
     // Bytes the console wrote, in any pieces.
@@ -67,6 +77,12 @@ public:
 
     Axis &axis() { return m_axis; }
 
+    // Parameters (state-file keys such as "speed", never "id") that the board acknowledges but
+    // does not take: it keeps its old value, as a board that ignores a value out of its own
+    // limits does. Returns false, changing nothing, for an unknown key.
+    bool setRefused(const QStringList &keys);
+    QStringList refused() const { return m_refused; }
+
     // The whole state on one line of key=value pairs.
     QString stateLine() const;
 
@@ -75,12 +91,14 @@ private:
     void handleIo(const CommandFrame &f);
     void reply(std::uint8_t byte2, std::uint8_t byte3, std::uint8_t code, std::uint8_t p5,
                std::uint8_t p6, std::uint8_t p7, std::uint8_t p8);
+    template <typename T> void take(const char *key, T &field, T value);
     double pulsesPerSecond() const;
     std::uint8_t inputStatus(bool first, bool second) const;
 
     Parameters m_p;
-    QString m_statePath;
-    ReplyLine &m_line;
+    ParameterStore m_store;
+    ReplySink m_send;
+    QStringList m_refused;
     FrameScanner m_scanner;
     Axis m_axis;
     bool m_led = false;

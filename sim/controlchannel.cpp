@@ -19,6 +19,8 @@ const char kHelp[] = R"(commands, one per line:
   i1 on|off, i2 on|off     set an input active or not
   limits FORWARD REVERSE   positions in pulses where IN3 and IN4 close (FORWARD > REVERSE)
   drop P, corrupt P, split P  set a fault chance of the replies, 0..1
+  refuse KEY...|none       acknowledge but do not take these parameters (state-file keys)
+  board K                  on a bus: the following commands act on the K-th board of --ids
   state                    print the whole state on one line
   help                     this text
 ok help)";
@@ -26,7 +28,7 @@ ok help)";
 } // namespace
 
 ControlChannel::ControlChannel(int fd, Board &board, ReplyLine &line, QObject *parent)
-    : QObject(parent), m_fd(fd), m_board(board), m_line(line),
+    : QObject(parent), m_fd(fd), m_board(&board), m_line(line),
       m_notifier(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read))
 {
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &ControlChannel::readable);
@@ -77,7 +79,7 @@ QString ControlChannel::execute(const QString &line)
         const QString value = words.value(1).toLower();
         if (words.size() != 2 || (value != QLatin1String("on") && value != QLatin1String("off")))
             return error(QStringLiteral("expected on or off"));
-        m_board.setInput(in.input, value == QLatin1String("on"));
+        m_board->setInput(in.input, value == QLatin1String("on"));
         return QStringLiteral("ok %1 %2").arg(command, value);
     }
 
@@ -87,7 +89,7 @@ QString ControlChannel::execute(const QString &line)
         const qlonglong forward = words.value(1).toLongLong(&forwardOk);
         const qlonglong reverse = words.value(2).toLongLong(&reverseOk);
         if (words.size() != 3 || !forwardOk || !reverseOk ||
-            !m_board.axis().setLimits(forward, reverse))
+            !m_board->axis().setLimits(forward, reverse))
             return error(QStringLiteral("expected two positions, forward above reverse"));
         return QStringLiteral("ok limits %1 %2").arg(forward).arg(reverse);
     }
@@ -105,8 +107,27 @@ QString ControlChannel::execute(const QString &line)
         return QStringLiteral("ok %1 %2").arg(command).arg(p);
     }
 
+    if (command == QLatin1String("refuse") && words.size() >= 2) {
+        const QStringList keys =
+            words.size() == 2 && words[1] == QLatin1String("none") ? QStringList{} : words.mid(1);
+        if (!m_board->setRefused(keys))
+            return error(QStringLiteral("expected state-file keys other than id, or none"));
+        return QStringLiteral("ok refuse %1")
+            .arg(keys.isEmpty() ? QStringLiteral("none") : keys.join(u' '));
+    }
+
+    if (command == QLatin1String("board") && words.size() == 2) {
+        bool ok = false;
+        const int k = words[1].toInt(&ok);
+        Board *b = ok && m_select ? m_select(k) : nullptr;
+        if (!b)
+            return error(QStringLiteral("no such board on the bus"));
+        m_board = b;
+        return QStringLiteral("ok board %1").arg(k);
+    }
+
     if (command == QLatin1String("state") && words.size() == 1)
-        return m_board.stateLine();
+        return m_board->stateLine();
     if (command == QLatin1String("help") && words.size() == 1)
         return QString::fromLatin1(kHelp);
     return error(QStringLiteral("unknown command (try help)"));

@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace pelx::sim {
@@ -28,11 +29,16 @@ public:
     // Carries out one command line and returns its answer (without the final line feed).
     QString execute(const QString &line);
 
+    // On a bus: `board K` makes the following commands act on the board that `select` returns
+    // for K (1 = the first of --ids); a null board refuses K.
+    void setBoardSelector(std::function<Board *(int)> select) { m_select = std::move(select); }
+
 private:
     void readable();
 
     int m_fd;
-    Board &m_board;
+    Board *m_board;
+    std::function<Board *(int)> m_select;
     ReplyLine &m_line;
     QByteArray m_pending; // a command line not yet ended by a line feed
     std::unique_ptr<QSocketNotifier> m_notifier;

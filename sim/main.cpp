@@ -2,6 +2,7 @@
 // tests and scripts can be run against the wire protocol without hardware.
 
 #include "board.h"
+#include "bus.h"
 #include "controlchannel.h"
 #include "parameters.h"
 #include "pseudoterminal.h"
@@ -79,6 +80,20 @@ std::optional<double> chanceOption(const QCommandLineParser &parser, const QStri
     return p;
 }
 
+// "1,2,7": IDs 0..255, at least one, repeats allowed (two boards sharing an ID).
+std::optional<std::vector<std::uint8_t>> parseIdList(const QString &text)
+{
+    std::vector<std::uint8_t> ids;
+    for (const QString &part : text.split(u',')) {
+        bool ok = false;
+        const uint id = part.trimmed().toUInt(&ok);
+        if (!ok || id > 255)
+            return std::nullopt;
+        ids.push_back(static_cast<std::uint8_t>(id));
+    }
+    return ids;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -116,11 +131,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption splitOption(
         QStringLiteral("split"), QStringLiteral("Chance 0..1 that a reply is sent in two parts."),
         QStringLiteral("p"));
+    const QCommandLineOption latencyOption(
+        QStringLiteral("latency"),
+        QStringLiteral("Deliver like a USB bridge: replies at 9600-baud byte time, handed over "
+                       "every MS milliseconds (0..1000, default 0: off)."),
+        QStringLiteral("ms"));
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("Seed of the fault draws (default random)."),
                                         QStringLiteral("n"));
+    const QCommandLineOption idsOption(
+        QStringLiteral("ids"),
+        QStringLiteral("Play a bus of several boards with these IDs, e.g. 1,2,7."),
+        QStringLiteral("list"));
     parser.addOptions({linkOption, idOption, stateOption, paceOption, firstFfOption, dropOption,
-                       corruptOption, splitOption, seedOption});
+                       corruptOption, splitOption, latencyOption, seedOption, idsOption});
     parser.process(app);
 
     if (!parser.isSet(linkOption))
@@ -137,6 +161,13 @@ int main(int argc, char *argv[])
     faults.drop = *drop;
     faults.corrupt = *corrupt;
     faults.split = *split;
+    if (parser.isSet(latencyOption)) {
+        bool ok = false;
+        const int ms = parser.value(latencyOption).toInt(&ok);
+        if (!ok || ms < 0 || ms > 1000)
+            return fail(QStringLiteral("--latency takes milliseconds from 0 to 1000"));
+        faults.latency = std::chrono::milliseconds(ms);
+    }
 
     std::uint32_t seed = std::random_device{}();
     if (parser.isSet(seedOption)) {
@@ -147,8 +178,22 @@ int main(int argc, char *argv[])
     }
 
     const QString statePath = parser.value(stateOption);
+    std::vector<Parameters> busBoards;
+    if (parser.isSet(idsOption)) {
+        if (parser.isSet(idOption))
+            return fail(QStringLiteral("--id and --ids exclude each other"));
+        const auto ids = parseIdList(parser.value(idsOption));
+        if (!ids)
+            return fail(QStringLiteral("--ids takes IDs 0..255 separated by commas"));
+        const BusLoadResult loaded = loadBusParameters(statePath, static_cast<int>(ids->size()));
+        if (!loaded.boards)
+            return fail(QStringLiteral("cannot use %1: %2").arg(statePath, loaded.error));
+        busBoards = *loaded.boards;
+        for (std::size_t i = 0; i < ids->size(); ++i)
+            busBoards[i].id = (*ids)[i];
+    }
     Parameters parameters;
-    if (!statePath.isEmpty()) {
+    if (!statePath.isEmpty() && busBoards.empty()) {
         const LoadResult loaded = loadParameters(statePath);
         if (!loaded.parameters)
             return fail(QStringLiteral("cannot use %1: %2").arg(statePath, loaded.error));
@@ -174,18 +219,31 @@ int main(int argc, char *argv[])
         return fail(error);
 
     ReplyLine line(pty->masterFd(), faults, seed);
-    Board board(parameters, statePath, line);
+    std::unique_ptr<Bus> bus;
+    std::unique_ptr<Board> single;
+    if (!busBoards.empty())
+        bus = std::make_unique<Bus>(busBoards, statePath, line);
+    else
+        single = std::make_unique<Board>(parameters, statePath, line);
+    Board &board = bus ? bus->board(0) : *single;
 
     QSocketNotifier received(pty->masterFd(), QSocketNotifier::Read);
-    QObject::connect(&received, &QSocketNotifier::activated, &board, [&] {
+    QObject::connect(&received, &QSocketNotifier::activated, &app, [&] {
         char buffer[4096];
         const ssize_t n = ::read(pty->masterFd(), buffer, sizeof buffer);
-        if (n > 0)
-            board.receive(QByteArrayView(buffer, n));
+        if (n <= 0)
+            return;
+        if (bus)
+            bus->receive(QByteArrayView(buffer, n));
+        else
+            single->receive(QByteArrayView(buffer, n));
     });
 
     // Without a terminal or pipe on stdin (a service, CI) the channel just sees its end at once.
     ControlChannel control(STDIN_FILENO, board, line);
+    if (bus)
+        control.setBoardSelector(
+            [&](int k) { return k >= 1 && k <= bus->size() ? &bus->board(k - 1) : nullptr; });
 
     QSocketNotifier signalled(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalled, &QSocketNotifier::activated, &app, [&] {
@@ -196,7 +254,7 @@ int main(int argc, char *argv[])
     });
 
     logLine(QStringLiteral("board ID %1 on %2, link %3, seed %4")
-                .arg(parameters.id)
+                .arg(bus ? parser.value(idsOption) : QString::number(parameters.id))
                 .arg(pty->slavePath(), parser.value(linkOption))
                 .arg(seed));
     outputLine(QStringLiteral("ready %1").arg(pty->slavePath()));

@@ -97,6 +97,14 @@ QByteArray parameterBlock(const Parameters &p)
     return b;
 }
 
+QStringList parameterKeys()
+{
+    QStringList keys;
+    for (const Key &k : kKeys)
+        keys << QString::fromLatin1(k.name);
+    return keys;
+}
+
 QByteArray parametersText(const Parameters &p)
 {
     QByteArray text = "# pelx-board-sim stored parameters\n";

@@ -4,8 +4,11 @@
 // defaults, the parameter block that answers ReadParameters, and the key=value text file that
 // SaveParameters writes so that a restarted board keeps them.
 
+#include "commandcodes.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -32,12 +35,15 @@ struct Parameters
     bool operator==(const Parameters &) const = default;
 };
 
-inline constexpr int kParameterBlockSize = 37; // bytes of the ReadParameters answer
+using code::kParameterBlockSize; // bytes of the ReadParameters answer
 
 // The 37-byte answer to ReadParameters: FF EF, ID, channel 3, code 0F, then the fields at the
 // offsets the console reads (low byte first), unused bytes 0, last byte the sum of bytes 0..35
 // modulo 256.
 QByteArray parameterBlock(const Parameters &p);
+
+// The keys of the parameter file, in its order ("id", "subdivision", "angle_code", …).
+QStringList parameterKeys();
 
 // The parameters as key=value lines, one key per line, in a fixed order.
 QByteArray parametersText(const Parameters &p);

@@ -53,38 +53,71 @@ void ReplyLine::send(QByteArray reply)
         notes += QStringLiteral(" (split after %1 bytes)").arg(firstPart);
     }
     logLine(QStringLiteral("tx %1%2").arg(hexBytes(reply), notes));
-    m_queue.push_back(Chunk{reply.left(firstPart), {}, {}, 0});
+    const Clock::time_point now = Clock::now();
+    m_queue.push_back(Chunk{reply.left(firstPart), {}, now, {}, 0});
     if (firstPart < reply.size())
-        m_queue.push_back(Chunk{reply.mid(firstPart), kSplitPause, {}, 0});
+        m_queue.push_back(Chunk{reply.mid(firstPart), kSplitPause, now, {}, 0});
     pump();
+}
+
+ReplyLine::Clock::time_point ReplyLine::lastTick(Clock::time_point t) const
+{
+    return m_epoch + (t - m_epoch) / m_faults.latency * m_faults.latency;
+}
+
+ReplyLine::Clock::time_point ReplyLine::nextTick(Clock::time_point t) const
+{
+    const Clock::time_point before = lastTick(t);
+    return before == t ? t : before + m_faults.latency;
 }
 
 void ReplyLine::pump()
 {
     m_timer.stop();
     const Clock::time_point now = Clock::now();
+    const bool bridged = m_faults.latency.count() > 0;
+    const bool paced = m_faults.pace || bridged;
+    // Through a bridge, what the console gets is what had arrived at the bridge's last tick.
+    const Clock::time_point handedAt = bridged ? lastTick(now) : now;
+    const auto wakeAt = [&](Clock::time_point t) {
+        m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(t - now));
+    };
     while (!m_queue.empty()) {
         Chunk &front = m_queue.front();
         if (!front.startAt)
-            front.startAt = std::max(now, m_lineFreeAt) + front.pauseBefore;
+            front.startAt = std::max(front.queuedAt, m_lineFreeAt) + front.pauseBefore;
         const Clock::time_point start = *front.startAt;
         if (now < start) {
-            m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(start - now));
+            if (bridged)
+                wakeAt(nextTick(start + kByteTime));
+            else
+                wakeAt(start);
             break;
         }
         qsizetype due = front.bytes.size();
-        if (m_faults.pace)
+        if (bridged) // a byte has arrived once its last bit has
+            due = handedAt < start ? 0 : std::min<qsizetype>(due, (handedAt - start) / kByteTime);
+        else if (paced)
             due = std::min<qsizetype>(due, (now - start) / kByteTime + 1);
         if (due > front.released) {
             m_out.append(front.bytes.mid(front.released, due - front.released));
             front.released = due;
+            // A board process held up by a busy machine hands over later than a bridge would;
+            // said in the log, so that a test can tell the line's fault from the console's.
+            if (bridged && now - handedAt > kLateHandover)
+                logLine(QStringLiteral("tx handed over late: %1 ms after the tick")
+                            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(now - handedAt)
+                                     .count()));
         }
         if (front.released < front.bytes.size()) {
             const Clock::time_point next = start + front.released * kByteTime;
-            m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
+            if (bridged)
+                wakeAt(nextTick(next + kByteTime));
+            else
+                wakeAt(next);
             break;
         }
-        if (m_faults.pace)
+        if (paced)
             m_lineFreeAt = start + front.bytes.size() * kByteTime;
         else
             m_lineFreeAt = start;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The board's transmit side: takes whole replies, applies the realism switches (an extra 0xFF
-// before the first reply, dropped, corrupted and split replies, 9600-baud pacing) and writes the
-// bytes to the pseudo-terminal's master side without blocking. While nothing is queued no timer
-// runs.
+// before the first reply, dropped, corrupted and split replies, 9600-baud pacing, delivery in
+// packets like a USB bridge) and writes the bytes to the pseudo-terminal's master side without
+// blocking. While nothing is queued no timer runs.
 
 #include <QByteArray>
 #include <QObject>
@@ -26,6 +26,10 @@ struct LineFaults
     double drop = 0;      // chance that a reply is not sent at all
     double corrupt = 0;   // chance that one byte of a reply is changed
     double split = 0;     // chance that a reply goes out in two parts with a pause between
+    // Like a USB bridge on its latency timer: the bytes are paced at 9600 baud, and every
+    // `latency` what has arrived by then is handed over in one piece, on a clock that runs
+    // from the start of the program, so that the pieces fall anywhere in a reply. 0: off.
+    std::chrono::milliseconds latency{0};
 };
 
 class ReplyLine : public QObject
@@ -36,6 +40,7 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::nanoseconds kByteTime{1'041'667}; // 10 bits at 9600 baud
     static constexpr std::chrono::milliseconds kSplitPause{30};     // between the parts of a split
+    static constexpr std::chrono::milliseconds kLateHandover{5};    // logged beyond this
 
     // Writes to fd, which must be non-blocking and stay open as long as this object. The seed
     // makes the faults repeatable.
@@ -51,11 +56,14 @@ private:
     {
         QByteArray bytes;
         std::chrono::nanoseconds pauseBefore{0};
+        Clock::time_point queuedAt;
         std::optional<Clock::time_point> startAt; // set once the chunk is first in the queue
         qsizetype released = 0;                   // bytes handed to the kernel so far
     };
 
     bool chance(double p);
+    Clock::time_point lastTick(Clock::time_point t) const;
+    Clock::time_point nextTick(Clock::time_point t) const;
     void pump();
     void flush();
 
@@ -66,6 +74,7 @@ private:
     std::deque<Chunk> m_queue;
     QByteArray m_out; // released bytes the kernel has not taken yet
     Clock::time_point m_lineFreeAt{};
+    const Clock::time_point m_epoch = Clock::now(); // a tick of the latency clock
     QTimer m_timer;
     QSocketNotifier m_writable;
 };

@@ -18,10 +18,26 @@ endif()
 # would measure nothing fails here. Targets are printed, never asserted.
 if(TARGET pelx-bench-endtoend)
     add_test(NAME bench_endtoend COMMAND pelx-bench-endtoend --json --clicks 50 --roundtrips 10
-             --ingest-bytes 100000 --samples 10 --idle-seconds 0.2)
+             --ingest-bytes 100000 --samples 10 --idle-seconds 0.2
+             --event-samples 3 --event-period-ms 30)
     set_tests_properties(bench_endtoend PROPERTIES
         LABELS bench
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_OFFSCREEN_NO_GLX=1"
+        FAIL_REGULAR_EXPRESSION "\"error\":"
+        TIMEOUT 300)
+endif()
+
+# The same on a real X server with the xcb platform, where painting and flushing cost what they
+# cost on an operator's machine.
+find_program(PELX_XVFB_RUN xvfb-run)
+if(TARGET pelx-bench-endtoend AND PELX_XVFB_RUN)
+    add_test(NAME bench_endtoend_xcb
+             COMMAND ${PELX_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+                     $<TARGET_FILE:pelx-bench-endtoend> --mode xcb --json --clicks 50
+                     --roundtrips 10 --ingest-bytes 100000 --samples 10 --idle-seconds 0.2
+                     --event-samples 3 --event-period-ms 30)
+    set_tests_properties(bench_endtoend_xcb PROPERTIES
+        LABELS bench
         FAIL_REGULAR_EXPRESSION "\"error\":"
         TIMEOUT 300)
 endif()

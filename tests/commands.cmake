@@ -1,1 +1,2 @@
 pelx_add_test(commandhandlers SOURCES tst_commandhandlers.cpp modulebench.h LIBS pelx_protocol)
+pelx_add_test(framemeaning SOURCES tst_framemeaning.cpp modulebench.h fieldname.h LIBS pelx_protocol)

@@ -20,7 +20,7 @@ struct ModuleBench
     pelx::Module1 module{{
         .output = [this](const pelx::Frame &f) -> std::optional<pelx::Refusal> {
             if (!portOpen)
-                return pelx::Refusal{pelx::Refusal::Reason::PortClosed, pelx::Field::DeviceId, {}};
+                return pelx::Refusal::PortClosed();
             written.push_back(f);
             return std::nullopt;
         },

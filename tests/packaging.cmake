@@ -1,10 +1,18 @@
-# What leaves the build: the installed tree, the Debian package, the program file's icon and the
-# Windows version record. Shell checks in tst_packaging.sh, labelled "packaging".
+# What leaves the build: the installed tree with its documents and AppStream metadata, the Debian
+# package and lintian's verdict on it, the program file's icon and the Windows version record.
+# Shell checks in tst_packaging.sh, labelled "packaging".
 set(pelx_packaging_check ${CMAKE_CURRENT_SOURCE_DIR}/tst_packaging.sh)
 
-# Installing and packaging need a complete build; this brings the program up to date first.
+# Installing and packaging need a complete build; this brings the program and the files made
+# beside it (manual page, changelog, AppStream metadata) up to date first.
+set(pelx_packaged_targets pelx-console pelx pelx-console-package-files)
+foreach(page IN ITEMS pelx-console-manpage pelx-manpage)
+    if(TARGET ${page})
+        list(APPEND pelx_packaged_targets ${page})
+    endif()
+endforeach()
 add_test(NAME packaging_build
-         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target pelx-console)
+         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${pelx_packaged_targets})
 set_tests_properties(packaging_build PROPERTIES FIXTURES_SETUP pelx_program_built)
 
 add_test(NAME packaging_install
@@ -14,6 +22,12 @@ add_test(NAME packaging_deb
 set_tests_properties(packaging_install packaging_deb PROPERTIES
                      FIXTURES_REQUIRED pelx_program_built)
 
+if(PELX_SUBSET_FONTS)
+    add_test(NAME packaging_fonts
+             COMMAND ${pelx_packaging_check} fonts ${PROJECT_BINARY_DIR}/console/fonts)
+    set_tests_properties(packaging_fonts PROPERTIES FIXTURES_REQUIRED pelx_program_built
+                         LABELS packaging SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
 add_test(NAME packaging_icon COMMAND ${pelx_packaging_check} icon ${PROJECT_SOURCE_DIR})
 add_test(NAME packaging_windows_resource
          COMMAND ${pelx_packaging_check} rc ${PROJECT_BINARY_DIR}/app/pelx-console.rc

@@ -4,6 +4,7 @@
 
 #include "boardprocess.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void faultSwitches_data();
     void faultSwitches();
     void dropLosesReply();
+    void deliveryInPieces_data();
+    void deliveryInPieces();
     void linkLifecycle_data();
     void linkLifecycle();
     void keepsWorkingAfterReopenAndEndOfInput();
@@ -309,6 +312,18 @@ void tst_BoardSim::refusesToStart_data()
         << QString() << QByteArray() << QStringList{QStringLiteral("--drop"), QStringLiteral("2")};
     QTest::addRow("ID above 255") << QString() << QByteArray()
                                   << QStringList{QStringLiteral("--id"), QStringLiteral("256")};
+    const QStringList bus{QStringLiteral("--ids"), QStringLiteral("1,2")};
+    QTest::addRow("bus ID above 255")
+        << QString() << QByteArray()
+        << QStringList{QStringLiteral("--ids"), QStringLiteral("1,300")};
+    QTest::addRow("bus and one ID")
+        << QString() << QByteArray()
+        << bus + QStringList{QStringLiteral("--id"), QStringLiteral("3")};
+    QTest::addRow("bus state for a third board")
+        << QString() << QByteArray("[board 1]\nspeed=10\n[board 3]\nspeed=20\n") << bus;
+    QTest::addRow("bus state out of range")
+        << QString() << QByteArray("[board 2]\nspeed=70000\n") << bus;
+    QTest::addRow("bus state without a section") << QString() << QByteArray("speed=10\n") << bus;
 }
 
 void tst_BoardSim::refusesToStart()
@@ -512,6 +527,44 @@ void tst_BoardSim::dropLosesReply()
     QVERIFY(m_sim->waitLog(QStringLiteral("tx dropped: FF EF 01 03 0F")));
     QCOMPARE(m_sim->control(QStringLiteral("drop 0")), QStringLiteral("ok drop 0"));
     QCOMPARE(exchange(kReadId, 10).toHex(' '), kReadIdReply1.toHex(' '));
+}
+
+void tst_BoardSim::deliveryInPieces_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("maxPieces"); // reads it may take at most
+    QTest::addColumn<int>("minMs");     // from the write to the last byte, at least
+    const auto args = [](const char *text) { return QString::fromLatin1(text).split(u' '); };
+    QTest::addRow("--split 1") << args("--split 1") << 2 << 30;
+    QTest::addRow("--split 1 --pace") << args("--split 1 --pace") << 37 << 38 + 30;
+    // 37 bytes take 38.5 ms on the line, so a 16 ms clock hands them over in three or four
+    // pieces; at 1 ms they come nearly byte by byte.
+    QTest::addRow("--latency 16") << args("--latency 16") << 4 << 38;
+    QTest::addRow("--latency 16 --split 1") << args("--latency 16 --split 1") << 6 << 38 + 30;
+    QTest::addRow("--latency 1") << args("--latency 1") << 37 << 38;
+}
+
+// The parameter block under the delivery switches: whole and unchanged, never faster than the
+// line, and in no more pieces than the switch makes. (A busy reader may see fewer.)
+void tst_BoardSim::deliveryInPieces()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, maxPieces);
+    QFETCH(int, minMs);
+    QVERIFY(startSim(args));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_port->write(kReadParameters) == kReadParameters.size());
+    QByteArray got;
+    int pieces = 0;
+    while (got.size() < kDefaultBlock.size() && m_port->waitForReadyRead(kWaitMs)) {
+        got += m_port->readAll();
+        ++pieces;
+    }
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(got.toHex(' '), kDefaultBlock.toHex(' '));
+    QVERIFY2(pieces <= maxPieces, qPrintable(QString::number(pieces)));
+    QVERIFY2(elapsed >= minMs, qPrintable(QString::number(elapsed)));
 }
 
 void tst_BoardSim::linkLifecycle_data()

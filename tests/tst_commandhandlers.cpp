@@ -132,7 +132,7 @@ void tst_CommandHandlers::startValueFrames()
     closed.portOpen = false;
     const SendResult r = click(closed.module);
     QVERIFY(!r.sent());
-    QCOMPARE(r.refusal->reason, Refusal::Reason::PortClosed);
+    QCOMPARE(r.refusal->reason(), Refusal::Reason::PortClosed);
     QVERIFY(closed.written.empty());
 }
 
@@ -323,8 +323,8 @@ void tst_CommandHandlers::fieldValues()
     const SendResult r = click(b.module);
     if (field) {
         QVERIFY(!r.sent());
-        QCOMPARE(r.refusal->reason, Refusal::Reason::OutOfRange);
-        QCOMPARE(r.refusal->field, *field);
+        QCOMPARE(r.refusal->reason(), Refusal::Reason::OutOfRange);
+        QCOMPARE(r.refusal->field(), field);
         QVERIFY(b.written.empty());
         return;
     }
@@ -375,7 +375,7 @@ void tst_CommandHandlers::readParametersStoppedLeavesThreshold()
     bool raised = false;
     const SendResult r = Command35Click(b.module, [&] { raised = true; });
     QVERIFY(!r.sent());
-    QCOMPARE(r.refusal->reason, reason);
+    QCOMPARE(r.refusal->reason(), reason);
     QVERIFY(!raised);
     QVERIFY(b.written.empty());
 }

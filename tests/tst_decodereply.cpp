@@ -1,5 +1,7 @@
 #include "decodereply.h"
 
+#include "fieldname.h"
+
 #include <QTest>
 
 #include <algorithm>
@@ -29,41 +31,10 @@ public:
     }
     void setFieldText(Field field, const QString &text) override
     {
-        calls << QStringLiteral("text %1 %2").arg(fieldName(field), text);
+        calls << QStringLiteral("text %1 %2").arg(FieldName(field), text);
     }
     void setDirectionEntry(int entry) override { calls << QStringLiteral("dir %1").arg(entry); }
     void setRThreshold(int bytes) override { calls << QStringLiteral("thr %1").arg(bytes); }
-
-private:
-    static QString fieldName(Field f)
-    {
-        switch (f) {
-        case Field::DeviceId:
-            return u"DeviceId"_s;
-        case Field::StepAngle:
-            return u"StepAngle"_s;
-        case Field::Subdivision:
-            return u"Subdivision"_s;
-        case Field::StartFrequency:
-            return u"StartFrequency"_s;
-        case Field::Ramp:
-            return u"Ramp"_s;
-        case Field::Speed:
-            return u"Speed"_s;
-        case Field::Distance:
-            return u"Distance"_s;
-        case Field::Homing:
-            return u"Homing"_s;
-        case Field::RunMode:
-            return u"RunMode"_s;
-        case Field::StopMode:
-            return u"StopMode"_s;
-        case Field::TriggerMode:
-            return u"TriggerMode"_s;
-        default:
-            return QStringLiteral("field%1").arg(static_cast<int>(f));
-        }
-    }
 };
 
 QByteArray bytes(std::initializer_list<int> list)

@@ -9,6 +9,7 @@
 #include "mscomm.h"
 #include "receivelog.h"
 #include "replytext.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 
@@ -34,24 +36,8 @@ using namespace pelx;
 
 namespace {
 
-constexpr int kWaitMs = 5000; // longest wait for a line, a reply or a state; normally a few ms
-
-// Runs the event loop until `done` holds or `timeoutMs` has passed, looking every `everyMs`.
-// The loop keeps running in between (no sleeps), so the console takes each byte as it comes, as
-// in the application; a sleeping wait would hand it whole replies that came in pieces.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs, int everyMs = 2)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(everyMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using namespace std::chrono_literals;
+using pelx::test::waitUntil;
 
 // QCOMPARE and QVERIFY once the condition holds or the wait has run out.
 #define WAIT_COMPARE(actual, expected)                                                             \
@@ -131,13 +117,13 @@ struct Bench
                     return s.contains(kv[0]) && (s.value(kv[0]) == kv[1]) != differ;
                 });
             },
-            kWaitMs, 10);
+            pelx::test::kDefaultWait, 10ms);
     }
 
     // Waits until the log ends with `tail`.
     bool waitLogEnds(const QString &tail)
     {
-        return waitUntil([&] { return log().endsWith(tail); }, 2000);
+        return waitUntil([&] { return log().endsWith(tail); }, 2000ms);
     }
 };
 
@@ -493,6 +479,7 @@ void tst_EndToEnd::firstReplyGlitchIsRepaired()
 
 void tst_EndToEnd::vanishedPortSoak()
 {
+    PELX_SOAK_TEST();
     constexpr int kRounds = 100;
     constexpr int kIdleMs = 300;          // the window in which the console must stay idle
     constexpr qint64 kIdleCpuUs = 30'000; // CPU it may use in that window, microseconds

@@ -38,6 +38,8 @@ void tst_FieldConversions::parseNumber_data()
     QTest::addRow("fraction") << "1.8" << 1.8;
     QTest::addRow("point first") << ".5" << 0.5;
     QTest::addRow("point last") << "5." << 5.0;
+    QTest::addRow("point alone") << "." << 0.0;
+    QTest::addRow("negative half") << "-0.5" << -0.5;
     QTest::addRow("second point stops") << "1.2.3" << 1.2;
     QTest::addRow("comma is no decimal separator") << "1,5" << 1.0;
     QTest::addRow("negative") << "-1" << -1.0;
@@ -48,6 +50,7 @@ void tst_FieldConversions::parseNumber_data()
     QTest::addRow("stops at letter") << "12abc" << 12.0;
     QTest::addRow("exponent") << "1e3" << 1000.0;
     QTest::addRow("exponent upper case") << "2.5E2" << 250.0;
+    QTest::addRow("fraction with exponent") << "2.5e1" << 25.0;
     QTest::addRow("negative exponent") << "15e-1" << 1.5;
     QTest::addRow("exponent without digits") << "7e" << 7.0;
     QTest::addRow("exponent sign without digits") << "7e+" << 7.0;
@@ -56,8 +59,10 @@ void tst_FieldConversions::parseNumber_data()
     QTest::addRow("hex lower case") << "&hff" << 255.0;
     QTest::addRow("hex after blanks") << "  &H1F" << 31.0;
     QTest::addRow("hex stops at non-digit") << "&H1G" << 1.0;
+    QTest::addRow("hex past 16 bits") << "&H10000" << 65536.0;
     QTest::addRow("hex without digits") << "&H" << 0.0;
     QTest::addRow("octal") << "&O17" << 15.0;
+    QTest::addRow("octal 777") << "&o777" << 511.0;
     QTest::addRow("octal stops at 8") << "&O18" << 1.0;
     QTest::addRow("octal without digits") << "&O" << 0.0;
     QTest::addRow("ampersand alone") << "&" << 0.0;

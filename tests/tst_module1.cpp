@@ -106,7 +106,7 @@ void tst_Module1::deviceId()
     const SendResult r = b.module.SendRun(3);
     if (id < 0) {
         QVERIFY(!r.sent());
-        QCOMPARE(r.refusal->field, Field::DeviceId);
+        QCOMPARE(r.refusal->field(), Field::DeviceId);
         QVERIFY(b.written.empty());
         // The header is in place; the rest still holds the previous frame.
         QCOMPARE(b.module.TxFrame,
@@ -136,7 +136,7 @@ void tst_Module1::channelOutOfRange()
     for (std::int16_t channel : {std::int16_t(-1), std::int16_t(256)}) {
         const SendResult r = b.module.SendForward(channel);
         QVERIFY(!r.sent());
-        QCOMPARE(r.refusal->field, Field::Channel);
+        QCOMPARE(r.refusal->field(), Field::Channel);
     }
     QVERIFY(b.written.empty());
     QVERIFY(b.module.SendForward(255).sent());
@@ -153,7 +153,7 @@ void tst_Module1::portClosedStopsBeforePause()
     b.module.TxFrame = frame({0xFF, 0xAA, 1, 3, 0x0F});
     const SendResult r = b.module.Send([&] { afterWriteRan = true; });
     QVERIFY(!r.sent());
-    QCOMPARE(r.refusal->reason, Refusal::Reason::PortClosed);
+    QCOMPARE(r.refusal->reason(), Refusal::Reason::PortClosed);
     QVERIFY(!afterWriteRan);
     QCOMPARE(b.eventRuns, 0);
 
@@ -331,8 +331,8 @@ void tst_Module1::senderRefusals()
     b.module.TxFrame = kPreviousFrame;
     const SendResult r = send(b.module);
     QVERIFY(!r.sent());
-    QCOMPARE(r.refusal->reason, Refusal::Reason::OutOfRange);
-    QCOMPARE(r.refusal->field, field);
+    QCOMPARE(r.refusal->reason(), Refusal::Reason::OutOfRange);
+    QCOMPARE(r.refusal->field(), field);
     QVERIFY(b.written.empty());
     // Parameter bytes are derived before the frame is touched.
     QCOMPARE(b.module.TxFrame, kPreviousFrame);
@@ -343,22 +343,22 @@ void tst_Module1::refusalOrder()
     ModuleBench b;
     b.deviceId = QStringLiteral("256");
     // A parameter out of range is found before the device ID is read.
-    QCOMPARE(b.module.SendSpeed(3, 32768, 20).refusal.value().field, Field::Speed);
+    QCOMPARE(b.module.SendSpeed(3, 32768, 20).refusal.value().field(), Field::Speed);
     QCOMPARE(b.module.TxFrame, Frame{});
     // With good parameters the device ID stops it, header in place.
-    QCOMPARE(b.module.SendSpeed(3, 200, 20).refusal.value().field, Field::DeviceId);
+    QCOMPARE(b.module.SendSpeed(3, 200, 20).refusal.value().field(), Field::DeviceId);
     QCOMPARE(b.module.TxFrame, frame({0xFF, 0xAA}));
 
     // Then the channel, once the address is in place.
     b.deviceId = QStringLiteral("7");
-    QCOMPARE(b.module.SendDistance(256, 1600).refusal.value().field, Field::Channel);
+    QCOMPARE(b.module.SendDistance(256, 1600).refusal.value().field(), Field::Channel);
     QCOMPARE(b.module.TxFrame, frame({0xFF, 0xAA, 0x07}));
     QVERIFY(b.written.empty());
 
     // A closed port stops a well-formed frame at the write.
     b.portOpen = false;
     const SendResult closed = b.module.SendSave();
-    QCOMPARE(closed.refusal.value().reason, Refusal::Reason::PortClosed);
+    QCOMPARE(closed.refusal.value().reason(), Refusal::Reason::PortClosed);
     QVERIFY(b.written.empty());
 }
 

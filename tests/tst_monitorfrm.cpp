@@ -4,12 +4,171 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every control of the window as the operator sees it: its parent, its rectangle, its caption
+// or start text, its back and text colour, its font and, for text boxes, the alignment of its
+// text. Colours: "#RRGGBB", or the system's "base" (window colour), "windowText" and
+// "buttonText"; empty where the control has none. Font face "default" is the platform's
+// default user-interface font; an empty face is a control without text.
+struct ControlRow
+{
+    const char *name;
+    const char *parent;
+    QRect rect;
+    const char *caption;
+    const char *back;
+    const char *text;
+    const char *face;
+    double points;
+    bool bold;
+    Qt::Alignment align; // text boxes only
+};
+
+constexpr auto kCentred = Qt::AlignHCenter;
+constexpr auto kLeft = Qt::AlignLeft;
+constexpr auto kSong = "宋体";
+
+// clang-format off
+const ControlRow kControls[] = {
+    // The connection row, the device ID and the frame of the window.
+    {"Label10", "Monitorfrm", {8, 16, 57, 17}, "串口号：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Text2", "Monitorfrm", {64, 8, 49, 33}, "1", "#00FFFF", "windowText", kSong, 14.25, true, kCentred},
+    {"Command1", "Monitorfrm", {120, 8, 65, 33}, "连 接", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Label11", "Monitorfrm", {64, 48, 369, 17}, "打开软件后，首先输入串口号，然后点击一次连接按钮", "#C0C0FF", "buttonText", kSong, 10.5, true, {}},
+    {"Label16", "Monitorfrm", {216, 16, 73, 17}, "设备ID号", "#C0C0FF", "buttonText", kSong, 10.5, true, {}},
+    {"Text9", "Monitorfrm", {288, 8, 57, 33}, "1", "base", "windowText", kSong, 21.75, false, kCentred},
+    {"Command24", "Monitorfrm", {360, 8, 49, 33}, "设定ID", "#C0FFFF", "buttonText", kSong, 10.5, false, {}},
+    {"Command25", "Monitorfrm", {424, 8, 49, 33}, "读取ID", "#C0FFFF", "buttonText", kSong, 10.5, false, {}},
+    {"Frame2", "Monitorfrm", {0, 72, 473, 65}, "2个LED灯单独控制", "#C0C0FF", "#000000", kSong, 10.5, false, {}},
+    {"Frame1", "Monitorfrm", {0, 144, 537, 137}, "说明：正转运行直到IN3输入有效，反转运行直到IN4有效才停。", "#C0C0FF", "#000000", kSong, 12, false, {}},
+    {"Frame3", "Monitorfrm", {480, 8, 329, 129}, "步进电机参数设定", "#C0C0FF", "buttonText", kSong, 12, false, {}},
+    {"Frame7", "Monitorfrm", {544, 144, 265, 137}, "调频（速度，单位为：RPM）", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Label4", "Frame1", {8, 80, 89, 41}, "步进电机测试---", "#FFFF00", "windowText", kSong, 14.25, false, {}},
+    {"Label6", "Monitorfrm", {8, 304, 89, 41}, "输入输出测试---", "#FFFF00", "windowText", kSong, 14.25, false, {}},
+    {"Label26", "Monitorfrm", {8, 536, 393, 17}, "接收数据显示：（点击上面的控制按钮，有数据显示则表示通信正常）", "#FFFF00", "buttonText", "default", 0, false, {}},
+    {"Text16", "Monitorfrm", {8, 560, 665, 49}, "", "base", "", "default", 0, false, {}},
+    {"Line1", "Monitorfrm", {0, 416, 824, 1}, nullptr, "windowText", "", "", 0, false, {}},
+    {"Line2", "Monitorfrm", {0, 520, 824, 1}, nullptr, "windowText", "", "", 0, false, {}},
+    // Motion, in Frame1.
+    {"Command22", "Frame1", {120, 32, 57, 33}, "正转", "#00FF00", "buttonText", kSong, 12, false, {}},
+    {"Command23", "Frame1", {192, 32, 57, 33}, "反转", "#00FF00", "buttonText", kSong, 12, false, {}},
+    {"Command6", "Frame1", {120, 88, 57, 33}, "运 行", "#00FF00", "buttonText", kSong, 12, false, {}},
+    {"Command7", "Frame1", {192, 88, 57, 33}, "停 止", "#00FF00", "buttonText", kSong, 12, false, {}},
+    // Board I/O.
+    {"Command11", "Frame2", {104, 24, 105, 33}, "点 亮", "#FF00FF", "buttonText", kSong, 12, false, {}},
+    {"Command10", "Frame2", {248, 24, 105, 33}, "熄 灭", "#FFC0FF", "buttonText", kSong, 12, false, {}},
+    {"Command9", "Monitorfrm", {120, 304, 89, 33}, "OC1_ON", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Command12", "Monitorfrm", {240, 304, 89, 33}, "OC1_OF", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Command13", "Monitorfrm", {360, 304, 89, 33}, "OC2_ON", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Command14", "Monitorfrm", {480, 304, 89, 33}, "OC2_OF", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Command17", "Monitorfrm", {600, 304, 89, 33}, "OC3_ON", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Command18", "Monitorfrm", {720, 304, 89, 33}, "OC3_OF", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Command36", "Monitorfrm", {8, 368, 105, 41}, "读取I1\\I2状态", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Label28", "Monitorfrm", {160, 352, 217, 17}, "说明：读取后变红色说明有效！", "#C0C0FF", "#FF0000", kSong, 10.5, true, {}},
+    {"Label15", "Monitorfrm", {128, 376, 25, 25}, "I1：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Shape4", "Monitorfrm", {160, 376, 57, 33}, nullptr, "base", "", "", 0, false, {}},
+    {"Label27", "Monitorfrm", {256, 376, 25, 25}, "I2：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Shape3", "Monitorfrm", {296, 376, 57, 33}, nullptr, "base", "", "", 0, false, {}},
+    {"Command19", "Monitorfrm", {472, 368, 105, 41}, "读取IN3\\IN4", "#0000FF", "buttonText", kSong, 10.5, false, {}},
+    {"Label14", "Monitorfrm", {592, 352, 217, 17}, "说明：读取后变红色说明有效！", "#C0C0FF", "#FF0000", kSong, 10.5, true, {}},
+    {"Label12", "Monitorfrm", {600, 384, 33, 25}, "IN3：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Shape1", "Monitorfrm", {632, 376, 57, 33}, nullptr, "base", "", "", 0, false, {}},
+    {"Label13", "Monitorfrm", {712, 384, 33, 25}, "IN4：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Shape2", "Monitorfrm", {744, 376, 57, 33}, nullptr, "base", "", "", 0, false, {}},
+    // Motor parameters.
+    {"Label1", "Frame3", {8, 24, 57, 25}, "步进角：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Text1", "Frame3", {72, 24, 57, 25}, "1.8", "#00FFFF", "windowText", kSong, 10.5, true, kCentred},
+    {"Label7", "Frame3", {8, 56, 57, 25}, "细分数：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Text3", "Frame3", {72, 56, 57, 25}, "8", "#00FFFF", "windowText", kSong, 10.5, true, kCentred},
+    {"Command16", "Frame3", {72, 88, 65, 33}, "确 定", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Label17", "Frame3", {176, 24, 73, 25}, "启动频率：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Text10", "Frame3", {248, 24, 57, 25}, "50", "#00FFFF", "windowText", kSong, 10.5, true, kCentred},
+    {"Label18", "Frame3", {176, 56, 73, 25}, "运行方向：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Combo5", "Frame3", {248, 56, 65, 22}, "正向", "#00FFFF", "windowText", kSong, 10.5, true, {}},
+    {"Command26", "Frame3", {240, 88, 65, 33}, "确 定", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"Label5", "Frame7", {16, 32, 73, 25}, "加减频率：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Text11", "Frame7", {80, 24, 73, 33}, "20", "#00FFFF", "windowText", kSong, 10.5, true, kLeft},
+    {"Label20", "Frame7", {160, 32, 73, 25}, "HZ", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Label19", "Frame7", {16, 64, 73, 25}, "运行速度：", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Text7", "Frame7", {80, 64, 73, 33}, "200", "#00FFFF", "windowText", kSong, 10.5, true, kLeft},
+    {"Label21", "Frame7", {160, 72, 41, 25}, "RPM", "#C0C0FF", "buttonText", kSong, 10.5, false, {}},
+    {"Command15", "Frame7", {200, 40, 57, 49}, "确 定", "#00FF00", "buttonText", kSong, 10.5, false, {}},
+    {"HScroll1", "Frame7", {16, 104, 217, 17}, nullptr, "", "", "", 0, false, {}},
+    {"Label8", "Frame1", {272, 32, 153, 25}, "运行距离（脉冲数）", "#0000FF", "buttonText", kSong, 12, false, {}},
+    {"Text6", "Frame1", {432, 32, 97, 25}, "1600", "#00FFFF", "windowText", kSong, 10.5, true, kCentred},
+    {"Command8", "Frame1", {464, 72, 65, 49}, "确 定", "#00FF00", "buttonText", kSong, 12, false, {}},
+    // Modes, storage and identity.
+    {"Command27", "Monitorfrm", {8, 424, 113, 33}, "上电回零设定", "#8080FF", "buttonText", kSong, 12, false, {}},
+    {"Command29", "Monitorfrm", {160, 424, 113, 33}, "运行模式设定", "#8080FF", "buttonText", kSong, 12, false, {}},
+    {"Command28", "Monitorfrm", {304, 424, 113, 33}, "停止模式设定", "#8080FF", "buttonText", kSong, 12, false, {}},
+    {"Command30", "Monitorfrm", {448, 424, 113, 33}, "模式5设定", "#8080FF", "buttonText", kSong, 12, false, {}},
+    {"Text12", "Monitorfrm", {32, 464, 65, 25}, "0", "#00FFFF", "windowText", kSong, 10.5, true, kCentred},
+    {"Text13", "Monitorfrm", {192, 464, 65, 25}, "0", "#00FFFF", "windowText", kSong, 10.5, true, kCentred},
+    {"Text14", "Monitorfrm", {328, 464, 65, 25}, "1", "#00FFFF", "windowText", kSong, 10.5, true, kCentred},
+    {"Text15", "Monitorfrm", {472, 464, 65, 25}, "0", "#00FFFF", "windowText", kSong, 10.5, true, kCentred},
+    {"Label22", "Monitorfrm", {16, 496, 97, 17}, "0不回零 1回零", "#C0C0FF", "buttonText", "default", 0, false, {}},
+    {"Label25", "Monitorfrm", {136, 496, 177, 17}, "模式1-5对应值：0，1，2，3，4", "#C0C0FF", "buttonText", "default", 0, false, {}},
+    {"Label23", "Monitorfrm", {328, 496, 97, 17}, "1缓慢停 2立即停", "#C0C0FF", "buttonText", "default", 0, false, {}},
+    {"Label24", "Monitorfrm", {464, 496, 169, 17}, "0正反触发方式 1正反点动方式", "#C0C0FF", "buttonText", "default", 0, false, {}},
+    {"Command34", "Frame1", {272, 88, 81, 33}, "数据保存", "#00FF00", "buttonText", "default", 0, false, {}},
+    {"Command35", "Frame1", {368, 88, 81, 33}, "数据读取", "#00FF00", "buttonText", "default", 0, false, {}},
+    {"Command32", "Monitorfrm", {688, 568, 129, 33}, "读是否运行到位", "#FF0000", "buttonText", kSong, 12, false, {}},
+};
+// clang-format on
+
+QColor systemOrNamed(const char *name)
+{
+    const QPalette p = QApplication::palette();
+    if (qstrcmp(name, "base") == 0)
+        return p.color(QPalette::Base);
+    if (qstrcmp(name, "windowText") == 0)
+        return p.color(QPalette::WindowText);
+    if (qstrcmp(name, "buttonText") == 0)
+        return p.color(QPalette::ButtonText);
+    return QColor::fromString(QLatin1StringView(name));
+}
+
+// The colour that covers most of `image`.
+QColor mostCommonColour(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    return QColor::fromRgb(most.key());
+}
+
+// How close the pixel of `image` nearest to `colour` comes to it (0: exactly that colour).
+int nearestDistance(const QImage &image, const QColor &colour)
+{
+    int best = std::numeric_limits<int>::max();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int dr = c.red() - colour.red(), dg = c.green() - colour.green(),
+                      db = c.blue() - colour.blue();
+            best = std::min(best, dr * dr + dg * dg + db * db);
+        }
+    return static_cast<int>(std::sqrt(best));
+}
+
+} // namespace
 
 class tst_Monitorfrm : public QObject
 {
@@ -18,10 +177,10 @@ class tst_Monitorfrm : public QObject
 private Q_SLOTS:
     void window();
     void startTexts();
-    void geometry_data();
-    void geometry();
-    void faceColours_data();
-    void faceColours();
+    void controls_data();
+    void controls();
+    void everyControlIsListed();
+    void speedSliderRange();
     void focusOrder();
     void centringArithmetic_data();
     void centringArithmetic();
@@ -80,86 +239,117 @@ void tst_Monitorfrm::startTexts()
     QCOMPARE(w.Command1->text(), QStringLiteral("连 接"));
 }
 
-void tst_Monitorfrm::geometry_data()
+void tst_Monitorfrm::controls_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
-    QTest::addRow("Text2") << "Text2"
-                           << "Monitorfrm" << QRect(64, 8, 49, 33);
-    QTest::addRow("Command1") << "Command1"
-                              << "Monitorfrm" << QRect(120, 8, 65, 33);
-    QTest::addRow("Text9") << "Text9"
-                           << "Monitorfrm" << QRect(288, 8, 57, 33);
-    QTest::addRow("Frame1") << "Frame1"
-                            << "Monitorfrm" << QRect(0, 144, 537, 137);
-    QTest::addRow("Frame3") << "Frame3"
-                            << "Monitorfrm" << QRect(480, 8, 329, 129);
-    QTest::addRow("Frame7") << "Frame7"
-                            << "Monitorfrm" << QRect(544, 144, 265, 137);
-    QTest::addRow("Command22") << "Command22"
-                               << "Frame1" << QRect(120, 32, 57, 33);
-    QTest::addRow("Command7") << "Command7"
-                              << "Frame1" << QRect(192, 88, 57, 33);
-    QTest::addRow("Command8") << "Command8"
-                              << "Frame1" << QRect(464, 72, 65, 49);
-    QTest::addRow("Command11") << "Command11"
-                               << "Frame2" << QRect(104, 24, 105, 33);
-    QTest::addRow("Combo5") << "Combo5"
-                            << "Frame3" << QRect(248, 56, 65, 22);
-    QTest::addRow("HScroll1") << "HScroll1"
-                              << "Frame7" << QRect(16, 104, 217, 17);
-    QTest::addRow("Shape1") << "Shape1"
-                            << "Monitorfrm" << QRect(632, 376, 57, 33);
-    QTest::addRow("Command32") << "Command32"
-                               << "Monitorfrm" << QRect(688, 568, 129, 33);
-    QTest::addRow("Text16") << "Text16"
-                            << "Monitorfrm" << QRect(8, 560, 665, 49);
-    QTest::addRow("Line1") << "Line1"
-                           << "Monitorfrm" << QRect(0, 416, 824, 1);
-    QTest::addRow("Line2") << "Line2"
-                           << "Monitorfrm" << QRect(0, 520, 824, 1);
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(std::size(kControls)); ++i)
+        QTest::addRow("%s", kControls[i].name) << i;
 }
 
-void tst_Monitorfrm::geometry()
+void tst_Monitorfrm::controls()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-    Monitorfrm w;
-    QWidget *c = w.findChild<QWidget *>(name);
-    QVERIFY(c);
-    QCOMPARE(c->parentWidget()->objectName(), parent);
-    QCOMPARE(c->geometry(), rect);
-}
-
-void tst_Monitorfrm::faceColours_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QColor>("colour");
-    QTest::addRow("Command1 green") << "Command1" << QColor(0x00, 0xFF, 0x00);
-    QTest::addRow("Command11 magenta") << "Command11" << QColor(0xFF, 0x00, 0xFF);
-    QTest::addRow("Command10 pink") << "Command10" << QColor(0xFF, 0xC0, 0xFF);
-    QTest::addRow("Command19 blue") << "Command19" << QColor(0x00, 0x00, 0xFF);
-    QTest::addRow("Command27 lavender") << "Command27" << QColor(0x80, 0x80, 0xFF);
-    QTest::addRow("Command24 pale cyan") << "Command24" << QColor(0xC0, 0xFF, 0xFF);
-    QTest::addRow("Command32 red") << "Command32" << QColor(0xFF, 0x00, 0x00);
-    QTest::addRow("Text1 cyan field") << "Text1" << QColor(0x00, 0xFF, 0xFF);
-    QTest::addRow("Label4 yellow") << "Label4" << QColor(0xFF, 0xFF, 0x00);
-    QTest::addRow("Label8 blue") << "Label8" << QColor(0x00, 0x00, 0xFF);
-}
-
-void tst_Monitorfrm::faceColours()
-{
-    QFETCH(QString, name);
-    QFETCH(QColor, colour);
+    QFETCH(int, row);
+    const ControlRow &want = kControls[row];
     Monitorfrm w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QWidget *c = w.findChild<QWidget *>(name);
-    const QImage image = c->grab().toImage();
-    // A point inside the border, clear of the caption (which starts at the top-left in labels).
-    QCOMPARE(image.pixelColor(image.width() - 4, image.height() - 4), colour);
+    QWidget *c = w.findChild<QWidget *>(QString::fromLatin1(want.name));
+    QVERIFY(c);
+
+    QCOMPARE(c->parentWidget()->objectName(), QString::fromLatin1(want.parent));
+    QCOMPARE(c->geometry(), want.rect);
+
+    if (want.caption) {
+        const QString caption = QString::fromUtf8(want.caption);
+        if (auto *b = qobject_cast<QAbstractButton *>(c))
+            QCOMPARE(b->text(), caption);
+        else if (auto *l = qobject_cast<QLabel *>(c))
+            QCOMPARE(l->text(), caption);
+        else if (auto *g = qobject_cast<QGroupBox *>(c))
+            QCOMPARE(g->title(), caption);
+        else if (auto *f = qobject_cast<QLineEdit *>(c))
+            QCOMPARE(f->text(), caption);
+        else if (auto *combo = qobject_cast<QComboBox *>(c))
+            QCOMPARE(combo->currentText(), caption);
+        else if (auto *log = qobject_cast<ReceiveLog *>(c))
+            QCOMPARE(log->text(), caption);
+        else
+            QFAIL("a caption for a control without one");
+    }
+
+    if (qstrcmp(want.face, "default") == 0) {
+        const QFont platform = QApplication::font();
+        QCOMPARE(c->font().family(), platform.family());
+        QCOMPARE(c->font().pointSizeF(), platform.pointSizeF());
+        QCOMPARE(c->font().bold(), false);
+    } else if (*want.face) {
+        QCOMPARE(c->font().family(), QString::fromUtf8(want.face));
+        QCOMPARE(c->font().pointSizeF(), want.points);
+        QCOMPARE(c->font().bold(), want.bold);
+        // The face matched on this system is drawn at the fraction too, not at a whole point.
+        QCOMPARE(QFontInfo(c->font()).pointSizeF(), want.points);
+    }
+    if (want.align) {
+        auto *f = qobject_cast<QLineEdit *>(c);
+        QVERIFY(f);
+        QCOMPARE(f->alignment() & Qt::AlignHorizontal_Mask, want.align);
+    }
+
+    // The colours as drawn: the back colour covers most of the control, and its text shows in
+    // its text colour (a group box's in its caption strip, above the controls in it).
+    const QImage own = c->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (*want.back)
+        QCOMPARE(mostCommonColour(own), systemOrNamed(want.back));
+    if (*want.text && want.caption && *want.caption) {
+        const QImage textArea =
+            qobject_cast<QGroupBox *>(c) ? own.copy(0, 0, own.width(), 20) : own;
+        const int distance = nearestDistance(textArea, systemOrNamed(want.text));
+        QVERIFY2(distance <= 24, qPrintable(QStringLiteral("nearest pixel %1 away").arg(distance)));
+    }
+    // Nothing is drawn over a control, except over a label, which lies beneath the control it
+    // reaches under. (A rounded frame's corner shows what is behind it, which the control's own
+    // picture does not hold.)
+    if (!qobject_cast<QLabel *>(c)) {
+        const QImage all = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect inWindow = QRect(c->mapTo(&w, QPoint(0, 0)), c->size()) & w.rect();
+        const QImage shown = all.copy(inWindow);
+        int covered = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool corner =
+                    (x < 3 || x >= shown.width() - 3) && (y < 3 || y >= shown.height() - 3);
+                covered += !corner && shown.pixel(x, y) != own.pixel(x, y);
+            }
+        QCOMPARE(covered, 0);
+    }
+}
+
+void tst_Monitorfrm::everyControlIsListed()
+{
+    Monitorfrm w;
+    QStringList listed;
+    for (const ControlRow &row : kControls)
+        listed << QString::fromLatin1(row.name);
+    static const QRegularExpression systemName(
+        QStringLiteral("^(Label|Text|Command|Frame|Shape|Line|Combo|HScroll)\\d+$"));
+    QStringList named;
+    for (const QWidget *c : w.findChildren<QWidget *>())
+        if (systemName.match(c->objectName()).hasMatch())
+            named << c->objectName();
+    named.sort();
+    listed.sort();
+    QCOMPARE(named, listed);
+}
+
+void tst_Monitorfrm::speedSliderRange()
+{
+    Monitorfrm w;
+    QCOMPARE(w.HScroll1->orientation(), Qt::Horizontal);
+    QCOMPARE(w.HScroll1->minimum(), 0);
+    QCOMPARE(w.HScroll1->maximum(), 20000);
+    QCOMPARE(w.HScroll1->singleStep(), 1);
+    QCOMPARE(w.HScroll1->pageStep(), 1);
+    QCOMPARE(w.HScroll1->value(), 200);
 }
 
 void tst_Monitorfrm::focusOrder()
@@ -170,7 +360,17 @@ void tst_Monitorfrm::focusOrder()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(QApplication::focusWidget(), w.Text2);
 
-    const QStringList &order = Monitorfrm::focusOrder();
+    const QStringList order = {
+        u"Text2"_s,     u"Command1"_s,  u"Command10"_s, u"Command11"_s, u"Text1"_s,
+        u"Text3"_s,     u"Command16"_s, u"Command7"_s,  u"Command6"_s,  u"Text6"_s,
+        u"Command8"_s,  u"HScroll1"_s,  u"Text7"_s,     u"Command15"_s, u"Command9"_s,
+        u"Command12"_s, u"Command13"_s, u"Command14"_s, u"Command17"_s, u"Command18"_s,
+        u"Command19"_s, u"Command22"_s, u"Command23"_s, u"Text9"_s,     u"Command24"_s,
+        u"Command25"_s, u"Combo5"_s,    u"Text10"_s,    u"Command26"_s, u"Text11"_s,
+        u"Command27"_s, u"Command28"_s, u"Command29"_s, u"Command30"_s, u"Command32"_s,
+        u"Text12"_s,    u"Text13"_s,    u"Text14"_s,    u"Text15"_s,    u"Text16"_s,
+        u"Command34"_s, u"Command35"_s, u"Command36"_s,
+    };
     QCOMPARE(order.size(), 43);
     const auto focusedName = [] {
         QWidget *f = QApplication::focusWidget();
@@ -186,9 +386,16 @@ void tst_Monitorfrm::focusOrder()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(focusedName(), order.last());
 
-    // Labels, group boxes, lines and indicators never take the focus.
-    for (const char *name : {"Label4", "Frame1", "Line1", "Shape1", "Label26"})
-        QCOMPARE(w.findChild<QWidget *>(QString::fromLatin1(name))->focusPolicy(), Qt::NoFocus);
+    // Nothing else takes the focus by Tab (labels, group boxes, lines, indicators), except the
+    // parts inside a control of the list, such as the combo box's text.
+    for (QWidget *c : w.findChildren<QWidget *>()) {
+        if (!(c->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget *owner = c;
+        while (owner != &w && !order.contains(owner->objectName()))
+            owner = owner->parentWidget();
+        QVERIFY2(owner != &w, qPrintable(c->objectName() + u" takes the focus"_s));
+    }
 }
 
 void tst_Monitorfrm::centringArithmetic_data()
@@ -219,20 +426,24 @@ void tst_Monitorfrm::centredOnTheScreen()
     Monitorfrm w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(50); // the second centring runs once the frame is known
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect outer = w.frameGeometry();
-    if (outer.width() > screen.width())
+    if (w.frameGeometry().width() > screen.width())
         QSKIP("the offscreen platform keeps a window inside a smaller screen; see the arithmetic");
-    QVERIFY2(std::abs((outer.left() - screen.left()) - (screen.right() - outer.right())) <= 1,
-             qPrintable(QStringLiteral("screen %1x%2, window at %3,%4 %5x%6")
-                            .arg(screen.width())
-                            .arg(screen.height())
-                            .arg(outer.x())
-                            .arg(outer.y())
-                            .arg(outer.width())
-                            .arg(outer.height())));
-    QVERIFY(std::abs((outer.top() - screen.top()) - (screen.bottom() - outer.bottom())) <= 1);
+    // Equal margins on both sides, up to rounding, once the second centring has run (it runs
+    // when the frame is known).
+    const auto margins = [&] {
+        const QRect outer = w.frameGeometry();
+        return QPoint((outer.left() - screen.left()) - (screen.right() - outer.right()),
+                      (outer.top() - screen.top()) - (screen.bottom() - outer.bottom()));
+    };
+    QTRY_VERIFY2(std::abs(margins().x()) <= 1 && std::abs(margins().y()) <= 1,
+                 qPrintable(QStringLiteral("screen %1x%2, window %3,%4 %5x%6")
+                                .arg(screen.width())
+                                .arg(screen.height())
+                                .arg(w.frameGeometry().x())
+                                .arg(w.frameGeometry().y())
+                                .arg(w.frameGeometry().width())
+                                .arg(w.frameGeometry().height())));
 }
 
 void tst_Monitorfrm::nothingSentBeforeConnect()
@@ -499,31 +710,26 @@ void tst_Monitorfrm::speedSliderWritesTextOnly()
 
 void tst_Monitorfrm::vanishedPortTellsAndReconnects()
 {
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("com1"));
-    auto pty = std::make_unique<PtyPair>();
-    QVERIFY(QFile::link(pty->slavePath(), link));
-    qputenv("PELX_COM1", link.toLocal8Bit());
+    ReplugPort port;
+    qputenv("PELX_COM1", port.path().toLocal8Bit());
 
     Monitorfrm w;
     QSignalSpy hints(&w, &Monitorfrm::hintShown);
     w.Command1->click();
     QVERIFY(w.comm().PortOpen());
 
-    pty->closeMaster();
+    port.unplug();
     QVERIFY(hints.wait());
     QVERIFY(hints.last().at(1).toString().contains(QStringLiteral("已断开")));
     QVERIFY(!w.comm().PortOpen());
     w.Command6->click();
     QVERIFY(hints.last().at(1).toString().contains(QStringLiteral("串口未连接")));
 
-    pty = std::make_unique<PtyPair>();
-    QFile::remove(link);
-    QVERIFY(QFile::link(pty->slavePath(), link));
+    QVERIFY(port.plugIn());
     w.Command1->click();
     QVERIFY(w.comm().PortOpen());
     w.Command6->click();
-    QCOMPARE(pty->read(10).size(), 10);
+    QCOMPARE(port.pty().read(10).size(), 10);
     qunsetenv("PELX_COM1");
 }
 

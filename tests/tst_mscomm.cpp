@@ -1,15 +1,20 @@
 #include "connect.h"
 #include "mscomm.h"
 #include "ptypair.h"
+#include "waituntil.h"
 
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
 
 #include <sys/resource.h>
 
 using namespace pelx;
+using namespace std::chrono_literals;
+using pelx::test::waitUntil;
 
 namespace {
 
@@ -45,6 +50,9 @@ private Q_SLOTS:
     void connectFailures_data();
     void connectFailures();
     void vanishedPortClosesOnceAndReconnects();
+    void stalledLineIsToldAndBounded();
+    void vanishedPortStaysIdle();
+    void floodUnreadStaysWithinTheBound();
 };
 
 void tst_MSComm::settings_data()
@@ -156,14 +164,13 @@ void tst_MSComm::replyTricklingInComesWhole()
     QList<QByteArray> chunks;
     connect(&comm, &MSComm::OnComm, this, [&] { chunks << comm.Input(); });
 
-    // Ten bytes one by one, a byte time apart, as a UART hands them over at 9600 baud.
+    // Ten bytes one by one, a byte time apart, as a UART hands them over at 9600 baud. The wait
+    // runs the event loop without sleeping, so MSComm sees each byte as it comes.
     const QByteArray reply = QByteArray::fromHex("FFEF0103034006000003");
-    for (char b : reply) {
-        pty.write(QByteArray(1, b));
-        QTest::qWait(1);
-    }
-    QTRY_COMPARE(chunks.size(), 1);
-    QCOMPARE(chunks.front(), reply);
+    const auto writer = pty.writePaced(reply, 1ms);
+    QVERIFY(waitUntil([&] { return writer->isFinished() && !chunks.isEmpty(); }));
+    QVERIFY(waitUntil([&] { return chunks.join().size() == reply.size(); }, 500ms));
+    QCOMPARE(chunks, QList<QByteArray>{reply});
 }
 
 void tst_MSComm::lineNeverQuietStillDelivers()
@@ -180,14 +187,9 @@ void tst_MSComm::lineNeverQuietStillDelivers()
         received += comm.Input().size();
     });
     // A byte every millisecond for 400 ms: never quiet for five character times.
-    QElapsedTimer clock;
-    clock.start();
-    qsizetype sent = 0;
-    while (clock.elapsed() < 400) {
-        pty.write(QByteArray(1, '\x55'));
-        ++sent;
-        QTest::qWait(1);
-    }
+    qsizetype sent = 400;
+    const auto writer = pty.writePaced(QByteArray(sent, '\x55'), 1ms);
+    QVERIFY(waitUntil([&] { return writer->isFinished(); }, 10s));
     QVERIFY2(events >= 2, qPrintable(QString::number(events)));
     // Fewer than the threshold may still wait; a last reply brings them along.
     pty.write(QByteArray(7, '\x55'));
@@ -252,39 +254,128 @@ void tst_MSComm::connectFailures()
 
 void tst_MSComm::vanishedPortClosesOnceAndReconnects()
 {
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("board"));
-    auto pty = std::make_unique<PtyPair>();
-    QVERIFY(QFile::link(pty->slavePath(), link));
-    qputenv("PELX_COM9", link.toLocal8Bit());
+    ReplugPort port;
+    qputenv("PELX_COM9", port.path().toLocal8Bit());
 
     MSComm comm;
     comm.setRThreshold(7);
     QCOMPARE(Connect(comm, QStringLiteral("9")).outcome, ConnectResult::Outcome::Opened);
     QSignalSpy lost(&comm, &MSComm::portLost);
 
-    pty->closeMaster();
+    port.unplug();
     QVERIFY(lost.wait());
     QVERIFY(!comm.PortOpen());
-    QCOMPARE(lost.at(0).at(0).toString(), link);
+    QCOMPARE(lost.at(0).at(0).toString(), port.path());
     QVERIFY(!lost.at(0).at(1).toString().isEmpty());
-
-    // Nothing spins once the port is closed.
-    const double before = cpuMs();
-    QTest::qWait(500);
-    const double used = cpuMs() - before;
-    QVERIFY2(used < 100, qPrintable(QStringLiteral("%1 ms CPU in 500 ms").arg(used)));
-    QCOMPARE(lost.count(), 1);
     QVERIFY(!comm.Output(kRun));
 
     // The device comes back at the same path: the same port number connects again.
-    pty = std::make_unique<PtyPair>();
-    QFile::remove(link);
-    QVERIFY(QFile::link(pty->slavePath(), link));
+    QVERIFY(port.plugIn());
     QCOMPARE(Connect(comm, QStringLiteral("9")).outcome, ConnectResult::Outcome::Opened);
     QVERIFY(comm.Output(kRun));
-    QCOMPARE(pty->read(10).size(), 10);
+    QCOMPARE(port.pty().read(10).size(), 10);
+    QCOMPARE(lost.count(), 1);
     qunsetenv("PELX_COM9");
+}
+
+void tst_MSComm::vanishedPortStaysIdle()
+{
+    PELX_SOAK_TEST();
+    auto pty = std::make_unique<PtyPair>();
+    MSComm comm;
+    comm.setPortName(pty->slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy lost(&comm, &MSComm::portLost);
+    pty->closeMaster();
+    QVERIFY(lost.wait());
+
+    // Half a second of the event loop running freely: a port that kept reporting its error
+    // would spend it all.
+    const double before = cpuMs();
+    QEventLoop idle;
+    QTimer::singleShot(500, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double used = cpuMs() - before;
+    QVERIFY2(used < 100, qPrintable(QStringLiteral("%1 ms CPU in 500 ms").arg(used)));
+    QCOMPARE(lost.count(), 1);
+}
+
+void tst_MSComm::floodUnreadStaysWithinTheBound()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    QVERIFY(comm.setPortOpen(true)); // threshold 0: no event, nothing is read
+
+    // Four MiB offered as fast as the line takes them; the writer stops once the line has not
+    // taken a byte for half a second, which happens only when MSComm holds bytes back.
+    constexpr qsizetype kFlood = 4 * 1024 * 1024;
+    std::atomic<qsizetype> written = 0;
+    std::unique_ptr<QThread> writer(QThread::create([&] {
+        const QByteArray block(4096, '\x5A');
+        while (written < kFlood) {
+            const ssize_t n = ::write(pty.masterFd(), block.constData(), std::size_t(block.size()));
+            if (n > 0) {
+                written += n;
+                continue;
+            }
+            pollfd pfd{pty.masterFd(), POLLOUT, 0};
+            if (::poll(&pfd, 1, 500) <= 0)
+                return;
+        }
+    }));
+    writer->start();
+    QVERIFY(waitUntil([&] { return writer->isFinished(); }, 30s));
+
+    const qsizetype total = written;
+    QByteArray held = comm.Input();
+    QVERIFY2(held.size() <= MSComm::kReadBufferBytes,
+             qPrintable(QStringLiteral("%1 bytes held").arg(held.size())));
+    QVERIFY2(total < kFlood, "the line took the whole flood: nothing held it back");
+    // What the bound held back is still on the line, and comes once the console reads.
+    qsizetype received = held.size();
+    QVERIFY(waitUntil([&] {
+        received += comm.Input().size();
+        return received >= total;
+    }));
+    QCOMPARE(received, total);
+}
+
+// Nobody takes the bytes at the far end, as behind a stalled bridge: the system's buffer fills,
+// then MSComm's queue up to its bound; further frames are refused, the stall is told once, and
+// once the far end reads again every frame accepted arrives, in order.
+void tst_MSComm::stalledLineIsToldAndBounded()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy stalled(&comm, &MSComm::lineStalled);
+    int accepted = 0;
+    while (comm.Output(kRun)) {
+        ++accepted;
+        QVERIFY2(accepted < 1'000'000, "the line never stalled");
+    }
+    QVERIFY2(comm.PortOpen(), qPrintable(QStringLiteral("%1 frames: %2").arg(accepted).arg(comm.errorString())));
+    QVERIFY2(comm.pendingBytes() > MSComm::kMaxPendingBytes - 10 &&
+                 comm.pendingBytes() <= MSComm::kMaxPendingBytes,
+             qPrintable(QString::number(comm.pendingBytes())));
+    QVERIFY2(comm.errorString().contains(QStringLiteral("takes no bytes")),
+             qPrintable(comm.errorString()));
+    QVERIFY(stalled.wait(3 * MSComm::kStallMs));
+    QCOMPARE(stalled.at(0).at(0).toString(), pty.slavePath());
+    QCOMPARE(stalled.at(0).at(1).toLongLong(), comm.pendingBytes());
+    QVERIFY(!comm.Output(kRun));
+    QVERIFY(!stalled.wait(2 * MSComm::kStallMs)); // once per stall
+
+    const QByteArray frame(reinterpret_cast<const char *>(kRun), sizeof kRun);
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += pty.readNow(), comm.pendingBytes() == 0), 10000);
+    QVERIFY(comm.Output(kRun));
+    ++accepted;
+    QTRY_COMPARE_WITH_TIMEOUT(received += pty.readNow(), frame.repeated(accepted), 10000);
+    QCOMPARE(stalled.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_MSComm)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks what leaves the build: the installation, the Debian package, the program file's icon and
-# the Windows version record. Run by ctest, one mode per test:
+# Checks what leaves the build: the installation (with its manual page, AppStream metadata,
+# copyright and changelog), the Debian package and what lintian says of it, the program file's
+# icon and the Windows version record. Run by ctest, one mode per test:
 #   tst_packaging.sh install BUILD_DIR SOURCE_DIR
 #   tst_packaging.sh deb     BUILD_DIR SOURCE_DIR
+#   tst_packaging.sh fonts   FONTS_DIR
 #   tst_packaging.sh icon    SOURCE_DIR
 #   tst_packaging.sh rc      RC_FILE ICO_FILE
 # Exits 0 when every check passes, 1 listing each failed check, 77 (skipped) when a tool is missing.
@@ -41,15 +43,81 @@ desktop_value() {
         in_entry && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$1"
 }
 
+# The manual page, the copyright file, the changelog and the AppStream metadata in PREFIX.
+check_documents() {
+    local prefix=$1 source=$2
+    local doc=$prefix/share/doc/pelx-console
+    local page=$prefix/share/man/man1/pelx-console.1.gz
+
+    if [ -f "$page" ]; then
+        # Made from the program's --help and --version: its name line, version and options.
+        zcat "$page" >"$tmp/page.1"
+        grep -q '^pelx-console \\- ' "$tmp/page.1" || fail "$page has no NAME line for pelx-console"
+        grep -q "^\.TH PELX-CONSOLE \"1\" .*\"pelx-console $version\"" "$tmp/page.1" ||
+            fail "$page does not give version $version"
+        grep -q -- '-\\-version' "$tmp/page.1" || fail "$page does not list --version"
+        local warnings
+        warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man reports on $page: $warnings"
+    else
+        fail "no manual page at $page"
+    fi
+
+    # The copyright file: machine-readable, its MIT text the project's LICENSE word for word.
+    if [ -f "$doc/copyright" ]; then
+        head -1 "$doc/copyright" |
+            grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+            fail "$doc/copyright is not in the machine-readable format"
+        awk '/^License: MIT$/ && ++n == 2 { on = 1; next } on && !/^ / { exit }
+             on { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }' "$doc/copyright" >"$tmp/mit.txt"
+        sed -n '/^Copyright (c)/,$p' "$source/LICENSE" | diff -u - "$tmp/mit.txt" >&2 ||
+            fail "the MIT text in $doc/copyright differs from LICENSE"
+    else
+        fail "no copyright file at $doc/copyright"
+    fi
+
+    # The changelog, in Debian's form, starts with this version.
+    if [ -f "$doc/changelog.gz" ]; then
+        zcat "$doc/changelog.gz" >"$tmp/changelog"
+        [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Source 2>&1)" = pelx-console ] ||
+            fail "$doc/changelog.gz is not pelx-console's"
+        [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>&1)" = "$version" ] ||
+            fail "$doc/changelog.gz does not start with version $version"
+    else
+        fail "no changelog at $doc/changelog.gz"
+    fi
+
+    # The AppStream metadata: valid, launching the installed desktop entry, this version released.
+    local metainfo=("$prefix"/share/metainfo/*.metainfo.xml)
+    if [ ${#metainfo[@]} -ne 1 ] || [ ! -f "${metainfo[0]}" ]; then
+        fail "expected one AppStream file in $prefix/share/metainfo"
+        return
+    fi
+    appstreamcli validate --no-net "${metainfo[0]}" >&2 || fail "appstreamcli rejects ${metainfo[0]}"
+    local launched
+    launched=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "${metainfo[0]}")
+    [ -n "$launched" ] && [ -f "$prefix/share/applications/$launched" ] ||
+        fail "the AppStream file launches '$launched', which is not in $prefix/share/applications"
+    grep -q "<release version=\"$version\"" "${metainfo[0]}" ||
+        fail "the AppStream file lists no release $version"
+    grep -q '<name xml:lang="zh_CN">' "${metainfo[0]}" && grep -q '<summary xml:lang="zh_CN">' "${metainfo[0]}" ||
+        fail "the AppStream file has no Chinese name and summary"
+}
+
 # Checks an installed tree: PREFIX holds bin/ and share/ as GNUInstallDirs lays them out.
 check_tree() {
     local prefix=$1 source=$2
+    check_documents "$prefix" "$source"
     local exe=$prefix/bin/pelx-console
     local desktop=$prefix/share/applications/pelx-console.desktop
     local png=$prefix/share/icons/hicolor/48x48/apps/pelx-console.png
     local svg=$prefix/share/icons/hicolor/scalable/apps/pelx-console.svg
 
     if ! [ -x "$exe" ] || ! file -b "$exe" | grep -q '^ELF'; then fail "$exe is not an executable program"; fi
+    local cli=$prefix/bin/pelx man=$prefix/share/man/man1/pelx.1.gz
+    "$cli" --version 2>/dev/null | grep -qx 'pelx [0-9.]*' || fail "$cli does not run or report its version"
+    zcat "$man" 2>/dev/null | grep -q '^\.TH PELX "1"' && zcat "$man" | grep -q '^set\\-id NEW' ||
+        fail "$man is not the pelx manual page made from its --help"
     cmp -s "$png" "$source/console/icons/pelx-console-48.png" || fail "$png is not the window's icon"
     file -b "$png" 2>/dev/null | grep -q 'PNG image data, 48 x 48' || fail "$png is not a 48 x 48 PNG"
     cmp -s "$svg" "$source/console/icons/pelx-console.svg" || fail "$svg is not the scalable icon"
@@ -81,10 +149,15 @@ EOF
     [ -x "$prefix/bin/$command" ] || fail "desktop entry runs '$command', which is not in $prefix/bin"
 }
 
+# The README's "Install and package" section.
+readme_packaging() {
+    awk '/^## / { on = ($0 == "## Install and package") } on' "$1/README.md"
+}
+
 mode=${1:-}
 case $mode in
 install)
-    need cmake file desktop-file-validate
+    need cmake file desktop-file-validate appstreamcli dpkg-parsechangelog man
     build=$2 source=$3
     cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" || {
         cat "$tmp/install.log" >&2
@@ -96,8 +169,10 @@ install)
     ;;
 
 deb)
-    need cpack dpkg-deb dpkg-query dpkg-architecture readelf file desktop-file-validate
+    need cpack dpkg-deb dpkg-query dpkg-architecture readelf file desktop-file-validate \
+        appstreamcli dpkg-parsechangelog man lintian
     build=$2 source=$3
+    fonts=$(ls "$build"/console/fonts/*.otf 2>/dev/null || true) # embedded in the program
     cpack --config "$build/CPackConfig.cmake" -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 || {
         cat "$tmp/cpack.log" >&2
         fail "cpack failed"
@@ -132,9 +207,24 @@ deb)
         dpkg-query -W "$p" >/dev/null 2>&1 || fail "Depends names '$p', which is not a known package"
     done
     depends_on() { printf '%s\n' "${depended[@]}" | grep -qxF "$1"; }
-    for p in libqt6widgets6 libqt6serialport6 qt6-qpa-plugins fonts-noto-cjk; do
+    for p in libqt6widgets6 libqt6serialport6 qt6-qpa-plugins; do
         depends_on "$p" || fail "Depends lacks $p"
     done
+    # The window's characters are embedded: the whole Chinese faces are recommended, not needed.
+    if [ -n "$fonts" ]; then
+        ! depends_on fonts-noto-cjk || fail "Depends names fonts-noto-cjk, which the embedded faces replace"
+        tr -s ', ' '\n' <<<"$(dpkg-deb -f "$deb" Recommends)" | grep -qxF fonts-noto-cjk ||
+            fail "Recommends lacks fonts-noto-cjk"
+    else
+        depends_on fonts-noto-cjk || fail "Depends lacks fonts-noto-cjk"
+    fi
+    # What the package carries from others is listed with its licence.
+    if [ -n "$fonts" ]; then
+        dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pelx-console/copyright >"$tmp/copyright"
+        [ "$(grep -c '^License: OFL-1.1$' "$tmp/copyright")" = 2 ] &&
+            grep -q '^ SIL OPEN FONT LICENSE Version 1.1' "$tmp/copyright" ||
+            fail "the copyright file does not list the embedded faces under the OFL with its text"
+    fi
 
     dpkg-deb -x "$deb" "$tmp/root"
     exe=$tmp/root/usr/bin/pelx-console
@@ -151,15 +241,53 @@ deb)
     fi
 
     # The package holds these files and nothing else: no tests, no tools, no build leftovers.
-    (cd "$tmp/root" && find . -type f | sed 's|^\./||' | sort) >"$tmp/files"
+    # The AppStream file is named after its component id, which check_documents reads.
+    (cd "$tmp/root" && find . -type f | sed 's|^\./||; s|^usr/share/metainfo/.*\.metainfo\.xml$|usr/share/metainfo/ID.metainfo.xml|' | sort) >"$tmp/files"
     sort >"$tmp/expected" <<'EOF'
+usr/bin/pelx
 usr/bin/pelx-console
+usr/share/man/man1/pelx.1.gz
 usr/share/applications/pelx-console.desktop
+usr/share/doc/pelx-console/changelog.gz
+usr/share/doc/pelx-console/copyright
 usr/share/icons/hicolor/48x48/apps/pelx-console.png
 usr/share/icons/hicolor/scalable/apps/pelx-console.svg
+usr/share/man/man1/pelx-console.1.gz
+usr/share/metainfo/ID.metainfo.xml
 EOF
     diff -u "$tmp/expected" "$tmp/files" >&2 || fail "the package's files differ from the list above"
     check_tree "$tmp/root/usr" "$source"
+
+    # lintian: no error and no warning; an informational tag only where the README explains it.
+    lintian --display-info --pedantic --fail-on none "$deb" 2>/dev/null >"$tmp/lintian" || true
+    cat "$tmp/lintian"
+    while read -r line; do fail "lintian: $line"; done < <(grep -E '^[EW]: ' "$tmp/lintian")
+    while read -r tag; do
+        readme_packaging "$source" | grep -qF -- "$tag" ||
+            fail "lintian's tag $tag is not explained in the README's packaging section"
+    done < <(sed -nE 's/^[IP]: [^ ]+ ([a-z0-9-]+).*/\1/p' "$tmp/lintian" | sort -u)
+    finish
+    ;;
+
+fonts)
+    # The faces embedded in the program: renamed apart from the whole faces they were cut from,
+    # with the notices of their licence, and small.
+    need fc-scan ttx
+    fonts_dir=$2
+    expected=$(printf '%s\n' 'PELX Console Sans SC|Regular' 'PELX Console Serif SC|Bold' 'PELX Console Serif SC|Regular')
+    found=$(for f in "$fonts_dir"/*.otf; do fc-scan --format '%{family}|%{style}\n' "$f"; done | sort)
+    [ "$found" = "$expected" ] || fail "the embedded faces are: $(tr '\n' ';' <<<"$found")"
+    for f in "$fonts_dir"/*.otf; do
+        ttx -q -t name -o "$tmp/name.ttx" "$f"
+        names() { awk -v id="$1" '/<namerecord/ { on = ($0 ~ "nameID=\"" id "\"") } on && !/namerecord/' "$tmp/name.ttx"; }
+        names 0 | grep -q 'Adobe' || fail "$f lost its copyright notice"
+        names 13 | grep -q 'SIL Open Font License, Version 1.1' || fail "$f lost its licence notice"
+        names 14 | grep -q 'OFL' || fail "$f lost its licence address"
+        if grep -E '(Noto|Source)' <(names 1; names 4; names 6; names 16); then
+            fail "$f still carries the whole face's name"
+        fi
+        [ "$(stat -c %s "$f")" -lt 1000000 ] || fail "$f is $(stat -c %s "$f") bytes: not a subset"
+    done
     finish
     ;;
 
@@ -231,7 +359,7 @@ rc)
     ;;
 
 *)
-    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR | icon SOURCE_DIR | rc RC_FILE ICO_FILE" >&2
+    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR | fonts FONTS_DIR | icon SOURCE_DIR | rc RC_FILE ICO_FILE" >&2
     exit 2
     ;;
 esac

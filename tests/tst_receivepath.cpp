@@ -72,6 +72,7 @@ private Q_SLOTS:
     void firstChunk_data();
     void firstChunk();
     void laterChunksFollowOnOneLine();
+    void reconnectKeepsTheFirstChunkDone();
     void chunksBelowThresholdWait();
     void acknowledgements_data();
     void acknowledgements();
@@ -144,6 +145,38 @@ void tst_ReceivePath::laterChunksFollowOnOneLine()
     QCOMPARE(w.Text16->historyText(), QString());
     QVERIFY(receive(rig, hex("ef")));
     QCOMPARE(w.Text16->text(), QStringLiteral("EF "));
+}
+
+// flag_j belongs to the run, not to a connection: once the port has vanished and the same port
+// number connects again, a chunk that begins FF FF is logged whole and decoded as it stands.
+void tst_ReceivePath::reconnectKeepsTheFirstChunkDone()
+{
+    ReplugPort port;
+    qputenv("PELX_COM1", port.path().toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("PELX_COM1"); });
+
+    Monitorfrm w;
+    w.Text2->setText(QStringLiteral("1"));
+    w.Command1->click();
+    QVERIFY(w.comm().PortOpen());
+    port.pty().write(kNoRule);
+    QTRY_COMPARE(w.flagJ(), 1);
+
+    QSignalSpy lost(&w.comm(), &MSComm::portLost);
+    port.unplug();
+    QVERIFY(lost.wait());
+    QVERIFY(port.plugIn());
+    w.Command1->click();
+    QVERIFY2(w.comm().PortOpen(), qPrintable(w.lastHint()));
+    w.Text16->clear();
+    look::SetFaceColour(w.Command8, look::kRed);
+    w.comm().setRThreshold(8);
+
+    port.pty().write(hex("ff") + kDistanceAck);
+    QTRY_COMPARE(w.Text16->text(), QStringLiteral("FF FF EF 1 3 3 0 0 "));
+    QCOMPARE(look::FaceColour(w.Command8), look::kRed); // with its extra FF it is no reply
+    QCOMPARE(w.comm().RThreshold(), 8);                 // and the threshold is left alone
+    QCOMPARE(w.flagJ(), 1);
 }
 
 void tst_ReceivePath::chunksBelowThresholdWait()

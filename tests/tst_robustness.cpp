@@ -5,8 +5,8 @@
 // it fires and the resident memory is sampled.
 
 #include "consolerig.h"
-#include "fieldconversions.h"
 #include "look.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -42,45 +44,82 @@ constexpr FieldUnderTest kFields[] = {
     {"Text15", "Command30", "模式5"},    {"Combo5", "Command26", ""},
 };
 
-// The start texts that every row begins from.
-const std::pair<const char *, const char *> kStartTexts[] = {
-    {"Text1", "1.8"}, {"Text3", "8"},   {"Text6", "1600"}, {"Text7", "200"},
-    {"Text9", "1"},   {"Text10", "50"}, {"Text11", "20"},  {"Text12", "0"},
-    {"Text13", "0"},  {"Text14", "1"},  {"Text15", "0"},   {"Combo5", "正向"},
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The start texts that every row begins from, with the number each field reads them as.
+struct StartText
+{
+    const char *field;
+    const char *text;
+    double value;
+};
+constexpr StartText kStartTexts[] = {
+    {"Text1", "1.8", 1.8}, {"Text3", "8", 8},   {"Text6", "1600", 1600}, {"Text7", "200", 200},
+    {"Text9", "1", 1},     {"Text10", "50", 50}, {"Text11", "20", 20},   {"Text12", "0", 0},
+    {"Text13", "0", 0},    {"Text14", "1", 1},   {"Text15", "0", 0},     {"Combo5", "正向", 0},
 };
 
+// A text an operator should never type, and the number a field reads it as: known answers,
+// written out here, so that a fault in the conversions shows as a wrong frame.
 struct HostileText
 {
     const char *label;
     QString text;
+    double value;
 };
 
 QList<HostileText> hostileTexts()
 {
     return {
-        {"empty", QString()},
-        {"blanks", QStringLiteral(" \t  ")},
-        {"letters", QStringLiteral("abc")},
-        {"plus alone", QStringLiteral("+")},
-        {"minus alone", QStringLiteral("-")},
-        {"point alone", QStringLiteral(".")},
-        {"1e400", QStringLiteral("1e400")},
-        {"-1e400", QStringLiteral("-1e400")},
-        {"400 digits", QString(400, u'9')},
-        {"1e-400", QStringLiteral("1e-400")},
-        {"exponent 2.5e1", QStringLiteral("2.5e1")},
-        {"bare exponent", QStringLiteral("1e")},
-        {"&H", QStringLiteral("&H")},
-        {"&HFF", QStringLiteral("&HFF")},
-        {"&H10000", QStringLiteral("&H10000")},
-        {"half to even 2.5", QStringLiteral("2.5")},
-        {"half to even 3.5", QStringLiteral("3.5")},
-        {"255.5", QStringLiteral("255.5")},
-        {"-0.5", QStringLiteral("-0.5")},
-        {"blanks inside", QStringLiteral("1 2 8")},
-        {"10000 characters of digits", QString(9998, u'0') + QStringLiteral("42")},
-        {"10000 letters", QString(10000, u'x')},
+        {"empty", QString(), 0},
+        {"blanks", QStringLiteral(" \t  "), 0},
+        {"letters", QStringLiteral("abc"), 0},
+        {"plus alone", QStringLiteral("+"), 0},
+        {"minus alone", QStringLiteral("-"), 0},
+        {"point alone", QStringLiteral("."), 0},
+        {"1e400", QStringLiteral("1e400"), kInfinity},
+        {"-1e400", QStringLiteral("-1e400"), -kInfinity},
+        {"400 digits", QString(400, u'9'), kInfinity},
+        {"1e-400", QStringLiteral("1e-400"), 0},
+        {"exponent 2.5e1", QStringLiteral("2.5e1"), 25},
+        {"bare exponent", QStringLiteral("1e"), 1},
+        {"&H", QStringLiteral("&H"), 0},
+        {"&HFF", QStringLiteral("&HFF"), 255},
+        {"&H10000", QStringLiteral("&H10000"), 65536},
+        {"&O777", QStringLiteral("&O777"), 511},
+        {"tab before", QStringLiteral("\t12"), 12},
+        {"half to even 2.5", QStringLiteral("2.5"), 2.5},
+        {"half to even 3.5", QStringLiteral("3.5"), 3.5},
+        {"255.5", QStringLiteral("255.5"), 255.5},
+        {"-0.5", QStringLiteral("-0.5"), -0.5},
+        {"blanks inside", QStringLiteral("1 2 8"), 128},
+        {"10000 characters of digits", QString(9998, u'0') + QStringLiteral("42"), 42},
+        {"10000 letters", QString(10000, u'x'), 0},
     };
+}
+
+// x to the nearest integer, a half to the even neighbour; empty for infinity and NaN. Worked out
+// here apart from the console's conversions.
+std::optional<double> nearestEven(double x)
+{
+    if (!std::isfinite(x))
+        return std::nullopt;
+    const double below = std::floor(x);
+    const double fraction = x - below;
+    if (fraction < 0.5)
+        return below;
+    if (fraction > 0.5)
+        return below + 1;
+    return std::fmod(below, 2) == 0 ? below : below + 1;
+}
+
+// The integer that x rounds to when it lies in lowest..highest.
+std::optional<int> roundedIn(double x, int lowest, int highest)
+{
+    const auto r = nearestEven(x);
+    if (!r || *r < lowest || *r > highest)
+        return std::nullopt;
+    return static_cast<int>(*r);
 }
 
 using Bytes = std::optional<QByteArray>;
@@ -102,22 +141,24 @@ QByteArray withChecksum(QByteArray frame)
     return frame;
 }
 
-// The frame `button` must send for the field texts in `text`, worked out here from the
-// conversion rules, byte by byte; empty when a value is out of its range.
-Bytes expectedFrame(const QString &button, const std::function<QString(const char *)> &text)
+// The frame `button` must send when each field reads as `value` gives and Combo5 shows
+// `direction`, worked out here from the frame rules, byte by byte; empty when a value is out of
+// its range.
+Bytes expectedFrame(const QString &button, const std::function<double(const char *)> &value,
+                    const QString &direction)
 {
-    const auto value = [&](const char *field) { return ParseNumber(text(field)); };
-    const auto id = ToByte(value("Text9"));
+    const auto toByte = [](double x) { return roundedIn(x, 0, 255); };
+    const auto id = toByte(value("Text9"));
     if (!id)
         return std::nullopt;
     // A 16-bit field travels as low and high byte and must lie in 0..32767.
     const auto word = [](double x) -> Bytes {
-        const auto v = ToInt16(x);
+        const auto v = roundedIn(x, -32768, 32767);
         if (!v || *v < 0)
             return std::nullopt;
         return bytesOf({*v % 256, *v / 256});
     };
-    const auto byte = [](std::optional<std::uint8_t> b) -> Bytes {
+    const auto byte = [](std::optional<int> b) -> Bytes {
         if (!b)
             return std::nullopt;
         return QByteArray(1, static_cast<char>(*b));
@@ -136,30 +177,31 @@ Bytes expectedFrame(const QString &button, const std::function<QString(const cha
     if (button == u"Command6")
         return frame(0x09, {});
     if (button == u"Command16") {
-        const auto angle = ToInt16(value("Text1") * 100);
+        // The angle code is the step angle in hundredths, read as a 16-bit number first.
+        const auto angle = roundedIn(value("Text1") * 100, -32768, 32767);
         const Bytes code = angle && *angle >= 0 && *angle <= 255
                                ? Bytes(QByteArray(1, static_cast<char>(*angle)))
                                : std::nullopt;
         return frame(0x01, {word(value("Text3")), code});
     }
     if (button == u"Command26") {
-        const char direction = text("Combo5") == u"反向" ? 0 : 1;
-        return frame(0x04, {QByteArray(1, direction), word(value("Text10"))});
+        const char forward = direction == u"反向" ? 0 : 1;
+        return frame(0x04, {QByteArray(1, forward), word(value("Text10"))});
     }
     if (button == u"Command15") {
         // The speed keeps its fraction until its low byte; it may not carry into the high one.
         const double speed = value("Text7");
-        const auto high = ToByte(Floor(speed / 256));
-        const auto low = high && *high <= 127 ? ToByte(speed - 256.0 * *high) : std::nullopt;
+        const auto high = toByte(std::floor(speed / 256));
+        const auto low = high && *high <= 127 ? toByte(speed - 256.0 * *high) : std::nullopt;
         const Bytes speedBytes = low ? Bytes(bytesOf({*low, *high})) : std::nullopt;
         return frame(0x05, {word(value("Text11")), speedBytes});
     }
     if (button == u"Command8") {
         const double d = value("Text6");
-        const auto high = ToByte(Floor(d / 65536));
+        const auto high = toByte(std::floor(d / 65536));
         const double rest = high ? d - 65536.0 * *high : 0;
-        const auto middle = high ? ToByte(Floor(rest / 256)) : std::nullopt;
-        const auto low = middle ? ToByte(rest - 256.0 * *middle) : std::nullopt;
+        const auto middle = high ? toByte(std::floor(rest / 256)) : std::nullopt;
+        const auto low = middle ? toByte(rest - 256.0 * *middle) : std::nullopt;
         if (!low)
             return std::nullopt;
         return frame(0x03, {bytesOf({*low, *middle, *high})});
@@ -172,7 +214,7 @@ Bytes expectedFrame(const QString &button, const std::function<QString(const cha
     };
     for (const auto &[b, mode] : modes)
         if (button == QLatin1String(b))
-            return frame(mode.second, {byte(ToByte(value(mode.first)))});
+            return frame(mode.second, {byte(toByte(value(mode.first)))});
     Q_ASSERT_X(false, "expectedFrame", "a button without a rule");
     return std::nullopt;
 }
@@ -298,11 +340,12 @@ void tst_Robustness::initTestCase()
 
 void tst_Robustness::init()
 {
-    for (const auto &[field, text] : kStartTexts) {
-        if (auto *combo = m_rig->child<QComboBox>(QLatin1String(field)))
-            combo->setEditText(QString::fromUtf8(text));
+    for (const StartText &start : kStartTexts) {
+        const QString field = QLatin1String(start.field);
+        if (auto *combo = m_rig->child<QComboBox>(field))
+            combo->setEditText(QString::fromUtf8(start.text));
         else
-            m_rig->setText(QLatin1String(field), QString::fromUtf8(text));
+            m_rig->setText(field, QString::fromUtf8(start.text));
     }
     m_rig->hints.clear();
     m_rig->pty.readNow();
@@ -319,18 +362,19 @@ void tst_Robustness::hostileFields_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("named");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // what the field reads the text as
     const QList<HostileText> texts = hostileTexts();
     for (const FieldUnderTest &f : kFields)
         for (const HostileText &t : texts)
             QTest::addRow("%s %s", f.field, t.label)
                 << QString::fromLatin1(f.field) << QString::fromLatin1(f.button)
-                << QString::fromUtf8(f.named) << t.text;
+                << QString::fromUtf8(f.named) << t.text << t.value;
     QTest::addRow("Combo5 reverse") << "Combo5"
                                     << "Command26"
-                                    << "" << QStringLiteral("反向");
+                                    << "" << QStringLiteral("反向") << 0.0;
     QTest::addRow("Combo5 reverse with a blank") << "Combo5"
                                                  << "Command26"
-                                                 << "" << QStringLiteral("反向 ");
+                                                 << "" << QStringLiteral("反向 ") << 0.0;
 }
 
 void tst_Robustness::hostileFields()
@@ -339,6 +383,7 @@ void tst_Robustness::hostileFields()
     QFETCH(QString, button);
     QFETCH(QString, named);
     QFETCH(QString, text);
+    QFETCH(double, value);
     ConsoleRig &rig = *m_rig;
 
     QWidget *fieldWidget = rig.child(field);
@@ -353,7 +398,15 @@ void tst_Robustness::hostileFields()
         return qobject_cast<QLineEdit *>(w)->text();
     };
     QCOMPARE(textOf(qPrintable(field)), text); // the box holds the whole text
-    const Bytes expected = expectedFrame(button, textOf);
+    const auto valueOf = [&](const char *name) {
+        if (field == QLatin1String(name))
+            return value;
+        const auto start = std::find_if(std::begin(kStartTexts), std::end(kStartTexts),
+                                        [&](const StartText &s) { return qstrcmp(s.field, name) == 0; });
+        Q_ASSERT(start != std::end(kStartTexts));
+        return start->value;
+    };
+    const Bytes expected = expectedFrame(button, valueOf, textOf("Combo5"));
 
     rig.click(button);
     rig.click(QStringLiteral("Command25"));
@@ -373,19 +426,21 @@ void tst_Robustness::hostileFields()
 void tst_Robustness::hostilePortNumber_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // what the field reads the text as
     for (const HostileText &t : hostileTexts())
-        QTest::addRow("%s", t.label) << t.text;
-    QTest::addRow("-32768") << QStringLiteral("-32768");
-    QTest::addRow("32767.5") << QStringLiteral("32767.5");
-    QTest::addRow("&H7FFF") << QStringLiteral("&H7FFF");
+        QTest::addRow("%s", t.label) << t.text << t.value;
+    QTest::addRow("-32768") << QStringLiteral("-32768") << -32768.0;
+    QTest::addRow("32767.5") << QStringLiteral("32767.5") << 32767.5;
+    QTest::addRow("&H7FFF") << QStringLiteral("&H7FFF") << 32767.0;
 }
 
 void tst_Robustness::hostilePortNumber()
 {
     QFETCH(QString, text);
+    QFETCH(double, value);
     ConsoleRig rig;
     // Port number n opens the pseudo-terminal when it stands for one (n >= 1).
-    const auto port = ToInt16(ParseNumber(text));
+    const auto port = roundedIn(value, -32768, 32767);
     const QByteArray mapping = port && *port >= 1 ? "PELX_COM" + QByteArray::number(*port) : "";
     if (!mapping.isEmpty())
         qputenv(mapping.constData(), rig.pty.slavePath().toLocal8Bit());
@@ -426,6 +481,7 @@ void tst_Robustness::checkResponsive(const Responsiveness &r, const char *what, 
 
 void tst_Robustness::randomFlood()
 {
+    PELX_SOAK_TEST();
     ConsoleRig rig;
     QVERIFY(rig.connect());
     ReceiveLog &log = *rig.window.Text16;
@@ -471,6 +527,7 @@ void tst_Robustness::randomFlood()
 
 void tst_Robustness::repliesAmidGarbage()
 {
+    PELX_SOAK_TEST();
     ConsoleRig rig;
     QVERIFY(rig.connect());
     Monitorfrm &w = rig.window;

@@ -50,7 +50,10 @@ struct Bench
         window.Command1->click();
         return window.comm().PortOpen();
     }
-    void click(const char *button) { window.findChild<QPushButton *>(QLatin1String(button))->click(); }
+    void click(const char *button)
+    {
+        window.findChild<QPushButton *>(QLatin1String(button))->click();
+    }
     void setField(const char *name, const QString &text)
     {
         QWidget *w = window.findChild<QWidget *>(QLatin1String(name));
@@ -172,8 +175,13 @@ void tst_WineLine::everyCommandRoundTrip()
     if (!b) {
         b = new Bench;
         QVERIFY(b->board.start());
-        QCOMPARE(b->board.control(QStringLiteral("limits 1200 -400")).left(2), QStringLiteral("ok"));
+        QCOMPARE(b->board.control(QStringLiteral("limits 1200 -400")).left(2),
+                 QStringLiteral("ok"));
         QVERIFY2(b->connect(), qPrintable(b->lastHint()));
+        // A port that Plug and Play does not know (Wine maps it) gets the time for a device
+        // whose delivery cannot be learned.
+        QCOMPARE(b->window.comm().quietTime().ms, kFallbackQuietMs);
+        QCOMPARE(b->window.comm().quietTime().rule, QuietRule::FallbackUnlearnt);
     }
     QVERIFY(b->window.comm().PortOpen());
     for (const QString &f : fields)
@@ -186,7 +194,8 @@ void tst_WineLine::everyCommandRoundTrip()
     const QString before = b->log();
     b->click(qPrintable(button));
     if (!reply.isEmpty())
-        QTRY_VERIFY2_WITH_TIMEOUT(b->log().endsWith(reply), qPrintable(b->log().right(60)), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(b->log().endsWith(reply), qPrintable(b->log().right(60)),
+                                  kWaitMs);
     else
         QTRY_VERIFY_WITH_TIMEOUT(b->log() != before, kWaitMs);
     QVERIFY2(b->hints.isEmpty(), qPrintable(b->lastHint()));

@@ -11,10 +11,11 @@
 
 namespace pelx {
 
-// The number at the start of `text`, as the board's operators have always typed it:
-// leading blanks, tabs and line feeds are skipped; then an optional sign, digits, an optional
-// decimal point (always a point, whatever the locale) with more digits, and an optional
-// exponent (E or e) are read; blanks inside the number are ignored. "&H" or "&O" (either case)
+// The number at the start of `text`. Lenient, so that anything typed into a field reads as a
+// number and the range check of the command decides: leading blanks, tabs and line feeds are
+// skipped; then an optional sign, digits, an optional decimal point (always a point, whatever
+// the locale) with more digits, and an optional exponent (E or e) are read; blanks inside the
+// number are ignored. "&H" or "&O" (either case)
 // reads a hexadecimal or octal integer. Reading stops at the first character that does not fit;
 // text with no number reads as 0. Exponents beyond the range of a double give ±infinity or 0.
 double ParseNumber(QStringView text);

@@ -20,14 +20,16 @@ class BoardProcess
 public:
     static constexpr int kWaitMs = 5000; // longest wait for a line; normally a few ms
 
+    // The board program to start: the one built beside the tests unless set otherwise.
+    void setProgram(const QString &program) { m_program = program; }
+
     // Starts the board on `link` with the extra arguments; true once its ready line came.
     bool start(const QString &link, const QStringList &extra = {})
     {
         m_out.clear();
         m_lines.clear();
         m_log.clear();
-        m_process.start(QStringLiteral(PELX_BOARD_SIM),
-                        QStringList{QStringLiteral("--link"), link} + extra);
+        m_process.start(m_program, QStringList{QStringLiteral("--link"), link} + extra);
         const QString ready = waitLine(QStringLiteral("ready "));
         m_device = ready.mid(6);
         return !ready.isEmpty();
@@ -140,6 +142,7 @@ private:
         return timeout.isActive();
     }
 
+    QString m_program = QStringLiteral(PELX_BOARD_SIM);
     QProcess m_process;
     QByteArray m_out;
     QStringList m_lines;

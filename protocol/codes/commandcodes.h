@@ -57,6 +57,8 @@ inline constexpr std::uint8_t kStatusFirst = 0x0F;
 inline constexpr std::uint8_t kStatusSecond = 0xF0;
 inline constexpr std::uint8_t kStatusBoth = 0xFF;
 
+// Receive thresholds: the console takes replies off the line once this many bytes wait.
+inline constexpr int kNormalThreshold = 7;     // bytes: the shortest reply the board sends
 inline constexpr int kParameterBlockSize = 37; // bytes the board sends for ReadParameters
 inline constexpr int kParameterBytesRead = 32; // of which the console reads bytes 0..31
 

@@ -1,0 +1,19 @@
+// pelx: the PELX-RS485 board from the command line. Each command sends its frame through the
+// console's own protocol code, waits for the board's answer and reports what came back.
+
+#include "program.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pelx"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELX_VERSION));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    pelx::cli::Program program(out, err);
+    return program.run(QCoreApplication::arguments().mid(1));
+}

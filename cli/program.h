@@ -1,0 +1,83 @@
+#pragma once
+
+// One run of `pelx`: opens the port, carries out the command through the request/answer layer
+// and reports on stdout (text or JSON) and stderr (messages, trace). Returns the exit status.
+
+#include "commandline.h"
+#include "mscomm.h"
+#include "requestlink.h"
+#include "settings.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <functional>
+
+namespace pelx::cli {
+
+class Program
+{
+public:
+    Program(QTextStream &out, QTextStream &err);
+
+    // Runs the program with `arguments` (without the program name).
+    int run(const QStringList &arguments);
+
+private:
+    using Sender = std::function<SendResult(Module1 &)>;
+
+    int execute();
+    int openPort();
+    int checkDeviceId();
+
+    // Output.
+    int fail(int status, const QString &message);
+    int failRefusal(const SendResult &result);
+    int failAnswer(const QString &what, const Answer &answer);
+    void message(const QString &text);
+    void data(const QString &text);
+    void trace(const QString &text);
+
+    // One request, traced.
+    Answer ask(const QString &what, const Sender &send, Awaited awaited,
+               Listen listen = Listen::UntilAnswered);
+
+    // Commands.
+    int simpleCommand(const QString &what, const Sender &send);
+    int onOffCommand();
+    int inputs();
+    int read();
+    int set();
+    int backup();
+    int restore();
+    int scan();
+    int readId();
+    int setId();
+
+    // Steps shared by the commands; each returns 0 or the exit status it failed with.
+    int readBlock(ParameterValues &values);
+    struct IdProbe
+    {
+        std::optional<int> id; // the ID of the one board that answered cleanly
+        QString problem;       // why it is not one clean answer
+    };
+    IdProbe probeId();
+    int sendSettings(const QList<Setting> &settings, const ParameterValues &values);
+    int verify(const ParameterValues &wanted);
+    int saveParameters();
+    int changeId(int newId);
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    Invocation m_inv;
+    QElapsedTimer m_clock;
+    MSComm m_comm;
+    RequestLink m_link{m_comm};
+    int m_id = 1;
+    QString m_what; // the request being traced
+    QJsonObject m_json;
+    QStringList m_sent; // commands sent by set and restore, in order, for the report
+};
+
+} // namespace pelx::cli

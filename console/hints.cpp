@@ -1,0 +1,139 @@
+#include "hints.h"
+
+#include <QCoreApplication>
+
+namespace pelx::hints {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Hints", text);
+}
+
+struct FieldText
+{
+    const char *name;
+    const char *range;
+};
+
+FieldText fieldText(Field f)
+{
+    switch (f) {
+    case Field::DeviceId:
+        return {QT_TRANSLATE_NOOP("Hints", "设备ID号"),
+                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+    case Field::Channel:
+        return {QT_TRANSLATE_NOOP("Hints", "通道号"), "0～255"};
+    case Field::StepAngle:
+        return {QT_TRANSLATE_NOOP("Hints", "步进角"),
+                QT_TRANSLATE_NOOP("Hints", "0～2.55（按 0.01 取整）")};
+    case Field::Subdivision:
+        return {QT_TRANSLATE_NOOP("Hints", "细分数"),
+                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
+    case Field::StartFrequency:
+        return {QT_TRANSLATE_NOOP("Hints", "启动频率"),
+                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
+    case Field::Direction:
+        return {QT_TRANSLATE_NOOP("Hints", "运行方向"), QT_TRANSLATE_NOOP("Hints", "反向 或 正向")};
+    case Field::Ramp:
+        return {QT_TRANSLATE_NOOP("Hints", "加减频率"),
+                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
+    case Field::Speed:
+        return {QT_TRANSLATE_NOOP("Hints", "运行速度"),
+                QT_TRANSLATE_NOOP("Hints", "0～32767，且除以 256 的余数小于 255.5")};
+    case Field::Distance:
+        return {QT_TRANSLATE_NOOP("Hints", "运行距离"),
+                QT_TRANSLATE_NOOP("Hints", "0～16777215，且除以 256 的余数小于 255.5")};
+    case Field::Homing:
+        return {QT_TRANSLATE_NOOP("Hints", "上电回零设定值"),
+                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+    case Field::RunMode:
+        return {QT_TRANSLATE_NOOP("Hints", "运行模式设定值"),
+                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+    case Field::StopMode:
+        return {QT_TRANSLATE_NOOP("Hints", "停止模式设定值"),
+                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+    case Field::TriggerMode:
+        return {QT_TRANSLATE_NOOP("Hints", "模式5设定值"),
+                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+    case Field::IoArgument:
+    case Field::IoFunction:
+        return {QT_TRANSLATE_NOOP("Hints", "输入输出功能号"), "0～255"};
+    }
+    return {QT_TRANSLATE_NOOP("Hints", "参数"), ""};
+}
+
+} // namespace
+
+QString FieldName(Field f)
+{
+    return tr(fieldText(f).name);
+}
+
+QString FieldRange(Field f)
+{
+    return tr(fieldText(f).range);
+}
+
+QString OutOfRange(Field f)
+{
+    return QCoreApplication::translate("Hints", "%1超出范围（应为 %2），未发送。")
+        .arg(FieldName(f), FieldRange(f));
+}
+
+QString PortNotOpen()
+{
+    return QCoreApplication::translate("Hints",
+                                       "串口未连接，未发送。请先输入串口号并点击“连 接”。");
+}
+
+QString WriteFailed(const QString &reason)
+{
+    return QCoreApplication::translate("Hints", "串口写入失败，未发送：%1").arg(reason);
+}
+
+QString Connected(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "已连接：%1").arg(device);
+}
+
+QString AlreadyOpen(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "串口 %1 已连接并保持打开，无需再次连接。")
+        .arg(device);
+}
+
+QString PortNumberOutOfRange()
+{
+    return QCoreApplication::translate("Hints", "串口号超出范围（应为 %1），未连接。")
+        .arg(QStringLiteral("-32768～32767")); // the numbers that ToInt16 reads
+}
+
+QString NoSuchPort(int portNumber)
+{
+    return QCoreApplication::translate(
+               "Hints", "串口号 %1 不对应任何串口，未连接。请输入 1 或更大的串口号。")
+        .arg(portNumber);
+}
+
+QString OpenFailed(const QString &device, const QString &reason)
+{
+    return QCoreApplication::translate("Hints", "无法打开串口 %1：%2").arg(device, reason);
+}
+
+QString PortLost(const QString &device, const QString &reason)
+{
+    return QCoreApplication::translate("Hints", "串口 %1 已断开：%2。设备恢复后请再次点击“连 接”。")
+        .arg(device, reason);
+}
+
+QString LineStalled(const QString &device, qint64 pending)
+{
+    return QCoreApplication::translate("Hints", "串口 %1 不收数据：%2 字节未能发出，后面的命令暂不"
+                                                "发送。请检查 USB 转换器和线路。")
+        .arg(device)
+        .arg(pending);
+}
+
+} // namespace pelx::hints

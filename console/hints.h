@@ -1,0 +1,33 @@
+#pragma once
+
+// The texts of the hints the window shows beside a control: why an action sent nothing, and
+// what the port did. Every text goes through the translation context "Hints".
+
+#include "module1.h"
+
+#include <QString>
+
+namespace pelx::hints {
+
+// What the operator reads about a field that stopped an action: its name and its range.
+QString FieldName(Field f);
+QString FieldRange(Field f);
+
+// A frame was not sent because `f` is out of its range.
+QString OutOfRange(Field f);
+// A frame was not sent because no port is open.
+QString PortNotOpen();
+// A frame was not sent because the port refused it; `reason` is the system's.
+QString WriteFailed(const QString &reason);
+
+// The connect button's outcomes; `device` is the device the port number opened or named.
+QString Connected(const QString &device); // the connect button's tooltip while connected
+QString AlreadyOpen(const QString &device);
+QString PortNumberOutOfRange();
+QString NoSuchPort(int portNumber);
+QString OpenFailed(const QString &device, const QString &reason);
+QString PortLost(const QString &device, const QString &reason);
+// The open port's device has taken none of `pending` bytes for a while (a stalled bridge).
+QString LineStalled(const QString &device, qint64 pending);
+
+} // namespace pelx::hints

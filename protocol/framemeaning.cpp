@@ -1,0 +1,207 @@
+#include "framemeaning.h"
+
+#include "commandcodes.h"
+
+namespace pelx {
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::size_t kFrameLength = 10;
+constexpr std::size_t kCodeLength = 5;                              // a reply's bytes 0..4
+constexpr std::size_t kStatusLength = 7;                            // bytes 0..6
+constexpr std::size_t kReadIdLength = 4;                            // bytes 0..3
+constexpr std::size_t kParameterLength = code::kParameterBytesRead; // bytes 0..31
+
+double byteAt(Bytes b, std::size_t i)
+{
+    return static_cast<double>(b[i]);
+}
+
+// Values travel low byte first, unsigned.
+double unsignedAt(Bytes b, std::size_t first, std::size_t width)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = value * 256u + b[first + i];
+    return static_cast<double>(value);
+}
+
+std::optional<Command> addressedCommand(std::uint8_t codeByte, std::uint8_t channel)
+{
+    switch (codeByte) {
+    case code::MotorSetup:
+        return Command::MotorSetup;
+    case code::QueryDone:
+        return Command::QueryDone;
+    case code::SetDistance:
+        return Command::SetDistance;
+    case code::SetStartFrequency:
+        return Command::SetStartFrequency;
+    case code::SetSpeed:
+        return Command::SetSpeed;
+    case code::Stop:
+        return Command::Stop;
+    case code::Forward:
+        return Command::Forward;
+    case code::Reverse:
+        return Command::Reverse;
+    case code::Run:
+        return Command::Run;
+    case code::SetRunMode:
+        return Command::SetRunMode;
+    case code::SetStopMode:
+        return Command::SetStopMode;
+    case code::SetHoming: // the same code as IoControl; the channel tells them apart
+        return channel == code::kBoardChannel ? Command::IoControl : Command::SetHoming;
+    case code::SetTriggerMode:
+        return Command::SetTriggerMode;
+    case code::SaveParameters:
+        return Command::SaveParameters;
+    case code::ReadParameters:
+        return Command::ReadParameters;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::vector<MeaningValue> frameValues(Command c, Bytes f)
+{
+    switch (c) {
+    case Command::MotorSetup:
+        return {{Field::Subdivision, unsignedAt(f, 5, 2)}, {Field::StepAngle, f[7] / 100.0}};
+    case Command::SetStartFrequency:
+        return {{Field::Direction, byteAt(f, 5)}, {Field::StartFrequency, unsignedAt(f, 6, 2)}};
+    case Command::SetSpeed:
+        return {{Field::Ramp, unsignedAt(f, 5, 2)}, {Field::Speed, unsignedAt(f, 7, 2)}};
+    case Command::SetDistance:
+        return {{Field::Distance, unsignedAt(f, 5, 3)}};
+    case Command::SetHoming:
+        return {{Field::Homing, byteAt(f, 5)}};
+    case Command::SetRunMode:
+        return {{Field::RunMode, byteAt(f, 5)}};
+    case Command::SetStopMode:
+        return {{Field::StopMode, byteAt(f, 5)}};
+    case Command::SetTriggerMode:
+        return {{Field::TriggerMode, byteAt(f, 5)}};
+    case Command::IoControl:
+        return {{Field::IoArgument, byteAt(f, 5)}, {Field::IoFunction, byteAt(f, 6)}};
+    case Command::SetId:
+        return {{Field::DeviceId, byteAt(f, 3)}};
+    default:
+        return {};
+    }
+}
+
+bool hasReplyHeader(Bytes c, std::size_t length)
+{
+    return c.size() >= length && c[0] == code::kHeader0 && c[1] == code::kReplyHeader1;
+}
+
+bool answers(Bytes c, std::size_t length, std::uint8_t codeByte)
+{
+    return hasReplyHeader(c, length) && c[4] == codeByte;
+}
+
+RuleMatch inputMatch(ReplyRule rule, std::uint8_t statusByte)
+{
+    RuleMatch m{rule, InputStatus::NotInterpreted, 0, {}};
+    m.statusByte = statusByte;
+    switch (statusByte) {
+    case code::kStatusNone:
+        m.status = InputStatus::NoneActive;
+        break;
+    case code::kStatusFirst:
+        m.status = InputStatus::FirstActive;
+        break;
+    case code::kStatusSecond:
+        m.status = InputStatus::SecondActive;
+        break;
+    case code::kStatusBoth:
+        m.status = InputStatus::BothActive;
+        break;
+    default:
+        m.status = InputStatus::NotInterpreted;
+        break;
+    }
+    return m;
+}
+
+} // namespace
+
+FrameMeaning DescribeFrame(Bytes frame)
+{
+    FrameMeaning m;
+    if (frame.size() != kFrameLength)
+        return m;
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 9; ++i)
+        sum += frame[i];
+    m.checksumOk = frame[9] == sum % 256u;
+    if (frame[0] != code::kHeader0 || frame[1] != code::kCommandHeader1)
+        return m;
+
+    // The identity frames put their code where the others carry the device ID, and leave
+    // byte 4 empty; every addressed command has its code there.
+    if (frame[4] == 0 && (frame[2] == code::SetId || frame[2] == code::ReadId)) {
+        m.command = frame[2] == code::SetId ? Command::SetId : Command::ReadId;
+        m.values = frameValues(m.command, frame);
+        return m;
+    }
+    const auto command = addressedCommand(frame[4], frame[3]);
+    if (!command)
+        return m;
+    m.command = *command;
+    m.deviceId = frame[2];
+    m.channel = frame[3];
+    m.values = frameValues(m.command, frame);
+    return m;
+}
+
+ChunkMeaning DescribeChunk(Bytes c, bool repaired)
+{
+    ChunkMeaning m;
+    m.repaired = repaired;
+    if (c.size() < 2) {
+        m.decoded = false;
+        return m;
+    }
+    if (answers(c, kCodeLength, code::SetDistance))
+        m.matches.push_back({ReplyRule::DistanceAcknowledged, InputStatus::NotInterpreted, 0, {}});
+    if (answers(c, kStatusLength, code::IoControl) && c[5] == code::kIoReadIn3In4)
+        m.matches.push_back(inputMatch(ReplyRule::InputsIn3In4, c[6]));
+    if (answers(c, kStatusLength, code::IoControl) && c[5] == code::kIoReadI1I2)
+        m.matches.push_back(inputMatch(ReplyRule::InputsI1I2, c[6]));
+    if (hasReplyHeader(c, kReadIdLength) && c[2] == code::ReadId)
+        m.matches.push_back({ReplyRule::DeviceId,
+                             InputStatus::NotInterpreted,
+                             0,
+                             {{Field::DeviceId, byteAt(c, 3)}}});
+    if (answers(c, kCodeLength, code::SaveParameters))
+        m.matches.push_back({ReplyRule::ParametersSaved, InputStatus::NotInterpreted, 0, {}});
+    if (answers(c, kParameterLength, code::ReadParameters)) {
+        m.matches.push_back({ReplyRule::ParameterBlock,
+                             InputStatus::NotInterpreted,
+                             0,
+                             {
+                                 {Field::Subdivision, unsignedAt(c, 7, 2)},
+                                 {Field::StepAngle, c[9] / 100.0},
+                                 {Field::Distance, unsignedAt(c, 14, 3)},
+                                 {Field::Direction, c[18] == 0 ? 0.0 : 1.0},
+                                 {Field::StartFrequency, unsignedAt(c, 19, 2)},
+                                 {Field::Ramp, unsignedAt(c, 21, 2)},
+                                 {Field::Speed, unsignedAt(c, 23, 2)},
+                                 {Field::RunMode, byteAt(c, 27)},
+                                 {Field::StopMode, byteAt(c, 28)},
+                                 {Field::Homing, byteAt(c, 29)},
+                                 {Field::TriggerMode, byteAt(c, 30)},
+                                 {Field::DeviceId, byteAt(c, 31)},
+                             }});
+    } else if (answers(c, kCodeLength, code::ReadParameters)) {
+        m.shortParameterBlock = true;
+    }
+    return m;
+}
+
+} // namespace pelx

@@ -1,0 +1,126 @@
+#pragma once
+
+// What a command frame and a receive chunk mean, as data: the command a frame gives and the
+// values it carries, and the reply rules a chunk matches with the values they read. No text and
+// no widgets: the window's trace and the command line phrase these descriptions in their own
+// words. The chunk description follows DecodeReply rule for rule, so a trace never claims more
+// or less than the window did with the same bytes.
+
+#include "module1.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pelx {
+
+// The commands of the console's frames, by the code that identifies them.
+enum class Command : std::uint8_t {
+    MotorSetup,        // 0x01: subdivision and step angle
+    QueryDone,         // 0x02: has the last run reached its target?
+    SetDistance,       // 0x03
+    SetStartFrequency, // 0x04: direction and start frequency
+    SetSpeed,          // 0x05: ramp and running speed
+    Stop,              // 0x06
+    Forward,           // 0x07: run forward until IN3
+    Reverse,           // 0x08: run in reverse until IN4
+    Run,               // 0x09: run the set distance
+    SetRunMode,        // 0x0A
+    SetStopMode,       // 0x0B
+    SetHoming,         // 0x0C on the motor channel
+    IoControl,         // 0x0C on the board channel: LEDs, outputs, input reads
+    SetTriggerMode,    // 0x0D
+    SaveParameters,    // 0x0E
+    ReadParameters,    // 0x0F
+    SetId,             // 0xBD in byte 2
+    ReadId,            // 0xBE in byte 2
+    Unknown,           // not a frame the console builds (see FrameMeaning)
+};
+
+// One value a frame or reply carries, named by the field it belongs to: Field::DeviceId for a
+// device ID (the new ID of SetId, the ID a reply reports), Field::IoFunction for the I/O function
+// (0..9, code::kIo*), Field::Direction as 0 reverse and 1 forward, Field::StepAngle in degrees.
+struct MeaningValue
+{
+    Field field;
+    double value;
+    friend bool operator==(const MeaningValue &, const MeaningValue &) = default;
+};
+
+// A command frame, described.
+struct FrameMeaning
+{
+    Command command = Command::Unknown;
+    // Byte 2 of an addressed frame; empty for SetId and ReadId, which carry no device ID, and for
+    // an unknown frame.
+    std::optional<std::uint8_t> deviceId;
+    std::uint8_t channel = 0; // byte 3 of an addressed frame
+    // The parameters in the order the frame carries them:
+    //   MotorSetup        Subdivision, StepAngle
+    //   SetStartFrequency Direction, StartFrequency
+    //   SetSpeed          Ramp, Speed
+    //   SetDistance       Distance
+    //   SetHoming, SetRunMode, SetStopMode, SetTriggerMode   their mode Field
+    //   IoControl         IoArgument (byte 5), IoFunction (byte 6)
+    //   SetId             DeviceId (the new ID)
+    // and none for the other commands.
+    std::vector<MeaningValue> values;
+    // Byte 9 equals the sum of bytes 0..8 modulo 256. False for a frame of another length.
+    bool checksumOk = false;
+};
+
+// Describes `frame`. A frame is known when it has 10 bytes, the header FF AA and, in byte 4, a
+// code of the list above (SetId and ReadId: 0xBD or 0xBE in byte 2 and 0x00 in byte 4, as the
+// console builds them; an addressed command to device 0xBD or 0xBE has its code in byte 4).
+// Anything else is Command::Unknown with no values. A wrong checksum does not make a frame
+// unknown; it only clears checksumOk. `frame` is only read during the call.
+FrameMeaning DescribeFrame(std::span<const std::uint8_t> frame);
+
+// The reply rules, in the order DecodeReply tests them.
+enum class ReplyRule : std::uint8_t {
+    DistanceAcknowledged, // FF EF .. .. 03: Command8 turns green
+    InputsIn3In4,         // FF EF .. .. 0C 08 s
+    InputsI1I2,           // FF EF .. .. 0C 09 s
+    DeviceId,             // FF EF BE id
+    ParametersSaved,      // FF EF .. .. 0E: Command34 turns green
+    ParameterBlock,       // FF EF .. .. 0F, 32 bytes or more: every parameter field and Text9
+};
+
+// Byte 6 of an input-status reply.
+enum class InputStatus : std::uint8_t {
+    NoneActive,     // 0x00
+    FirstActive,    // 0x0F: IN3 or I1
+    SecondActive,   // 0xF0: IN4 or I2
+    BothActive,     // 0xFF
+    NotInterpreted, // any other value: the indicators stay as they are
+};
+
+struct RuleMatch
+{
+    ReplyRule rule;
+    // The two input rules: the status and the byte it came from.
+    InputStatus status = InputStatus::NotInterpreted;
+    std::uint8_t statusByte = 0;
+    // DeviceId: the reported ID. ParameterBlock, in the order the decoder writes them:
+    // Subdivision, StepAngle, Distance, Direction, StartFrequency, Ramp, Speed, RunMode,
+    // StopMode, Homing, TriggerMode, DeviceId. Empty for the other rules.
+    std::vector<MeaningValue> values;
+};
+
+// A receive chunk, described.
+struct ChunkMeaning
+{
+    std::vector<RuleMatch> matches; // every rule that matched, in DecodeReply's order
+    bool repaired = false;          // the first chunk of the run, its stray leading FF dropped
+    bool decoded = true;            // false for a one-byte chunk: the decoder is not called
+    // The reply header and code 0x0F, but fewer than 32 bytes: the block rule read nothing.
+    bool shortParameterBlock = false;
+};
+
+// Describes `chunk` (after any first-reception repair, which `repaired` tells) as DecodeReply
+// treats it: a rule whose bytes lie past the end of the chunk does not match. A chunk that
+// matches nothing has no matches: an unrecognised chunk. `chunk` is only read during the call.
+ChunkMeaning DescribeChunk(std::span<const std::uint8_t> chunk, bool repaired = false);
+
+} // namespace pelx

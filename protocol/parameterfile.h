@@ -1,0 +1,142 @@
+#pragma once
+
+// The parameter file: the board's motor parameters, modes and ID as one small JSON document,
+// written by the window ("保存参数到文件…") and by `pelx backup`, read by both, so that a file
+// saved at a desk restores on a production line and a board's backup loads into the window.
+// Bytes in, bytes out: reading and writing the file itself is the caller's job.
+//
+//   {
+//     "format": "pelx-parameters",
+//     "version": 1,
+//     "created": "2026-12-22T08:30:00.000Z",
+//     "source": { "program": "pelx", "port": "/dev/ttyUSB0", "id": 1 },
+//     "parameters": {
+//       "subdivision": 8, "step_angle": 1.8, "distance": 1600, "direction": "forward",
+//       "start_frequency": 50, "ramp": 20, "speed": 200,
+//       "homing": 0, "run_mode": 0, "stop_mode": 1, "trigger_mode": 0, "id": 1
+//     }
+//   }
+//
+// All twelve parameters are required and no others are allowed, so that a file never restores
+// half a board silently. "direction" is "forward" or "reverse"; every other value is a number.
+// "created" and "source" only tell where the file came from and may be missing.
+
+#include "module1.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+#include <variant>
+
+namespace pelx {
+
+// The values of the parameter and mode fields, as numbers. The defaults are the window's
+// start values.
+struct ParameterValues
+{
+    double subdivision = 8;     // Text3
+    double stepAngle = 1.8;     // Text1, degrees
+    double distance = 1600;     // Text6, pulses
+    bool forward = true;        // Combo5: forward ("正向") or reverse ("反向")
+    double startFrequency = 50; // Text10
+    double ramp = 20;           // Text11, Hz
+    double speed = 200;         // Text7, RPM
+    double homing = 0;          // Text12
+    double runMode = 0;         // Text13
+    double stopMode = 1;        // Text14
+    double triggerMode = 0;     // Text15
+    double deviceId = 1;        // Text9
+
+    friend bool operator==(const ParameterValues &, const ParameterValues &) = default;
+};
+
+enum class ParameterKey : std::uint8_t {
+    Subdivision,
+    StepAngle,
+    Distance,
+    Direction,
+    StartFrequency,
+    Ramp,
+    Speed,
+    Homing,
+    RunMode,
+    StopMode,
+    TriggerMode,
+    DeviceId,
+};
+
+// Every key, in the order of the file.
+const std::array<ParameterKey, 12> &AllParameterKeys();
+// The key's name in the file: "subdivision", "step_angle", "distance", "direction",
+// "start_frequency", "ramp", "speed", "homing", "run_mode", "stop_mode", "trigger_mode", "id".
+QString KeyName(ParameterKey key);
+// The key of a name in the file; empty for any other text.
+std::optional<ParameterKey> KeyFromName(QStringView name);
+// The value of `key`; the direction reads 1 for forward and 0 for reverse.
+double Value(const ParameterValues &values, ParameterKey key);
+// Sets the value of `key`; for the direction any non-zero value means forward.
+void SetValue(ParameterValues &values, ParameterKey key, double value);
+// The field that a refusal names for `key` (Field::DeviceId for the ID).
+Field FieldOf(ParameterKey key);
+
+// The first key, in file order, whose value the console's own senders would refuse: the same
+// conversions and ranges as the buttons, found by building the frames on a line that sends
+// nothing. Empty when every value can be sent.
+std::optional<ParameterKey> FirstOutOfRange(const ParameterValues &values);
+
+// Where a file came from; informational only.
+struct ParameterFileSource
+{
+    QString program;       // "pelx-console" or "pelx"
+    QString port;          // the device the values were read through, if any
+    std::optional<int> id; // the board they were read from, if any
+    QDateTime created;     // invalid when the file did not say
+};
+
+struct ParameterFile
+{
+    ParameterValues values;
+    ParameterFileSource source;
+};
+
+// Why a file was not taken.
+struct ParameterFileError
+{
+    enum class Kind : std::uint8_t {
+        TooLarge,         // more than kMaxParameterFileBytes
+        NotJson,          // not a JSON object (`detail`: the parser's words)
+        NotParameterFile, // no "format": "pelx-parameters"
+        OtherVersion,     // another format `version`
+        MissingKey,       // `key` is missing from "parameters"
+        UnknownKey,       // `key` is not a parameter
+        WrongType,        // `key` holds the wrong kind of value
+        OutOfRange,       // `key` holds a value its sender would refuse
+    };
+    Kind kind;
+    QString key;     // the parameter concerned, where there is one
+    int version = 0; // the file's version, for OtherVersion
+    QString detail;
+};
+
+// One English line that names what was wrong and why, for messages and logs.
+QString Describe(const ParameterFileError &error);
+
+inline constexpr int kParameterFileVersion = 1;
+inline constexpr qsizetype kMaxParameterFileBytes = 64 * 1024; // bytes; larger input is refused
+                                                               // before it is parsed
+
+// Reads a parameter file. Every value is checked with FirstOutOfRange, so a file that parses is
+// one whose values can all be sent. Never throws; any input gives a file or an error.
+std::variant<ParameterFile, ParameterFileError> ParseParameterFile(QByteArrayView bytes);
+
+// The file for `file`, indented UTF-8 JSON ending in a line feed. The values are written as
+// they are, without a range check (a board may report values its senders cannot send back);
+// an invalid `created` is written as the current time.
+QByteArray SerializeParameterFile(const ParameterFile &file);
+
+} // namespace pelx

@@ -1,0 +1,257 @@
+#include "portlisting.h"
+
+#include "mscomm.h"
+#include "porttext.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+namespace pelx {
+
+namespace {
+
+// The connect action reads the number with ToInt16, so no larger number can be typed.
+constexpr int kMaxPortNumber = 32767;
+
+const QString kVariablePrefix = QStringLiteral("PELX_COM");
+
+#ifdef Q_OS_WIN
+constexpr auto kNameCase = Qt::CaseInsensitive;
+#else
+constexpr auto kNameCase = Qt::CaseSensitive;
+#endif
+
+// A PELX_COM<N> variable as found in the environment. `number` is set only when the port
+// number N reads exactly this variable: MSComm looks up "PELX_COM" followed by N in decimal
+// without leading zeros, so PELX_COM05 and PELX_COM0 are never read.
+struct Mapping
+{
+    QString key;
+    QString device;
+    QString digits;
+    std::optional<int> number;
+};
+
+std::optional<int> PortNumberOfDigits(const QString &digits)
+{
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    if (!ok || n < 1 || n > kMaxPortNumber || QString::number(n) != digits)
+        return std::nullopt;
+    return n;
+}
+
+QList<Mapping> MappingsIn(const QProcessEnvironment &env)
+{
+    static const QRegularExpression keyPattern(QStringLiteral("^PELX_COM([0-9]+)$"),
+                                               kNameCase == Qt::CaseInsensitive
+                                                   ? QRegularExpression::CaseInsensitiveOption
+                                                   : QRegularExpression::NoPatternOption);
+    QList<Mapping> out;
+    const QStringList keys = env.keys();
+    for (const QString &key : keys) {
+        const auto match = keyPattern.match(key);
+        if (!match.hasMatch())
+            continue;
+        const QString device = env.value(key);
+        if (device.isEmpty()) // an empty variable counts as unset
+            continue;
+        const QString digits = match.captured(1);
+        out.append({key, device, digits, PortNumberOfDigits(digits)});
+    }
+    // Usable ones by number, then the unused ones by name.
+    std::sort(out.begin(), out.end(), [](const Mapping &a, const Mapping &b) {
+        if (a.number.has_value() != b.number.has_value())
+            return a.number.has_value();
+        if (a.number && *a.number != *b.number)
+            return *a.number < *b.number;
+        return a.key < b.key;
+    });
+    return out;
+}
+
+bool OpensPort(const QString &device, const PortListing &port)
+{
+    if (device.isEmpty())
+        return false;
+    return SystemLocationOf(device).compare(port.systemLocation, kNameCase) == 0 ||
+           device.compare(port.portName, kNameCase) == 0;
+}
+
+// The number whose default device is this port's name, if any; the caller still checks that
+// no variable points that number elsewhere.
+std::optional<int> DefaultNumber(const PortListing &port)
+{
+#ifdef Q_OS_WIN
+    static const QRegularExpression pattern(QStringLiteral("^COM([0-9]+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    constexpr int kFirst = 1; // COM1 is port 1
+#else
+    static const QRegularExpression pattern(QStringLiteral("^ttyS([0-9]+)$"));
+    constexpr int kFirst = 0; // ttyS0 is port 1
+#endif
+    const auto match = pattern.match(port.portName);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int index = match.captured(1).toInt(&ok);
+    if (!ok || index < kFirst || index - kFirst + 1 > kMaxPortNumber)
+        return std::nullopt;
+    return index - kFirst + 1;
+}
+
+QString WhatToTypeWith(const PortListing &port, const QProcessEnvironment &env,
+                       const QList<Mapping> &mappings)
+{
+    // A number is suggested only when the connect action, reading it, opens this port.
+    const auto numberOpens = [&](int n) {
+        const auto typed = ReadPortText(QString::number(n), env);
+        return typed && OpensPort(typed->device, port);
+    };
+    if (const auto n = DefaultNumber(port); n && numberOpens(*n))
+        return QString::number(*n);
+    for (const Mapping &m : mappings) {
+        if (m.number && numberOpens(*m.number))
+            return QString::number(*m.number);
+    }
+#ifndef Q_OS_WIN
+    // A name that the connect action would look for elsewhere is typed as its full path.
+    if (!port.systemLocation.isEmpty() && DeviceNamed(port.portName) != port.systemLocation)
+        return port.systemLocation;
+#endif
+    return port.portName;
+}
+
+QString DeviceShown(const PortListing &port)
+{
+#ifdef Q_OS_WIN
+    return port.portName;
+#else
+    return port.systemLocation.isEmpty() ? port.portName : port.systemLocation;
+#endif
+}
+
+// "ttyUSB2" before "ttyUSB10": the text before the trailing digits, then their value.
+bool NaturalLess(const QString &a, const QString &b)
+{
+    const auto split = [](const QString &s) {
+        qsizetype i = s.size();
+        while (i > 0 && s.at(i - 1).isDigit())
+            --i;
+        return std::pair{s.left(i), s.mid(i).toULongLong()};
+    };
+    const auto sa = split(a);
+    const auto sb = split(b);
+    if (sa != sb)
+        return sa < sb;
+    return a < b;
+}
+
+bool DeviceExists(const QString &device, const QList<PortListing> &ports)
+{
+    if (std::any_of(ports.begin(), ports.end(),
+                    [&](const PortListing &p) { return OpensPort(device, p); }))
+        return true;
+#ifdef Q_OS_WIN
+    return false; // COM devices are not files; the port list is all there is
+#else
+    return QFileInfo::exists(SystemLocationOf(device));
+#endif
+}
+
+QString MoreLine(qsizetype left)
+{
+    return QStringLiteral("  …另有 %1 个未列出").arg(left);
+}
+
+} // namespace
+
+QString WhatToType(const PortListing &port, const QProcessEnvironment &env)
+{
+    return WhatToTypeWith(port, env, MappingsIn(env));
+}
+
+QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment &env)
+{
+    const QList<Mapping> mappings = MappingsIn(env);
+
+    struct Entry
+    {
+        const PortListing *port;
+        QString typed;
+        std::optional<int> number;
+    };
+    QList<Entry> entries;
+    entries.reserve(ports.size());
+    for (const PortListing &p : ports) {
+        QString typed = WhatToTypeWith(p, env, mappings);
+        const auto number = PortNumberOfDigits(typed);
+        entries.append({&p, std::move(typed), number});
+    }
+    // Named ports first: on this side of the list are the adapters that no number reaches, and
+    // they must not be cut off by a long row of built-in ports.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.number.has_value() != b.number.has_value())
+            return !a.number.has_value();
+        if (a.number)
+            return *a.number < *b.number;
+        return NaturalLess(a.typed, b.typed);
+    });
+
+    QStringList lines;
+    if (entries.isEmpty()) {
+        lines << QStringLiteral("当前未找到串口");
+    } else {
+        lines << QStringLiteral("当前的串口（在此输入 → 打开的设备）：");
+        for (qsizetype i = 0; i < std::min(entries.size(), kPortHelpMaxListed); ++i) {
+            const Entry &e = entries.at(i);
+            QString line = QStringLiteral("  %1 → %2").arg(e.typed, DeviceShown(*e.port));
+            QStringList about;
+            if (!e.port->description.isEmpty())
+                about << e.port->description;
+            if (!e.port->manufacturer.isEmpty())
+                about << e.port->manufacturer;
+            if (!about.isEmpty())
+                line += QStringLiteral("（%1）").arg(about.join(QStringLiteral("，")));
+            lines << line;
+        }
+        if (entries.size() > kPortHelpMaxListed)
+            lines << MoreLine(entries.size() - kPortHelpMaxListed);
+    }
+
+    if (!mappings.isEmpty()) {
+        lines << QStringLiteral("环境变量 PELX_COM<N>（端口号 → 设备）：");
+        for (qsizetype i = 0; i < std::min(mappings.size(), kPortHelpMaxListed); ++i) {
+            const Mapping &m = mappings.at(i);
+            if (m.number) {
+                lines << QStringLiteral("  %1 → %2（%3）")
+                             .arg(QString::number(*m.number), m.device,
+                                  DeviceExists(m.device, ports) ? QStringLiteral("存在")
+                                                                : QStringLiteral("不存在"));
+            } else {
+                lines << QStringLiteral("  %1 → %2（端口号无效，不会使用）").arg(m.key, m.device);
+            }
+        }
+        if (mappings.size() > kPortHelpMaxListed)
+            lines << MoreLine(mappings.size() - kPortHelpMaxListed);
+    }
+
+#ifdef Q_OS_WIN
+    lines << QStringLiteral("端口号 N 对应 COMN");
+#else
+    lines << QStringLiteral("端口号 N 对应 /dev/ttyS(N-1)；USB 转 RS-485 适配器 "
+                            "(/dev/ttyUSB0、/dev/ttyACM0) 请直接输入设备名");
+#endif
+    lines << QStringLiteral("设置了环境变量 PELX_COM<N> 时，端口号 N 改为打开它所指的设备");
+    return lines.join(u'\n');
+}
+
+QString CurrentPortHelpText()
+{
+    return PortHelpText(AvailablePorts(), QProcessEnvironment::systemEnvironment());
+}
+
+} // namespace pelx

@@ -1,0 +1,50 @@
+#pragma once
+
+// The port listing that the port-number field shows as its tooltip: which serial ports are
+// present right now, what to type into the field to open each of them, where the PELX_COM<N>
+// variables point, and what a port number means on this system. Text only; the window shows it.
+
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace pelx {
+
+// One serial port as the tooltip lists it; what the system reports, in a form that tests can
+// make up.
+struct PortListing
+{
+    QString portName;       // "ttyUSB0", "COM3"
+    QString systemLocation; // "/dev/ttyUSB0", "\\.\COM3"
+    QString description;    // empty when the system does not know it
+    QString manufacturer;   // empty when the system does not know it
+};
+
+// The serial ports the system knows of right now (pseudo-terminals are not among them). One
+// implementation per platform, beside the platform's SerialLine (serialline_*.cpp).
+QList<PortListing> AvailablePorts();
+
+// Ports listed in the tooltip; the rest are counted on one line.
+inline constexpr qsizetype kPortHelpMaxListed = 12;
+
+// What the operator types into the port-number field to open `port` under `env`: the port
+// number N ("1".."32767") when the number stands for this port (its default device or a
+// PELX_COM<N> variable naming it; the default number wins), otherwise the port's name, which the
+// connect action opens by name. Never empty for a port with a name.
+QString WhatToType(const PortListing &port, const QProcessEnvironment &env);
+
+// The whole tooltip text, plain text with one line per entry:
+// - the ports, named ones first (the number cannot reach them) and then by number, at most
+//   kPortHelpMaxListed of them, each as "<what to type> → <device>" with its description and
+//   manufacturer when known; a line saying there are none when `ports` is empty;
+// - every PELX_COM<N> variable of `env` with a non-empty value, by N, as "N → <device>" and
+//   whether that device exists right now; variables that no port number reads (PELX_COM0,
+//   PELX_COM05, numbers past 32767) are shown as unused;
+// - what a port number stands for on this system, and that PELX_COM<N> overrides it.
+// Pseudo-terminals are not serial ports to the system, so they appear only through a variable.
+QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment &env);
+
+// The text above for the ports present and the process environment of this moment.
+QString CurrentPortHelpText();
+
+} // namespace pelx

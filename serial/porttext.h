@@ -1,0 +1,41 @@
+#pragma once
+
+// What the operator types into the port-number field, turned into the device that connecting
+// opens. The connect action, MSComm and the port listing all ask these functions, so that the
+// device a text opens and the text the listing suggests for a device never disagree.
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace pelx {
+
+// What a port text stands for.
+struct TypedPort
+{
+    std::optional<std::int16_t> number; // the port number, when the text is read as one
+    QString device; // the device an open uses; empty when the number stands for none (n < 1)
+};
+
+// Reads the port text as the connect button does. Text that starts with a number (after
+// blanks) is converted with ParseNumber and ToInt16 and selects that port number, whose device
+// is MSComm::DeviceForPort(number, env). Text that starts with no number but names an existing
+// serial device ("/dev/ttyUSB0", "ttyUSB0", "COM3") selects that device (see DeviceNamed).
+// Any other text reads as port 0. Empty when the number lies outside -32768..32767.
+std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnvironment &env);
+
+// Whether `text` names a device by itself rather than a port number: it does not start with a
+// digit, sign, point or "&", and the device exists (on Windows: COM<n> or a listed port name).
+bool NamesDevice(const QString &text);
+
+// The device that a device name opens, as the operator sees it: a path stays as it is and a
+// bare name ("ttyUSB0") is taken under /dev; on Windows the name itself ("COM3").
+QString DeviceNamed(const QString &name);
+
+// Where QSerialPort looks for `device`: a path as it is, a bare name under /dev; on Windows
+// the name under "\\.\". For comparing a device with a listed port's system location.
+QString SystemLocationOf(const QString &device);
+
+} // namespace pelx

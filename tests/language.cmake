@@ -1,0 +1,9 @@
+# SPDX-License-Identifier: MIT
+# The window's language, with a translation of its own under :/fixture-i18n; run under an English
+# locale.
+pelx_add_test(language SOURCES tst_language.cpp LIBS pelx_console
+              ENV "LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;LANGUAGE=en_US")
+qt_add_lrelease(tst_language TS_FILES fixtures/pelx-console_en.ts
+                QM_FILES_OUTPUT_VARIABLE pelx_fixture_qm NO_GLOBAL_TARGET)
+qt_add_resources(tst_language fixture_translations PREFIX /fixture-i18n
+                 BASE ${CMAKE_CURRENT_BINARY_DIR} FILES ${pelx_fixture_qm})

@@ -1,0 +1,36 @@
+# The layers, lowest first: a folder may include headers from and link libraries of its own
+# layer and the layers below it, never above. The "layers" test checks every library defined in
+# these folders (its links and its whole include path) and every quoted include of their files.
+set(pelx_layers conversions protocol serial link "console cli")
+
+set(pelx_layer_lines "")
+set(pelx_rank 0)
+foreach(layer IN LISTS pelx_layers)
+    string(REPLACE " " ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+        if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
+            continue()
+        endif()
+        string(APPEND pelx_layer_lines "folder|${folder}|${pelx_rank}\n")
+        get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(t IN LISTS targets)
+            get_target_property(type ${t} TYPE)
+            if(type STREQUAL "INTERFACE_LIBRARY")
+                set(links "$<JOIN:$<TARGET_PROPERTY:${t},INTERFACE_LINK_LIBRARIES>,$<COMMA>>")
+                set(includes "$<JOIN:$<TARGET_PROPERTY:${t},INTERFACE_INCLUDE_DIRECTORIES>,$<COMMA>>")
+            elseif(type MATCHES "_LIBRARY$")
+                set(links "$<JOIN:$<TARGET_PROPERTY:${t},LINK_LIBRARIES>,$<COMMA>>")
+                set(includes "$<JOIN:$<TARGET_PROPERTY:${t},INCLUDE_DIRECTORIES>,$<COMMA>>")
+            else()
+                continue()
+            endif()
+            string(APPEND pelx_layer_lines "target|${t}|${folder}|${links}|${includes}\n")
+        endforeach()
+    endforeach()
+    math(EXPR pelx_rank "${pelx_rank} + 1")
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/layers.txt CONTENT "${pelx_layer_lines}")
+
+add_test(NAME layers
+         COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_CURRENT_BINARY_DIR}/layers.txt
+                 -DSOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/scripts/checklayers.cmake)

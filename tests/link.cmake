@@ -1,0 +1,2 @@
+# The request/answer layer, against a pseudo-terminal the test plays the board on.
+pelx_add_test(requestlink SOURCES tst_requestlink.cpp LIBS pelx_link)

@@ -1,0 +1,5 @@
+# pelx and the virtual board as two processes on a pseudo-terminal: every command's frame and
+# answer, the exit statuses, backup and restore, and the bus of several boards.
+pelx_add_test(pelx SOURCES tst_pelx.cpp LIBS pelx_serial pelx_protocol)
+target_compile_definitions(tst_pelx PRIVATE PELX_PROGRAM="$<TARGET_FILE:pelx>")
+add_dependencies(tst_pelx pelx-board-sim pelx)

@@ -1,0 +1,533 @@
+// pelx as its users run it: the program in a process of its own, the virtual board (or a bus of
+// them) as another, on a pseudo-terminal. What the board received is read from its log and its
+// control channel, what pelx made of it from its exit status, stdout and stderr.
+
+#include "boardprocess.h"
+#include "mscomm.h"
+#include "parameterfile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pelx;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRunMs = 60000; // longest a pelx run may take; normally well under a second
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+// State-file text for a board whose values all differ from the factory ones.
+const char kOtherValues[] = "subdivision=16\nangle_code=90\nstart_frequency=80\ndirection=0\n"
+                            "ramp_frequency=30\nspeed=450\ndistance=70000\nhoming=1\n"
+                            "run_mode=3\nstop_mode=2\ntrigger_mode=1\n";
+
+// The frames the board's log says it received, in order.
+QStringList framesReceived(const QString &log)
+{
+    static const QRegularExpression rx(QStringLiteral("rx ((?:[0-9A-F]{2} ){9}[0-9A-F]{2})"));
+    QStringList frames;
+    for (auto it = rx.globalMatch(log); it.hasNext();)
+        frames << it.next().captured(1);
+    return frames;
+}
+
+// The board's whole log up to now: a marker command goes through its control channel, whose log
+// line comes after everything the board logged before it.
+QString settledLog(BoardProcess &board)
+{
+    static int marks = 0;
+    const QString mark = QStringLiteral("mark %1").arg(++marks);
+    board.control(mark);
+    board.waitLog(QStringLiteral("control: ") + mark);
+    return board.log();
+}
+
+} // namespace
+
+class TestPelx : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *m_dir = nullptr;
+    BoardProcess *m_board = nullptr;
+    QString m_link;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    // Starts a board (or bus, with --ids) on the link `name`; its state file is `name`.state.
+    bool startBoard(BoardProcess &board, const QString &name, const QStringList &extra = {},
+                    const QByteArray &state = {})
+    {
+        const QString statePath = path(name + QStringLiteral(".state"));
+        if (!state.isEmpty()) {
+            QFile f(statePath);
+            if (!f.open(QIODevice::WriteOnly) || f.write(state) != state.size())
+                return false;
+        }
+        return board.start(path(name), QStringList{QStringLiteral("--state"), statePath} + extra);
+    }
+
+    Run pelx(const QStringList &arguments, const QString &link = {})
+    {
+        QProcess p;
+        p.start(QStringLiteral(PELX_PROGRAM),
+                QStringList{QStringLiteral("--port"), link.isEmpty() ? m_link : link} + arguments);
+        Run r;
+        if (!p.waitForFinished(kRunMs)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        m_board = new BoardProcess;
+        m_link = path(QStringLiteral("com1"));
+    }
+    void cleanup()
+    {
+        QVERIFY(m_board->stop());
+        delete m_board;
+        delete m_dir;
+    }
+
+    // Every simple command: the frame the board received, the answer printed, the board's state.
+    void simpleCommands_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("state"); // key=value the board shows afterwards, if any
+        QTest::addRow("run") << QStringList{u"run"_s} << u"FF AA 01 03 09 00 00 00 00 B6"_s
+                             << u"FF EF 01 03 09 00 00 00 00 FB"_s << u"moving=1"_s;
+        QTest::addRow("stop") << QStringList{u"stop"_s} << u"FF AA 01 03 06 00 00 00 00 B3"_s
+                              << u"FF EF 01 03 06 00 00 00 00 F8"_s << u"moving=0"_s;
+        QTest::addRow("forward") << QStringList{u"forward"_s} << u"FF AA 01 03 07 00 00 00 00 B4"_s
+                                 << u"FF EF 01 03 07 00 00 00 00 F9"_s << u"moving=1"_s;
+        QTest::addRow("reverse") << QStringList{u"reverse"_s} << u"FF AA 01 03 08 00 00 00 00 B5"_s
+                                 << u"FF EF 01 03 08 00 00 00 00 FA"_s << u"moving=1"_s;
+        QTest::addRow("led on") << QStringList{u"led"_s, u"on"_s}
+                                << u"FF AA 01 00 0C 05 01 00 00 BC"_s
+                                << u"FF EF 01 00 0C 01 01 00 00 FD"_s << u"led=on"_s;
+        QTest::addRow("oc1 on") << QStringList{u"oc1"_s, u"on"_s}
+                                << u"FF AA 01 00 0C 05 02 00 00 BD"_s
+                                << u"FF EF 01 00 0C 02 01 00 00 FE"_s << u"oc1=on"_s;
+        QTest::addRow("oc2 off") << QStringList{u"oc2"_s, u"off"_s}
+                                 << u"FF AA 01 00 0C 05 05 00 00 C0"_s
+                                 << u"FF EF 01 00 0C 05 00 00 00 00"_s << u"oc2=off"_s;
+        QTest::addRow("oc3 on") << QStringList{u"oc3"_s, u"on"_s}
+                                << u"FF AA 01 00 0C 05 06 00 00 C1"_s
+                                << u"FF EF 01 00 0C 06 01 00 00 02"_s << u"oc3=on"_s;
+        QTest::addRow("done") << QStringList{u"done"_s} << u"FF AA 01 03 02 00 00 00 00 AF"_s
+                              << u"FF EF 01 03 02 00 00 00 00 F4"_s << u""_s;
+        QTest::addRow("id 7") << QStringList{u"--id"_s, u"7"_s, u"run"_s}
+                              << u"FF AA 07 03 09 00 00 00 00 BC"_s
+                              << u"FF EF 07 03 09 00 00 00 00 01"_s << u"moving=1"_s;
+    }
+    void simpleCommands()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, frame);
+        QFETCH(QString, answer);
+        QFETCH(QString, state);
+        const bool otherId = arguments.contains(QStringLiteral("--id"));
+        QVERIFY(m_board->start(m_link, otherId ? QStringList{u"--id"_s, u"7"_s} : QStringList{}));
+        const Run r = pelx(arguments);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, answer + u'\n');
+        QCOMPARE(framesReceived(settledLog(*m_board)), QStringList{frame});
+        if (!state.isEmpty()) {
+            const QStringList kv = state.split(u'=');
+            QCOMPARE(m_board->state().value(kv[0]), kv[1]);
+        }
+    }
+
+    void inputs()
+    {
+        QVERIFY(m_board->start(m_link));
+        QCOMPARE(m_board->control(QStringLiteral("in4 on")), QStringLiteral("ok in4 on"));
+        QCOMPARE(m_board->control(QStringLiteral("i1 on")), QStringLiteral("ok i1 on"));
+        const Run r = pelx({QStringLiteral("--json"), QStringLiteral("inputs")});
+        QCOMPARE(r.status, 0);
+        const QJsonObject inputs = r.json().value(u"inputs").toObject();
+        QCOMPARE(inputs.value(u"in3").toBool(), false);
+        QCOMPARE(inputs.value(u"in4").toBool(), true);
+        QCOMPARE(inputs.value(u"i1").toBool(), true);
+        QCOMPARE(inputs.value(u"i2").toBool(), false);
+        QCOMPARE(framesReceived(settledLog(*m_board)), (QStringList{u"FF AA 01 00 0C 05 08 00 00 C3"_s,
+                                                              u"FF AA 01 00 0C 05 09 00 00 C4"_s}));
+        QCOMPARE(pelx({QStringLiteral("inputs")}).out,
+                 QStringLiteral("IN3 not active\nIN4 active\nI1 active\nI2 not active\n"));
+    }
+
+    void read()
+    {
+        QVERIFY(startBoard(*m_board, QStringLiteral("com1"), {}, kOtherValues));
+        const Run r = pelx({QStringLiteral("read")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("subdivision 16\nstep_angle 0.9\ndistance 70000\n"
+                                       "direction reverse\nstart_frequency 80\nramp 30\n"
+                                       "speed 450\nhoming 1\nrun_mode 3\nstop_mode 2\n"
+                                       "trigger_mode 1\nid 1\n"));
+        const QJsonObject json = pelx({QStringLiteral("--json"), QStringLiteral("read")}).json();
+        QCOMPARE(json.value(u"ok").toBool(), true);
+        QCOMPARE(json.value(u"parameters").toObject().value(u"step_angle").toDouble(), 0.9);
+        QCOMPARE(json.value(u"parameters").toObject().value(u"direction").toString(),
+                 QStringLiteral("reverse"));
+    }
+
+    // The trace shows the frame, the answer and its meaning, with milliseconds since start.
+    void trace()
+    {
+        QVERIFY(m_board->start(m_link));
+        const Run r = pelx({QStringLiteral("--trace"), QStringLiteral("read-id")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("[0-9.]+ ms  tx FF AA BE 00 00 00 00 00 00 67"))
+                     .match(r.err)
+                     .hasMatch(),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("rx FF EF BE 01 00 00 00 00 00 AD  (10 bytes) "
+                                               "board ID 1")),
+                 qPrintable(r.err));
+    }
+
+    // set sends only the commands whose values changed, reads back and compares; --save stores.
+    void setSendsOnlyWhatChanged()
+    {
+        QVERIFY(startBoard(*m_board, QStringLiteral("com1")));
+        const Run r =
+            pelx({u"set"_s, u"speed=300"_s, u"distance=1600.4"_s, u"direction=forward"_s});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("sent SetSpeed\nverified\n"));
+        QCOMPARE(framesReceived(settledLog(*m_board)), (QStringList{u"FF AA 01 03 0F 00 00 00 00 BC"_s,
+                                                              u"FF AA 01 03 05 14 00 2C 01 F3"_s,
+                                                              u"FF AA 01 03 0F 00 00 00 00 BC"_s}));
+        QCOMPARE(m_board->state().value(QStringLiteral("speed")), QStringLiteral("300"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("com1.state")))); // not stored
+
+        const Run saved = pelx({u"--json"_s, u"set"_s, u"stop_mode=2"_s, u"--save"_s});
+        QCOMPARE(saved.status, 0);
+        QCOMPARE(saved.json().value(u"sent").toArray(), QJsonArray{QStringLiteral("SetStopMode")});
+        QCOMPARE(saved.json().value(u"saved").toBool(), true);
+        QFile state(path(QStringLiteral("com1.state")));
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        const QByteArray stored = state.readAll();
+        QVERIFY(stored.contains("speed=300\n") && stored.contains("stop_mode=2\n"));
+
+        QCOMPARE(pelx({u"set"_s, u"speed=300"_s}).out,
+                 QStringLiteral("nothing to change\nverified\n"));
+    }
+
+    // Bad values and keys: exit 2, a message naming what and why, and not one byte on the line.
+    void setRefusesBadInput_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("speed too high") << QStringList{u"set"_s, u"ramp=5"_s, u"speed=32768"_s}
+                                        << u"speed out of range (0 to 32767"_s;
+        QTest::addRow("speed remainder")
+            << QStringList{u"set"_s, u"speed=255.5"_s} << u"speed out of range"_s;
+        QTest::addRow("step angle") << QStringList{u"set"_s, u"step_angle=2.56"_s}
+                                    << u"step_angle out of range (0 to 2.55"_s;
+        QTest::addRow("distance") << QStringList{u"set"_s, u"distance=16777216"_s}
+                                  << u"distance out of range (0 to 16777215"_s;
+        QTest::addRow("negative") << QStringList{u"set"_s, u"subdivision=-1"_s}
+                                  << u"subdivision out of range"_s;
+        QTest::addRow("mode") << QStringList{u"set"_s, u"run_mode=256"_s}
+                              << u"run_mode out of range"_s;
+        QTest::addRow("not a number")
+            << QStringList{u"set"_s, u"speed=fast"_s} << u"speed: 'fast' is not a number"_s;
+        QTest::addRow("direction")
+            << QStringList{u"set"_s, u"direction=up"_s} << u"direction takes forward or reverse"_s;
+        QTest::addRow("unknown key")
+            << QStringList{u"set"_s, u"sped=3"_s} << u"unknown key 'sped'"_s;
+        QTest::addRow("id") << QStringList{u"set"_s, u"id=3"_s} << u"set-id"_s;
+        QTest::addRow("no pair") << QStringList{u"set"_s, u"speed"_s} << u"is not KEY=VALUE"_s;
+        QTest::addRow("unknown command") << QStringList{u"spin"_s} << u"unknown command 'spin'"_s;
+        QTest::addRow("led word") << QStringList{u"led"_s, u"bright"_s} << u"led takes on or off"_s;
+        QTest::addRow("extra argument")
+            << QStringList{u"run"_s, u"now"_s} << u"run takes no arguments"_s;
+        QTest::addRow("option elsewhere")
+            << QStringList{u"read"_s, u"--save"_s} << u"--save does not apply to read"_s;
+        QTest::addRow("timeout") << QStringList{u"--timeout"_s, u"0"_s, u"read"_s}
+                                 << u"--timeout"_s;
+        QTest::addRow("id range") << QStringList{u"--id"_s, u"256"_s, u"read"_s}
+                                  << u"id out of range (0 to 255)"_s;
+        QTest::addRow("identity code")
+            << QStringList{u"--id"_s, u"190"_s, u"run"_s} << u"ID 190 (BE) cannot be used"_s;
+        QTest::addRow("set-id code")
+            << QStringList{u"set-id"_s, u"189"_s} << u"ID 189 (BD) cannot"_s;
+        QTest::addRow("scan range")
+            << QStringList{u"scan"_s, u"--ids"_s, u"9-3"_s} << u"--ids takes A-B"_s;
+    }
+    void setRefusesBadInput()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QVERIFY(m_board->start(m_link));
+        const Run r = pelx(arguments);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("pelx: ")) && r.err.contains(message),
+                 qPrintable(r.err));
+        QCOMPARE(r.err.count(u'\n'), 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(framesReceived(settledLog(*m_board)), QStringList{});
+    }
+
+    // A value the board acknowledges but does not take is named, and the run fails.
+    void setValueTheBoardRefuses()
+    {
+        QVERIFY(m_board->start(m_link));
+        QCOMPARE(m_board->control(QStringLiteral("refuse speed")),
+                 QStringLiteral("ok refuse speed"));
+        const Run r = pelx({u"set"_s, u"speed=300"_s, u"ramp=25"_s, u"--save"_s});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("did not take speed: sent 300, it reports 200")),
+                 qPrintable(r.err));
+        QVERIFY(!r.err.contains(QStringLiteral("ramp")));
+        QVERIFY(!r.out.contains(QStringLiteral("saved"))); // a differing read-back is not stored
+        QVERIFY(!framesReceived(settledLog(*m_board)).contains(u"FF AA 01 03 0E 00 00 00 00 BB"_s));
+    }
+
+    // Backup from one board, restore to a second board with other values: the read-back equals
+    // the first board's values, stored by --save; the ID is left alone.
+    void backupThenRestore()
+    {
+        QVERIFY(startBoard(*m_board, QStringLiteral("com1"), {}, kOtherValues));
+        const QString file = path(QStringLiteral("profile.json"));
+        const Run backup = pelx({u"backup"_s, file});
+        QCOMPARE(backup.status, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto parsed = ParseParameterFile(f.readAll());
+        QVERIFY(std::holds_alternative<ParameterFile>(parsed));
+        const ParameterFile profile = std::get<ParameterFile>(parsed);
+        QCOMPARE(profile.values.speed, 450.0);
+        QCOMPARE(profile.source.program, QStringLiteral("pelx"));
+        QCOMPARE(profile.source.id, 1);
+        QVERIFY(profile.source.created.isValid());
+
+        BoardProcess fresh;
+        QVERIFY(fresh.start(path(QStringLiteral("com2")),
+                            {u"--id"_s, u"3"_s, u"--state"_s, path(QStringLiteral("com2.state"))}));
+        const Run restore = pelx({u"--id"_s, u"3"_s, u"--json"_s, u"restore"_s, file, u"--save"_s},
+                                 path(QStringLiteral("com2")));
+        QCOMPARE(restore.status, 0);
+        QCOMPARE(restore.json().value(u"sent").toArray().size(), 8);
+        QCOMPARE(restore.json().value(u"saved").toBool(), true);
+        const Run readBack = pelx({u"--id"_s, u"3"_s, u"read"_s}, path(QStringLiteral("com2")));
+        QCOMPARE(readBack.out, QStringLiteral("subdivision 16\nstep_angle 0.9\ndistance 70000\n"
+                                              "direction reverse\nstart_frequency 80\nramp 30\n"
+                                              "speed 450\nhoming 1\nrun_mode 3\nstop_mode 2\n"
+                                              "trigger_mode 1\nid 3\n"));
+        QFile stored(path(QStringLiteral("com2.state")));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll().contains("speed=450\n"));
+        QVERIFY(fresh.stop());
+    }
+
+    // A value the board does not take is reported by name, with the other values verified.
+    void restoreReportsRefusedValue()
+    {
+        QVERIFY(startBoard(*m_board, QStringLiteral("com1"), {}, kOtherValues));
+        const QString file = path(QStringLiteral("profile.json"));
+        QCOMPARE(pelx({u"backup"_s, file}).status, 0);
+        BoardProcess fresh;
+        QVERIFY(fresh.start(path(QStringLiteral("com2"))));
+        QCOMPARE(fresh.control(QStringLiteral("refuse distance")),
+                 QStringLiteral("ok refuse distance"));
+        const Run r =
+            pelx({u"--json"_s, u"restore"_s, file, u"--save"_s}, path(QStringLiteral("com2")));
+        QCOMPARE(r.status, 1);
+        const QJsonArray mismatches = r.json().value(u"mismatches").toArray();
+        QCOMPARE(mismatches.size(), 1);
+        QCOMPARE(mismatches[0].toObject().value(u"key").toString(), QStringLiteral("distance"));
+        QCOMPARE(mismatches[0].toObject().value(u"sent").toDouble(), 70000.0);
+        QCOMPARE(mismatches[0].toObject().value(u"board").toDouble(), 1600.0);
+        QVERIFY(r.err.contains(QStringLiteral("did not take distance")));
+        QVERIFY(!r.json().contains(u"saved"));
+        QVERIFY(fresh.stop());
+    }
+
+    // Files that are not a parameter file of this version: exit 2, nothing sent.
+    void restoreRefusesBadFile_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("not json") << QByteArray("{\"format\": ") << u"JSON"_s;
+        QTest::addRow("other version")
+            << QByteArray(R"({"format": "pelx-parameters", "version": 2, "parameters": {}})")
+            << u"version 2"_s;
+        QTest::addRow("missing key")
+            << QByteArray(R"({"format": "pelx-parameters", "version": 1, "parameters": {}})")
+            << u"subdivision"_s;
+    }
+    void restoreRefusesBadFile()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, message);
+        QVERIFY(m_board->start(m_link));
+        const QString file = path(QStringLiteral("bad.json"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+        f.close();
+        const Run r = pelx({u"restore"_s, file});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(framesReceived(settledLog(*m_board)), QStringList{});
+        QCOMPARE(pelx({u"restore"_s, path(QStringLiteral("missing.json"))}).status, 2);
+    }
+
+    // --with-id gives the board the file's ID after the values, then stores under the new ID.
+    void restoreWithId()
+    {
+        QVERIFY(startBoard(*m_board, QStringLiteral("com1")));
+        const QString file = path(QStringLiteral("profile.json"));
+        QCOMPARE(pelx({u"backup"_s, file}).status, 0);
+        QByteArray text;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            text = f.readAll();
+        }
+        auto parsed = std::get<ParameterFile>(ParseParameterFile(text));
+        parsed.values.deviceId = 9;
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(SerializeParameterFile(parsed));
+        f.close();
+
+        QCOMPARE(pelx({u"restore"_s, file}).status, 0);
+        QCOMPARE(m_board->state().value(QStringLiteral("id")), QStringLiteral("1"));
+        const Run r = pelx({u"restore"_s, file, u"--with-id"_s, u"--save"_s});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(m_board->state().value(QStringLiteral("id")), QStringLiteral("9"));
+        QFile stored(path(QStringLiteral("com1.state")));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll().contains("id=9\n"));
+    }
+
+    // A three-board bus: scan finds exactly those IDs; two boards sharing an ID are flagged.
+    void scanBus_data()
+    {
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<QList<int>>("found");
+        QTest::addColumn<QList<int>>("clashes");
+        QTest::addRow("three boards") << u"1,2,7"_s << QList<int>{1, 2, 7} << QList<int>{};
+        QTest::addRow("two share 2") << u"1,2,2"_s << QList<int>{1} << QList<int>{2};
+    }
+    void scanBus()
+    {
+        QFETCH(QString, ids);
+        QFETCH(QList<int>, found);
+        QFETCH(QList<int>, clashes);
+        QVERIFY(m_board->start(m_link, {u"--ids"_s, ids}));
+        const Run r = pelx({u"--json"_s, u"scan"_s, u"--ids"_s, u"0-9"_s});
+        QCOMPARE(r.status, clashes.isEmpty() ? 0 : 1);
+        QList<int> boards;
+        for (const QJsonValue &b : r.json().value(u"boards").toArray())
+            boards << b.toObject().value(u"id").toInt();
+        QCOMPARE(boards, found);
+        QList<int> flagged;
+        for (const QJsonValue &c : r.json().value(u"clashes").toArray())
+            flagged << c.toInt();
+        QCOMPARE(flagged, clashes);
+        if (!clashes.isEmpty())
+            QVERIFY(r.err.contains(QStringLiteral("possible ID clash")));
+    }
+
+    // Each board of a bus has its own parameters and its own section of the state file.
+    void busBoardsKeepTheirOwnValues()
+    {
+        QVERIFY(startBoard(*m_board, QStringLiteral("com1"), {u"--ids"_s, u"1,2,7"_s}));
+        QCOMPARE(pelx({u"--id"_s, u"7"_s, u"set"_s, u"speed=321"_s, u"--save"_s}).status, 0);
+        QCOMPARE(pelx({u"--id"_s, u"1"_s, u"read"_s}).out.contains(QStringLiteral("speed 200\n")),
+                 true);
+        QCOMPARE(pelx({u"--id"_s, u"7"_s, u"read"_s}).out.contains(QStringLiteral("speed 321\n")),
+                 true);
+        QVERIFY(m_board->stop());
+        QVERIFY(startBoard(*m_board, QStringLiteral("com1"), {u"--ids"_s, u"1,2,7"_s}));
+        QVERIFY(pelx({u"--id"_s, u"7"_s, u"read"_s}).out.contains(QStringLiteral("speed 321\n")));
+        QVERIFY(pelx({u"--id"_s, u"2"_s, u"read"_s}).out.contains(QStringLiteral("speed 200\n")));
+    }
+
+    // set-id sends SetId only when exactly one board answers ReadId cleanly.
+    void setId()
+    {
+        QVERIFY(m_board->start(m_link, {u"--ids"_s, u"1,2"_s}));
+        const Run refused = pelx({u"set-id"_s, u"4"_s});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("set-id refused, nothing sent")),
+                 qPrintable(refused.err));
+        QVERIFY(!settledLog(*m_board).contains(QStringLiteral("rx FF AA BD")));
+        QCOMPARE(pelx({u"read-id"_s}).status, 1);
+        QVERIFY(m_board->stop());
+
+        QVERIFY(m_board->start(m_link));
+        const Run r = pelx({u"--json"_s, u"set-id"_s, u"4"_s});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.json().value(u"old_id").toInt(), 1);
+        QCOMPARE(m_board->state().value(QStringLiteral("id")), QStringLiteral("4"));
+        QCOMPARE(pelx({u"read-id"_s}).out, QStringLiteral("4\n"));
+    }
+
+    // Exit status 1 when the board is silent, 3 when the port cannot be opened.
+    void boardAndPortFailures()
+    {
+        QVERIFY(m_board->start(m_link, {u"--drop"_s, u"1"_s}));
+        const Run silent = pelx({u"--timeout"_s, u"100"_s, u"read"_s});
+        QCOMPARE(silent.status, 1);
+        QVERIFY(silent.err.contains(QStringLiteral("no answer to ReadParameters to ID 1 within "
+                                                   "100 ms")));
+        const Run restoreSilent = pelx({u"--timeout"_s, u"100"_s, u"set"_s, u"speed=5"_s});
+        QCOMPARE(restoreSilent.status, 1);
+
+        const Run missing = pelx({u"read"_s}, path(QStringLiteral("nothing-here")));
+        QCOMPARE(missing.status, 3);
+        QVERIFY(missing.err.contains(QStringLiteral("nothing-here")));
+
+        // A port another program holds.
+        MSComm holder;
+        holder.setPortName(m_link);
+        QVERIFY(holder.setPortOpen(true));
+        const Run busy = pelx({u"read"_s});
+        QCOMPARE(busy.status, 3);
+        QVERIFY2(busy.err.contains(QStringLiteral("cannot open")), qPrintable(busy.err));
+    }
+
+    // A port number maps as in the window, through PELX_COM<N>.
+    void portNumber()
+    {
+        QVERIFY(m_board->start(m_link));
+        qputenv("PELX_COM12", m_link.toLocal8Bit());
+        const Run r = pelx({u"read-id"_s}, QStringLiteral("12"));
+        qunsetenv("PELX_COM12");
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("1\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPelx)
+#include "tst_pelx.moc"

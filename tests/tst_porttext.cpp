@@ -1,0 +1,63 @@
+#include "porttext.h"
+#include "ptypair.h"
+
+#include <QTest>
+
+using namespace pelx;
+
+// What the port-number field's text opens: the one reading that the connect action, MSComm and
+// the port listing share.
+class tst_PortText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readPortText_data();
+    void readPortText();
+};
+
+void tst_PortText::readPortText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("number"); // -1: a device name; below -32768: out of range
+    QTest::addColumn<QString>("device");
+
+    QTest::addRow("number") << "4" << 4 << "/dev/ttyS3";
+    QTest::addRow("blanks and hex") << "  &H4 " << 4 << "/dev/ttyS3";
+    QTest::addRow("half to even") << "4.5" << 4 << "/dev/ttyS3";
+    QTest::addRow("mapped by PELX_COM7") << "7" << 7 << "/dev/pelx-mapped";
+    QTest::addRow("words read as port 0") << "abc" << 0 << "";
+    QTest::addRow("a missing device reads as port 0") << "/dev/pelx-none" << 0 << "";
+    QTest::addRow("negative stands for none") << "-2" << -2 << "";
+    QTest::addRow("out of range") << "32768" << -32769 << "";
+    QTest::addRow("top of the range") << "32767" << 32767 << "/dev/ttyS32766";
+    QTest::addRow("device by path") << "%pty" << -1 << "%pty";
+    QTest::addRow("device under /dev by its name") << "%pty-relative" << -1 << "%pty";
+}
+
+void tst_PortText::readPortText()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, number);
+    QFETCH(QString, device);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const auto fill = [&](QString text) {
+        return text.replace(QStringLiteral("%pty-relative"), pty.slavePath().mid(5))
+            .replace(QStringLiteral("%pty"), pty.slavePath());
+    };
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PELX_COM7"), QStringLiteral("/dev/pelx-mapped"));
+
+    const auto port = ReadPortText(fill(typed), env);
+    QCOMPARE(port.has_value(), number >= -32768);
+    if (!port)
+        return;
+    QCOMPARE(port->number.has_value(), number != -1);
+    if (port->number)
+        QCOMPARE(int(*port->number), number);
+    QCOMPARE(port->device, fill(device));
+}
+
+QTEST_GUILESS_MAIN(tst_PortText)
+#include "tst_porttext.moc"

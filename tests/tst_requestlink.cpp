@@ -1,0 +1,160 @@
+// The request/answer layer against a pseudo-terminal whose other end the test plays: what one
+// request collects when the answer comes whole, in pieces, short, twice or not at all.
+
+#include "commandhandlers.h"
+#include "mscomm.h"
+#include "ptypair.h"
+#include "requestlink.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace pelx;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kTimeout = 400ms; // long enough for a loaded machine; the silent case waits it out
+
+// The start values' parameter block: subdivision 8, step angle 1.8, distance 1600, forward,
+// start frequency 50, ramp 20, speed 200, modes 0/0/1/0, ID 1.
+QByteArray startValuesBlock()
+{
+    QByteArray b(37, '\0');
+    const std::pair<int, int> bytes[] = {{0, 0xFF},  {1, 0xEF},  {2, 0x01},  {3, 0x03},
+                                         {4, 0x0F},  {7, 0x08},  {9, 0xB4},  {14, 0x40},
+                                         {15, 0x06}, {18, 0x01}, {19, 0x32}, {21, 0x14},
+                                         {23, 0xC8}, {28, 0x01}, {31, 0x01}};
+    for (const auto &[at, value] : bytes)
+        b[at] = static_cast<char>(value);
+    return b;
+}
+
+const QByteArray kIdReply = QByteArray::fromHex("FFEFBE0500000000000000");
+
+} // namespace
+
+class TestRequestLink : public QObject
+{
+    Q_OBJECT
+
+    PtyPair *m_pty = nullptr;
+    MSComm *m_comm = nullptr;
+    RequestLink *m_link = nullptr;
+
+    // Writes `bytes` to the line `afterMs` after the request has started listening.
+    void answerLater(const QByteArray &bytes, int afterMs)
+    {
+        QTimer::singleShot(afterMs, m_link, [this, bytes] { m_pty->write(bytes); });
+    }
+
+    Answer readParameters()
+    {
+        return m_link->request(
+            [this](Module1 &m) { return Command35Click(m, m_link->blockThreshold()); },
+            Awaited::ParameterBlock, kTimeout);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_pty = new PtyPair;
+        QVERIFY(m_pty->isValid());
+        m_comm = new MSComm;
+        m_comm->setPortName(m_pty->slavePath());
+        QVERIFY2(m_comm->setPortOpen(true), qPrintable(m_comm->errorString()));
+        m_link = new RequestLink(*m_comm);
+    }
+    void cleanup()
+    {
+        delete m_link;
+        delete m_comm;
+        delete m_pty;
+    }
+
+    // The block arrives in two pieces far enough apart to be two chunks: the first stays below
+    // the block threshold, so the request still gets the whole block, decoded.
+    void blockInPieces()
+    {
+        const QByteArray block = startValuesBlock();
+        answerLater(block.left(20), 5);
+        answerLater(block.mid(20), 60);
+        const Answer a = readParameters();
+        QVERIFY(a.answered);
+        QCOMPARE(a.bytes(), block);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(a.frame.data()), 10),
+                 QByteArray::fromHex("FFAA01030F00000000BC"));
+        QCOMPARE(m_pty->read(10), QByteArray::fromHex("FFAA01030F00000000BC"));
+        QCOMPARE(a.meaning.parameters(), ParameterValues{});
+    }
+
+    // Silence: not answered, nothing collected, and only after the timeout.
+    void silence()
+    {
+        const Answer a = readParameters();
+        QVERIFY(a.sent.sent());
+        QVERIFY(!a.answered);
+        QVERIFY(a.chunks.isEmpty());
+        QVERIFY(a.elapsed >= kTimeout);
+    }
+
+    // A short, undecodable answer below the threshold still reaches the caller at the end, so
+    // that garbage is reported as garbage and not as silence.
+    void shortGarbageIsCollected()
+    {
+        answerLater(QByteArray::fromHex("0102030405"), 5);
+        const Answer a = readParameters();
+        QVERIFY(!a.answered);
+        QCOMPARE(a.chunks, QList<QByteArray>{QByteArray::fromHex("0102030405")});
+        QVERIFY(!a.meaning.recognised());
+    }
+
+    // An answer that is not the awaited one does not end the wait; the awaited one does.
+    void otherAnswerThenAwaited()
+    {
+        answerLater(QByteArray::fromHex("FFEF0103090000000000"), 5);  // a Run answer
+        answerLater(QByteArray::fromHex("FFEF0103034006000000"), 80); // the distance ack
+        const Answer a =
+            m_link->request([](Module1 &m) { return Command8Click(m, QStringLiteral("1600")); },
+                            Awaited::DistanceAck, kTimeout);
+        QVERIFY(a.answered);
+        QCOMPARE(a.chunks.size(), 2);
+        QVERIFY(a.elapsed < kTimeout);
+    }
+
+    // Listening for the whole timeout sees a second board that answers after the first.
+    void wholeTimeoutSeesEveryAnswer()
+    {
+        answerLater(kIdReply, 5);
+        answerLater(QByteArray::fromHex("FFEFBE0700000000000000"), 80);
+        const Answer a =
+            m_link->request(&Command25Click, Awaited::BoardId, kTimeout, Listen::WholeTimeout);
+        QVERIFY(a.answered);
+        QCOMPARE(a.chunks.size(), 2);
+        QCOMPARE(a.meaning.reportedId(), 7);
+    }
+
+    // The first chunk of the run goes through the receive handler's repair of a leading FF.
+    void firstReceptionRepair()
+    {
+        answerLater("\xFF" + kIdReply, 5);
+        const Answer a = m_link->request(&Command25Click, Awaited::BoardId, kTimeout);
+        QVERIFY(a.answered);
+        QCOMPARE(a.chunks, QList<QByteArray>{kIdReply});
+        QCOMPARE(a.meaning.reportedId(), 5);
+    }
+
+    // A closed port refuses the frame: nothing is waited for.
+    void closedPortRefuses()
+    {
+        m_comm->setPortOpen(false);
+        const Answer a = readParameters();
+        QVERIFY(!a.sent.sent());
+        QCOMPARE(a.sent.refusal->reason(), Refusal::Reason::PortClosed);
+        QVERIFY(a.elapsed < kTimeout);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequestLink)
+#include "tst_requestlink.moc"
