@@ -2,12 +2,14 @@
 
 // What the system can tell about the serial device behind a port, for the choice of the quiet
 // time that ends a reply (quiettime.h). One implementation per platform, chosen in
-// CMakeLists.txt: sysfs and the serial ioctls on Linux; elsewhere nothing is learned.
+// CMakeLists.txt: sysfs and the serial ioctls on Linux, the Plug and Play records on Windows;
+// elsewhere nothing is learned.
 
 #include "quiettime.h"
 
-#include <QSerialPort>
 #include <QString>
+
+class QSerialPort;
 
 namespace pelx {
 

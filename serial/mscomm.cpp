@@ -6,19 +6,18 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace pelx {
 
 MSComm::MSComm(QObject *parent) : QObject(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &MSComm::bytesArrived);
+    connect(&m_port, &SerialLine::readyRead, this, &MSComm::bytesArrived);
     m_port.setReadBufferSize(kReadBufferBytes);
     m_quiet.setSingleShot(true);
     m_quiet.setTimerType(Qt::PreciseTimer);
     connect(&m_quiet, &QTimer::timeout, this, &MSComm::raiseReceiveIfDue);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::onError);
-    connect(&m_port, &QSerialPort::bytesWritten, this, &MSComm::bytesTaken);
+    connect(&m_port, &SerialLine::lost, this, &MSComm::onLost);
+    connect(&m_port, &SerialLine::bytesWritten, this, &MSComm::bytesTaken);
     m_stall.setSingleShot(true);
     connect(&m_stall, &QTimer::timeout, this, &MSComm::stallTimeout);
 }
@@ -89,18 +88,18 @@ bool MSComm::setSettings(const QString &settings)
     if (!ok || baud <= 0)
         return false;
 
-    QSerialPort::Parity parity;
+    SerialLine::Parity parity;
     const QString p = parts[1].trimmed().toUpper();
     if (p == u"N")
-        parity = QSerialPort::NoParity;
+        parity = SerialLine::NoParity;
     else if (p == u"E")
-        parity = QSerialPort::EvenParity;
+        parity = SerialLine::EvenParity;
     else if (p == u"O")
-        parity = QSerialPort::OddParity;
+        parity = SerialLine::OddParity;
     else if (p == u"M")
-        parity = QSerialPort::MarkParity;
+        parity = SerialLine::MarkParity;
     else if (p == u"S")
-        parity = QSerialPort::SpaceParity;
+        parity = SerialLine::SpaceParity;
     else
         return false;
 
@@ -108,21 +107,21 @@ bool MSComm::setSettings(const QString &settings)
     if (!ok || data < 5 || data > 8)
         return false;
 
-    QSerialPort::StopBits stop;
+    SerialLine::StopBits stop;
     const QString s = parts[3].trimmed();
     if (s == u"1")
-        stop = QSerialPort::OneStop;
+        stop = SerialLine::OneStop;
     else if (s == u"1.5")
-        stop = QSerialPort::OneAndHalfStop;
+        stop = SerialLine::OneAndHalfStop;
     else if (s == u"2")
-        stop = QSerialPort::TwoStop;
+        stop = SerialLine::TwoStop;
     else
         return false;
 
     m_settings = settings;
     m_baud = baud;
     m_parity = parity;
-    m_dataBits = static_cast<QSerialPort::DataBits>(data);
+    m_dataBits = static_cast<SerialLine::DataBits>(data);
     m_stopBits = stop;
     if (m_port.isOpen()) {
         applySettings();
@@ -149,10 +148,7 @@ void MSComm::setRThreshold(int bytes)
 
 bool MSComm::applySettings()
 {
-    // Flow control and the modem lines stay as the system has them: the console sets neither,
-    // and pseudo-terminals refuse the modem-line calls.
-    return m_port.setBaudRate(m_baud) && m_port.setParity(m_parity) &&
-           m_port.setDataBits(m_dataBits) && m_port.setStopBits(m_stopBits);
+    return m_port.setLineSettings(m_baud, m_parity, m_dataBits, m_stopBits);
 }
 
 bool MSComm::setPortOpen(bool open)
@@ -172,7 +168,7 @@ bool MSComm::setPortOpen(bool open)
         return false;
     }
     m_port.setPortName(dev);
-    if (!m_port.open(QIODevice::ReadWrite)) {
+    if (!m_port.open()) {
         m_error = m_port.errorString();
         m_port.clearError();
         return false;
@@ -188,7 +184,7 @@ bool MSComm::setPortOpen(bool open)
     m_handed = m_taken = 0;
     m_stallTold = false;
     // Low latency first: an FTDI bridge then reads back a latency timer of 1 ms.
-    RequestLowLatency(m_port);
+    m_port.requestLowLatency();
     m_facts = FactsWithOverride(ProbeDevice(dev));
     chooseQuietTime();
     scheduleThresholdCheck();
@@ -217,8 +213,8 @@ bool MSComm::Output(std::span<const std::uint8_t> bytes)
         return false;
     }
     m_handed += size;
-    // QSerialPort only queues on write(); flush() hands the bytes to the system now instead of
-    // on some later turn of the event loop. A refused write closes the port (onError).
+    // The line may only queue on write(); flush() hands the bytes to the system now instead of
+    // on some later turn of the event loop. A refused write closes the port (onLost).
     m_port.flush();
     if (pendingBytes() > 0 && !m_stall.isActive())
         m_stall.start(kStallMs);
@@ -249,8 +245,8 @@ QByteArray MSComm::Input()
 
 std::chrono::microseconds MSComm::characterTime() const
 {
-    const int bitsPerCharacter = 1 + m_dataBits + (m_parity == QSerialPort::NoParity ? 0 : 1) +
-                                 (m_stopBits == QSerialPort::OneStop ? 1 : 2);
+    const int bitsPerCharacter = 1 + m_dataBits + (m_parity == SerialLine::NoParity ? 0 : 1) +
+                                 (m_stopBits == SerialLine::OneStop ? 1 : 2);
     return CharacterTime(m_baud, bitsPerCharacter);
 }
 
@@ -328,22 +324,12 @@ void MSComm::scheduleThresholdCheck()
         Qt::QueuedConnection);
 }
 
-void MSComm::onError(QSerialPort::SerialPortError error)
+void MSComm::onLost()
 {
-    // A port whose device has gone keeps reporting read errors in a tight loop until it is
-    // closed; close it on the first one so the console stays idle and can connect again.
-    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
-        error != QSerialPort::WriteError)
-        return;
+    // A port whose device has gone keeps failing until it is closed; close it on the first
+    // failure so the console stays idle and can connect again.
     if (!m_port.isOpen())
         return;
-    // A full system buffer (reported as a resource error with the system's EAGAIN text) means
-    // that the device takes nothing for now, not that it has gone: the bytes stay queued and go
-    // out once it takes them again, or the stall is told.
-    if (m_port.errorString() == qt_error_string(EAGAIN)) {
-        m_port.clearError();
-        return;
-    }
     const QString reason = m_port.errorString();
     const QString dev = m_openDevice;
     m_quiet.stop();

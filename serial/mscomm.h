@@ -1,6 +1,6 @@
 #pragma once
 
-// MSComm: the console's serial-port component, a small QObject over QSerialPort with the
+// MSComm: the console's serial-port component, a small QObject over a SerialLine with the
 // operations the console uses (port number, line settings, binary input, read-all, receive
 // threshold, open, write, read, event code and the receive event). No widgets.
 
@@ -10,9 +10,10 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QProcessEnvironment>
-#include <QSerialPort>
 #include <QString>
 #include <QTimer>
+
+#include "serialline.h"
 
 #include <cstdint>
 #include <span>
@@ -128,18 +129,18 @@ private:
     std::chrono::microseconds characterTime() const;
     void bytesTaken(qint64 bytes);
     void stallTimeout();
-    void onError(QSerialPort::SerialPortError error);
+    void onLost();
     bool applySettings();
 
-    QSerialPort m_port;
+    SerialLine m_port;
     std::int16_t m_commPort = 0;
     QString m_portName;
     QString m_openDevice; // the device of the open port
     QString m_settings = QStringLiteral("9600,N,8,1");
     qint32 m_baud = 9600;
-    QSerialPort::Parity m_parity = QSerialPort::NoParity;
-    QSerialPort::DataBits m_dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits m_stopBits = QSerialPort::OneStop;
+    SerialLine::Parity m_parity = SerialLine::NoParity;
+    SerialLine::DataBits m_dataBits = SerialLine::Data8;
+    SerialLine::StopBits m_stopBits = SerialLine::OneStop;
     int m_inputLen = 0;
     int m_threshold = 0;
     int m_event = kEvNone;

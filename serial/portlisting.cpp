@@ -169,11 +169,6 @@ QString MoreLine(qsizetype left)
 
 } // namespace
 
-PortListing ListingOf(const QSerialPortInfo &info)
-{
-    return {info.portName(), info.systemLocation(), info.description(), info.manufacturer()};
-}
-
 QString WhatToType(const PortListing &port, const QProcessEnvironment &env)
 {
     return WhatToTypeWith(port, env, MappingsIn(env));
@@ -254,18 +249,9 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
     return lines.join(u'\n');
 }
 
-QString PortHelpText(const QList<QSerialPortInfo> &ports, const QProcessEnvironment &env)
-{
-    QList<PortListing> listings;
-    listings.reserve(ports.size());
-    for (const QSerialPortInfo &info : ports)
-        listings.append(ListingOf(info));
-    return PortHelpText(listings, env);
-}
-
 QString CurrentPortHelpText()
 {
-    return PortHelpText(QSerialPortInfo::availablePorts(), QProcessEnvironment::systemEnvironment());
+    return PortHelpText(AvailablePorts(), QProcessEnvironment::systemEnvironment());
 }
 
 } // namespace pelx

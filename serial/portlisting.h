@@ -6,13 +6,12 @@
 
 #include <QList>
 #include <QProcessEnvironment>
-#include <QSerialPortInfo>
 #include <QString>
 
 namespace pelx {
 
-// One serial port as the tooltip lists it; what QSerialPortInfo reports, in a form that tests
-// can make up.
+// One serial port as the tooltip lists it; what the system reports, in a form that tests can
+// make up.
 struct PortListing
 {
     QString portName;       // "ttyUSB0", "COM3"
@@ -21,7 +20,9 @@ struct PortListing
     QString manufacturer;   // empty when the system does not know it
 };
 
-PortListing ListingOf(const QSerialPortInfo &info);
+// The serial ports the system knows of right now (pseudo-terminals are not among them). One
+// implementation per platform, beside the platform's SerialLine (serialline_*.cpp).
+QList<PortListing> AvailablePorts();
 
 // Ports listed in the tooltip; the rest are counted on one line.
 inline constexpr qsizetype kPortHelpMaxListed = 12;
@@ -42,7 +43,6 @@ QString WhatToType(const PortListing &port, const QProcessEnvironment &env);
 // - what a port number stands for on this system, and that PELX_COM<N> overrides it.
 // Pseudo-terminals are not serial ports to the system, so they appear only through a variable.
 QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment &env);
-QString PortHelpText(const QList<QSerialPortInfo> &ports, const QProcessEnvironment &env);
 
 // The text above for the ports present and the process environment of this moment.
 QString CurrentPortHelpText();

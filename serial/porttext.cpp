@@ -2,15 +2,16 @@
 
 #include "fieldconversions.h"
 #include "mscomm.h"
+#include "portlisting.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 
 namespace pelx {
 
+#ifndef Q_OS_WIN
 namespace {
 
 bool StartsWithPath(const QString &device)
@@ -20,6 +21,7 @@ bool StartsWithPath(const QString &device)
 }
 
 } // namespace
+#endif
 
 QString SystemLocationOf(const QString &device)
 {
@@ -58,9 +60,9 @@ bool NamesDevice(const QString &text)
     if (QFileInfo::exists(DeviceNamed(t)))
         return true;
 #endif
-    const auto ports = QSerialPortInfo::availablePorts();
+    const auto ports = AvailablePorts();
     return std::any_of(ports.begin(), ports.end(),
-                       [&](const QSerialPortInfo &p) { return p.portName() == t; });
+                       [&](const PortListing &p) { return p.portName == t; });
 }
 
 std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnvironment &env)

@@ -8,6 +8,7 @@
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "receivelog.h"
+#include "replytext.h"
 #include "waituntil.h"
 
 #include <QApplication>
@@ -125,28 +126,6 @@ struct Bench
         return waitUntil([&] { return log().endsWith(tail); }, 2000ms);
     }
 };
-
-// The log text of a 10-byte reply: the nine bytes given, then their sum modulo 256, each in
-// upper-case hex without leading zero and followed by one blank, as the console logs them.
-QString replyText(std::initializer_list<int> nine)
-{
-    QString text;
-    int sum = 0;
-    for (int b : nine) {
-        sum += b;
-        text += QString::number(b, 16).toUpper() + u' ';
-    }
-    return text + QString::number(sum % 256, 16).toUpper() + u' ';
-}
-
-// A list of texts written as UTF-8 literals.
-QStringList list(std::initializer_list<const char *> texts)
-{
-    QStringList out;
-    for (const char *t : texts)
-        out << QString::fromUtf8(t);
-    return out;
-}
 
 // CPU time this process has used so far, user and system, in microseconds.
 qint64 cpuMicroseconds()

@@ -240,7 +240,7 @@ void tst_PortHelp::mappings()
 void tst_PortHelp::emptyPortList()
 {
     const QStringList lines =
-        PortHelpText(QList<QSerialPortInfo>{}, QProcessEnvironment()).split(u'\n');
+        PortHelpText(QList<PortListing>{}, QProcessEnvironment()).split(u'\n');
     QCOMPARE(lines.value(0), QStringLiteral("当前未找到串口"));
 #ifdef Q_OS_WIN
     QVERIFY(lines.contains(QStringLiteral("端口号 N 对应 COMN")));
@@ -292,7 +292,7 @@ void tst_PortHelp::longPortListIsCut()
 
 void tst_PortHelp::realPorts()
 {
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    const QList<PortListing> infos = AvailablePorts();
     const auto env = QProcessEnvironment::systemEnvironment();
     const QString text = PortHelpText(infos, env);
     qInfo("%lld serial ports here", static_cast<long long>(infos.size()));
@@ -304,8 +304,7 @@ void tst_PortHelp::realPorts()
             QStringLiteral("…另有 %1 个未列出").arg(infos.size() - kPortHelpMaxListed)));
     }
     qsizetype listed = 0;
-    for (const QSerialPortInfo &info : infos) {
-        const PortListing port = ListingOf(info);
+    for (const PortListing &port : infos) {
         const QString typed = WhatToType(port, env);
         // What the tooltip tells the operator to type must open the port it names.
         bool isNumber = false;

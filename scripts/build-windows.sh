@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Cross-builds the console for 64-bit Windows with Debian's mingw-w64 and writes
+#   dist/pelx-console-<version>-win64.zip        (a folder that runs from anywhere)
+#   dist/pelx-console-<version>-win64-setup.exe  (an installer, silent with /S)
+# Debian ships no Qt for MinGW, so Qt's base modules are built once from Debian's own qt6-base
+# source into ${XDG_CACHE_HOME:-$HOME/.cache}/pelx/, keyed by Qt version and build flags, and
+# reused from there. A Qt build that fails is never cached: it is built in a temporary folder and
+# moved into place only when it installed whole.
+# The Windows build tree is build-win/ (or $PELX_WIN_BUILD_DIR); -DPELX_WIN_TESTS=ON there also
+# builds the test programs that scripts/test-windows.sh runs under Wine.
+# The zip and the installer go to dist/ (or $PELX_DIST_DIR).
+# Every failure ends with one line "build-windows: <reason>" and a non-zero exit.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${PELX_WIN_BUILD_DIR:-$here/build-win}
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/pelx
+
+fail() { echo "build-windows: $*" >&2; exit 1; }
+
+# --- What the cross build needs from Debian ---------------------------------------------------
+packages=(
+    cmake ninja-build perl pkg-config
+    qt6-base-dev qt6-base-dev-tools # the host Qt: its moc, rcc, uic and CMake files
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 # the cross compiler, POSIX thread model
+    dpkg-dev xz-utils      # apt-get source unpacks with dpkg-source
+    fonttools fonts-noto-cjk # the window's faces, cut to its characters and built in
+    python3 nsis           # the zip (UTF-8 names) and the installer
+)
+source "$here/scripts/apt-missing.sh"
+install_missing "${packages[@]}" || fail "could not install ${packages[*]} from Debian"
+
+# --- Qt for Windows, from the same Debian source as the host's Qt -----------------------------
+host_deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev) # e.g. 6.4.2+dfsg-10
+upstream() { local v=${1#*:}; v=${v%%-*}; echo "${v%%+*}"; } # 1:6.4.2+dfsg-10 -> 6.4.2
+qt_version=$(upstream "$host_deb_version")
+mingw_version=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+
+# Features the console does not use are off: that halves the build and keeps the DLLs small.
+# opengl off needs dynamicgl off too; Debian's source drops the tablet (wintab) headers; every
+# third-party library is Qt's bundled copy, as there is no Windows build of Debian's.
+qt_flags=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF
+    -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF -DFEATURE_androiddeployqt=OFF
+    -DFEATURE_testlib=ON -DFEATURE_widgets=ON
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
+    -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_libpng=OFF
+    -DFEATURE_system_libjpeg=OFF -DFEATURE_system_textmarkdownreader=OFF
+    -DFEATURE_system_sqlite=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF
+)
+toolchain_text="set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+"
+key=$(printf '%s\n' "$host_deb_version" "$mingw_version" "${qt_flags[@]}" "$toolchain_text" |
+      sha256sum | cut -c1-12)
+qt_prefix=$cache_root/qt-$qt_version-win64-$key
+mkdir -p "$cache_root"
+# Qt's installed CMake files point back at the toolchain file it was built with, so the file
+# lives in the cache beside it and the console's build uses the same one.
+toolchain=$cache_root/toolchain-$key.cmake
+[ -f "$toolchain" ] || { printf '%s' "$toolchain_text" > "$toolchain.new" && mv "$toolchain.new" "$toolchain"; }
+if [ ! -f "$qt_prefix/.complete" ]; then
+    work=$(mktemp -d "$cache_root/qt-build.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    keep_log() { tail -20 "$work/qt-build.log" >&2; cp "$work/qt-build.log" "$cache_root/qt-build-failed.log"; }
+    echo "Building Qt $qt_version for Windows into $qt_prefix (once)"
+
+    # A private apt configuration, so the machine's own apt setup is not touched.
+    apt_dir=$work/apt
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts"
+    cat > "$apt_dir/sources.list" <<EOF
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+EOF
+    apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+              -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+              -o "APT::Sandbox::User=root")
+    apt-get "${apt_opts[@]}" update -qq > "$work/apt.log" 2>&1 ||
+        fail "apt-get update for the qt6-base source failed (see $work/apt.log)"
+    src_version=$(apt-cache "${apt_opts[@]}" showsrc qt6-base 2>/dev/null |
+                  sed -n 's/^Version: //p' | sort -V | tail -1)
+    [ -n "$src_version" ] || fail "the qt6-base source package is not served by the package registry"
+    [ "$(upstream "$src_version")" = "$qt_version" ] ||
+        fail "host Qt is $qt_version (qt6-base-dev $host_deb_version) but the qt6-base source is $src_version"
+    (cd "$work" && apt-get "${apt_opts[@]}" source -qq "qt6-base=$src_version") > "$work/source.log" 2>&1 ||
+        fail "apt-get source qt6-base=$src_version failed (see $work/source.log)"
+    src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+    [ -n "$src" ] && [ -f "$src/CMakeLists.txt" ] || fail "the qt6-base source did not unpack"
+
+    cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+          -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_flags[@]}" > "$work/qt-build.log" 2>&1 ||
+        { keep_log; fail "configuring Qt failed (log: $cache_root/qt-build-failed.log)"; }
+    cmake --build "$work/build" --parallel "$jobs" >> "$work/qt-build.log" 2>&1 ||
+        { keep_log; fail "building Qt failed (log: $cache_root/qt-build-failed.log)"; }
+    DESTDIR=$work/stage cmake --install "$work/build" >> "$work/qt-build.log" 2>&1 ||
+        fail "installing Qt into its staging folder failed"
+    touch "$work/stage$qt_prefix/.complete"
+    rm -rf "$qt_prefix"
+    mv "$work/stage$qt_prefix" "$qt_prefix"
+    rm -rf "$work"
+    trap - EXIT
+fi
+echo "Qt for Windows: $qt_prefix"
+
+# --- The console for Windows -----------------------------------------------------------------
+# Qt's own toolchain file chains ours and points Qt at the host's tools (moc, rcc, uic).
+if [ ! -f "$build/build.ninja" ]; then
+    mkdir -p "$build"
+    cmake -S "$here" -B "$build" -G Ninja \
+          -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+          -DCMAKE_BUILD_TYPE=Release -DPELX_WERROR=ON "$@" > "$build/configure.log" 2>&1 ||
+        { tail -20 "$build/configure.log" >&2; fail "configuring the Windows build failed"; }
+fi
+cmake --build "$build" --parallel "$jobs" || fail "building the console for Windows failed"
+
+product="PELX-RS485上位机调试软件"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+program="$product.exe"
+[ -f "$build/bin/$program" ] || fail "the build made no $program"
+
+# The program folder: the program, Qt's libraries and the platform and style plugins, and the
+# compiler's runtime libraries, all stripped. It runs from any folder without installing.
+stage=$build/package
+folder=$stage/$product
+rm -rf "$stage"
+mkdir -p "$folder/platforms" "$folder/styles"
+cp "$build/bin/$program" "$folder/"
+[ -f "$build/bin/pelx.exe" ] && cp "$build/bin/pelx.exe" "$folder/"
+for lib in Qt6Core Qt6Gui Qt6Widgets; do
+    cp "$qt_prefix/bin/$lib.dll" "$folder/"
+done
+cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
+cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
+for runtime in libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll; do
+    found=$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")
+    [ -f "$found" ] || found=/usr/x86_64-w64-mingw32/lib/$runtime
+    [ -f "$found" ] || fail "the compiler's $runtime was not found"
+    cp "$found" "$folder/"
+done
+find "$folder" -name '*.exe' -o -name '*.dll' | while IFS= read -r f; do
+    x86_64-w64-mingw32-strip --strip-unneeded "$f"
+done
+# Every library a file of the folder loads is in the folder or part of Windows.
+shipped=$(cd "$folder" && find . -name '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z')
+while IFS= read -r f; do
+    for dll in $(x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+        case "$dll" in
+            api-ms-win-*|kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|shell32.dll|ole32.dll|\
+            oleaut32.dll|comdlg32.dll|imm32.dll|winmm.dll|ws2_32.dll|uxtheme.dll|dwmapi.dll|\
+            version.dll|netapi32.dll|userenv.dll|mpr.dll|msvcrt.dll|shlwapi.dll|\
+            wtsapi32.dll|setupapi.dll|d3d11.dll|dxgi.dll|d3d9.dll|dwrite.dll|d2d1.dll|shcore.dll|\
+            authz.dll|rpcrt4.dll|comctl32.dll|winspool.drv|ntdll.dll|uiautomationcore.dll) ;;
+            *) grep -qxF "$dll" <<< "$shipped" || fail "$(basename "$f") needs $dll, which the folder lacks" ;;
+        esac
+    done
+done < <(find "$folder" -name '*.exe' -o -name '*.dll')
+cp "$here/packaging/pelx-console.ico" "$stage/"
+
+dist=${PELX_DIST_DIR:-$here/dist}
+mkdir -p "$dist"
+zip_file=$dist/pelx-console-$version-win64.zip
+setup_file=$dist/pelx-console-$version-win64-setup.exe
+rm -f "$zip_file" "$setup_file"
+# Python's zipfile marks the names as UTF-8, which Windows' own unzip honours.
+python3 - "$stage" "$product" "$zip_file" <<'PY' || fail "writing $zip_file failed"
+import os, sys, zipfile
+stage, product, out = sys.argv[1:]
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    for root, dirs, files in os.walk(os.path.join(stage, product)):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            z.write(path, os.path.relpath(path, stage))
+PY
+
+major=${version%%.*}
+minor=$((10#${version#*.}))
+makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DVERSION="$version" \
+         -DVERSION4="$major.$minor.0.0" -DSOURCE="$folder" -DPROGRAM="$program" \
+         -DOUTFILE="$setup_file" "$here/packaging/pelx-console.nsi" ||
+    fail "makensis could not write $setup_file"
+echo "Wrote $zip_file"
+echo "Wrote $setup_file"

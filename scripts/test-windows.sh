@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Builds the console for Windows (scripts/build-windows.sh) and tests it under Wine, in a Wine
+# prefix made for this run, on a virtual X display without a window manager:
+#   1. the cross-built Qt Test programs that need no pseudo-terminal;
+#   2. the window through the Windows serial line: the Linux virtual board on a pseudo-terminal
+#      that the prefix maps to COM1 (tests/tst_wineline.cpp, driven as tests/wineboard.h says);
+#   3. the zip's program, unpacked into a fresh folder, with the board on COM1: clicked through
+#      "连 接", the distance "确 定" and "数据读取" as an operator would, and pictured;
+#   4. the installer installs and uninstalls silently.
+# Any failure ends with one line "test-windows: <reason>" and a non-zero exit.
+# PELX_WINE_DISPLAY=:N picks the X display; otherwise Xvfb takes a free one.
+# PELX_WINE_SCREENSHOTS=DIR keeps the pictures of step 3 there (console-wine*.png).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${PELX_WIN_BUILD_DIR:-$here/build-win}
+export PELX_WIN_BUILD_DIR=$build
+com=1 # the port number the console starts with
+
+logs=$build/test-logs # what a failed run leaves for a look
+fail() {
+    if [ -n "${run:-}" ] && [ -d "$run" ]; then
+        rm -rf "$logs" && mkdir -p "$logs" && cp "$run"/*.log "$run"/*.txt "$logs"/ 2>/dev/null
+    fi
+    echo "test-windows: $* (logs: $logs)" >&2
+    exit 1
+}
+
+packages=(wine wine64 xvfb xauth x11-utils xdotool imagemagick)
+source "$here/scripts/apt-missing.sh"
+install_missing "${packages[@]}" || fail "could not install ${packages[*]} from Debian"
+
+"$here/scripts/build-windows.sh" || fail "the Windows build failed"
+# The virtual board is a Linux program, from the Linux build.
+"$here/scripts/build.sh" > /dev/null || fail "the Linux build (for the virtual board) failed"
+sim=${PELX_BUILD_DIR:-$here/build}/bin/pelx-board-sim
+[ -x "$sim" ] || fail "no virtual board at $sim"
+qt_prefix=$(sed -n 's|^Qt6_DIR:PATH=\(.*\)/lib/cmake/Qt6$|\1|p' "$build/CMakeCache.txt")
+[ -d "$qt_prefix/bin" ] || fail "no Qt for Windows named in $build/CMakeCache.txt"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+product="PELX-RS485上位机调试软件"
+dist=${PELX_DIST_DIR:-$here/dist}
+
+run=$(mktemp -d "${TMPDIR:-/tmp}/pelx-wine.XXXXXX")
+xvfb_pid=
+board_pid=
+app_pid=
+cleanup() {
+    local status=$?
+    if [ -n "$board_pid" ]; then kill "$board_pid" 2>/dev/null || true; fi
+    if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [ -d "$run/prefix" ]; then WINEPREFIX=$run/prefix wineserver -k 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$run"
+    exit "$status"
+}
+trap cleanup EXIT
+
+# --- A virtual display and a fresh prefix -------------------------------------------------------
+if [ -n "${PELX_WINE_DISPLAY:-}" ]; then
+    Xvfb "$PELX_WINE_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > "$run/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$PELX_WINE_DISPLAY
+else
+    exec 8> "$run/display"
+    Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp > "$run/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 8>&-
+    for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
+    export DISPLAY=:$(cat "$run/display")
+fi
+for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo > /dev/null 2>&1 || fail "Xvfb did not start (see $run/xvfb.log)"
+
+export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineboot -i > "$run/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
+wine reg add 'HKLM\Software\Wine\Ports' /v "COM$com" /d "$run/com$com" /f > /dev/null 2>&1 ||
+    fail "could not map COM$com in the prefix"
+wineserver -k; wineserver -w # the port mapping is read when the server starts
+# Every Wine program's error output goes to a log, the server's too: a server inherits it from
+# the program that starts it (and prints its object table when a pseudo-terminal hangs up under
+# a pending read).
+wpath() { winepath -w "$1" 2>> "$run/wine.log"; }
+
+# Test programs find Qt and the compiler's runtime through WINEPATH; the programs of the zip
+# and the installer carry their own.
+runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+export WINEPATH="$(wpath "$qt_prefix/bin");$(wpath "$runtime");$(wpath /usr/x86_64-w64-mingw32/lib)"
+export QT_PLUGIN_PATH=$(wpath "$qt_prefix/plugins")
+export QT_QPA_PLATFORM=windows
+
+# --- 1. The Qt Test programs that need no pseudo-terminal ---------------------------------------
+failed=()
+for t in "$build"/bin/tst_*.exe; do
+    name=$(basename "$t" .exe)
+    [ "$name" = tst_wineline ] && continue
+    # Qt Test's own output goes to a file: under Wine its standard output stays empty.
+    if timeout 300 wine "$t" -o "$(wpath "$run/$name.txt"),txt" > "$run/$name.log" 2>&1; then
+        echo "PASS $name ($(grep -o 'Totals: .*' "$run/$name.txt" | tr -d '\r'))"
+    else
+        failed+=("$name")
+    fi
+done
+
+# --- 2. The window on COM5, the virtual board behind it -----------------------------------------
+# The board's control channel is a FIFO held open here; its output a file the test reads.
+mkfifo "$run/board.in"
+exec 7<> "$run/board.in"
+: > "$run/board.out"
+start_board() {
+    [ -z "$board_pid" ] || stop_board
+    "$sim" --link "$run/com$com" "$@" < "$run/board.in" >> "$run/board.out" 2>> "$run/board.log" &
+    board_pid=$!
+}
+stop_board() {
+    if [ -n "$board_pid" ]; then
+        kill "$board_pid"
+        wait "$board_pid" || true
+        board_pid=
+    fi
+    echo stopped >> "$run/board.out"
+}
+drive() {
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        case "$line" in
+            "@board start"*) read -ra options <<< "${line#@board start}"; start_board "${options[@]}" ;;
+            "@board stop") stop_board ;;
+            "@board "*) printf '%s\n' "${line#@board }" >&7 ;;
+            *) printf '%s\n' "$line" ;;
+        esac
+    done
+    stop_board > /dev/null
+}
+set +e
+PELX_WINE_COM=$com PELX_WINE_BOARD_OUT=$(wpath "$run/board.out") \
+    timeout 600 wine "$build/bin/tst_wineline.exe" -o "$(wpath "$run/tst_wineline.txt"),txt" \
+    2> "$run/tst_wineline.log" | drive > "$run/drive.log"
+status=${PIPESTATUS[0]}
+set -e
+if [ "$status" -eq 0 ] && grep -q 'Totals: .* 0 failed' "$run/tst_wineline.txt"; then
+    echo "PASS tst_wineline ($(grep -o 'Totals: .*' "$run/tst_wineline.txt" | tr -d '\r'))"
+else
+    grep -a 'FAIL\|Loc:' "$run/tst_wineline.txt" >&2 || true
+    failed+=(tst_wineline)
+fi
+[ ${#failed[@]} -eq 0 ] || fail "failed under Wine: ${failed[*]}"
+
+# --- 3. The zip's program from a fresh folder, the board on COM1 ------------------------------
+# Without WINEPATH or a plugin path: the folder must carry everything it loads.
+mkdir "$run/unzipped"
+python3 -m zipfile -e "$dist/pelx-console-$version-win64.zip" "$run/unzipped" ||
+    fail "the zip does not unpack"
+program="$run/unzipped/$product/$product.exe"
+[ -f "$program" ] || fail "the zip holds no $product/$product.exe"
+start_board
+(unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM; exec wine "$program") > "$run/app.log" 2>&1 &
+app_pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "PELX-RS485" 2>/dev/null | head -1) ||
+    fail "the unzipped program opened no window"
+# Without a window manager the X window is the client area, as laid out: the controls' places
+# and sizes are the window's own.
+size=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
+[ "$size" = 823x616 ] || fail "the window is $size, not 823x616"
+click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
+# Waits up to 10 s for the board's log to hold the frame given.
+board_got() {
+    for _ in $(seq 100); do grep -q "rx $1" "$run/board.log" && return 0; sleep 0.1; done
+    return 1
+}
+pixel() { import -window "$window" -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}'; }
+green() {
+    for _ in $(seq 100); do [ "$(pixel "$1" "$2")" = '#00FF00' ] && return 0; sleep 0.1; done
+    return 1
+}
+green 181 37 || fail "the window was never painted" # "连 接", just inside its corner
+click 120 8 65 33   # "连 接" with the port number it starts with, 1
+click 464 216 65 49 # the distance "确 定"
+board_got "FF AA 01 03 03 40 06 00 00 F6" || fail "the distance frame never reached the board"
+green 525 261 || fail "the distance button did not turn green on the board's answer"
+click 368 232 81 33 # "数据读取"
+board_got "FF AA 01 03 0F 00 00 00 00 BC" || fail "the read-back frame never reached the board"
+xdotool mousemove 0 0
+sleep 1 # the picture only: let the last repaint settle
+import -window "$window" "$run/console-wine.png"
+if [ -n "${PELX_WINE_SCREENSHOTS:-}" ]; then
+    mkdir -p "$PELX_WINE_SCREENSHOTS" && cp "$run/console-wine.png" "$PELX_WINE_SCREENSHOTS/"
+fi
+echo "PASS the unzipped program runs on COM1 against the board"
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
+stop_board > /dev/null
+wineserver -w
+
+# --- 4. The installer, silently in and out --------------------------------------------------------
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\PELX-RS485-Console'
+installed="$WINEPREFIX/drive_c/Program Files/$product"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"
+wine "$dist/pelx-console-$version-win64-setup.exe" /S > "$run/setup.log" 2>&1 ||
+    fail "the installer failed in silent mode"
+wineserver -w
+[ -f "$installed/$product.exe" ] || fail "the installer put no program under Program Files"
+[ -f "$installed/platforms/qwindows.dll" ] || fail "the installer left out the platform plugin"
+[ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut"
+wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "REG_SZ *$version$" ||
+    fail "the installer listed no uninstaller with version $version"
+echo "PASS the installer installs silently"
+wine "$installed/uninstall.exe" /S > "$run/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed in silent mode"
+wineserver -w # the uninstaller runs on from a copy of itself
+[ ! -e "$installed" ] || fail "the uninstaller left $installed behind"
+[ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut behind"
+! wine reg query "$key" > /dev/null 2>&1 || fail "the uninstaller left its entry in the program list"
+echo "PASS the uninstaller removes it silently"
+echo "All Windows tests passed."

@@ -1,0 +1,132 @@
+// SerialLine over QSerialPort, for the systems Qt Serial Port serves (Linux).
+#include "serialline.h"
+
+#include "portlisting.h"
+
+#include "deviceprobe.h"
+
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+#include <cerrno>
+
+namespace pelx {
+
+QList<PortListing> AvailablePorts()
+{
+    QList<PortListing> ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        ports.append({info.portName(), info.systemLocation(), info.description(),
+                      info.manufacturer()});
+    return ports;
+}
+
+struct SerialLine::Private
+{
+    QSerialPort port;
+};
+
+SerialLine::SerialLine(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
+{
+    connect(&d->port, &QSerialPort::readyRead, this, &SerialLine::readyRead);
+    connect(&d->port, &QSerialPort::bytesWritten, this, &SerialLine::bytesWritten);
+    connect(&d->port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if ((e != QSerialPort::ResourceError && e != QSerialPort::ReadError &&
+             e != QSerialPort::WriteError) ||
+            !d->port.isOpen())
+            return;
+        // A full system buffer (reported as a resource error with the system's EAGAIN text)
+        // means that the device takes nothing for now, not that it has gone: the bytes stay
+        // queued and go out once it takes them again, or the owner tells of the stall.
+        if (d->port.errorString() == qt_error_string(EAGAIN)) {
+            d->port.clearError();
+            return;
+        }
+        // A device that has gone keeps reporting read errors in a tight loop until it is
+        // closed; the owner closes it on the first one.
+        Q_EMIT lost();
+    });
+}
+
+SerialLine::~SerialLine() = default;
+
+void SerialLine::setPortName(const QString &device)
+{
+    d->port.setPortName(device);
+}
+
+bool SerialLine::open()
+{
+    return d->port.open(QIODevice::ReadWrite);
+}
+
+void SerialLine::close()
+{
+    d->port.close();
+}
+
+bool SerialLine::isOpen() const
+{
+    return d->port.isOpen();
+}
+
+bool SerialLine::setLineSettings(qint32 baud, Parity parity, DataBits dataBits, StopBits stopBits)
+{
+    static constexpr QSerialPort::Parity parities[] = {
+        QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity,
+        QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    static constexpr QSerialPort::StopBits stops[] = {
+        QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
+    // Flow control and the modem lines stay as the system has them: the console sets neither,
+    // and pseudo-terminals refuse the modem-line calls.
+    return d->port.setBaudRate(baud) && d->port.setParity(parities[parity]) &&
+           d->port.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
+           d->port.setStopBits(stops[stopBits]);
+}
+
+qint64 SerialLine::write(const char *data, qint64 size)
+{
+    return d->port.write(data, size);
+}
+
+bool SerialLine::flush()
+{
+    return d->port.flush();
+}
+
+qint64 SerialLine::bytesAvailable() const
+{
+    return d->port.bytesAvailable();
+}
+
+QByteArray SerialLine::read(qint64 maxSize)
+{
+    return d->port.read(maxSize);
+}
+
+QByteArray SerialLine::readAll()
+{
+    return d->port.readAll();
+}
+
+void SerialLine::setReadBufferSize(qint64 bytes)
+{
+    d->port.setReadBufferSize(bytes);
+}
+
+QString SerialLine::errorString() const
+{
+    return d->port.errorString();
+}
+
+void SerialLine::clearError()
+{
+    d->port.clearError();
+}
+
+bool SerialLine::requestLowLatency()
+{
+    return RequestLowLatency(d->port);
+}
+
+} // namespace pelx
