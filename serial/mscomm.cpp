@@ -223,14 +223,7 @@ bool MSComm::Output(std::span<const std::uint8_t> bytes)
 
 bool MSComm::takeWaitingBytes()
 {
-    if (!m_port.isOpen())
-        return false;
-    if (m_port.waitForReadyRead(0))
-        return true;
-    // Nothing waiting is reported as a time-out, which is no fault of the port.
-    if (m_port.error() == QSerialPort::TimeoutError)
-        m_port.clearError();
-    return false;
+    return m_port.isOpen() && m_port.takeWaiting();
 }
 
 QByteArray MSComm::Input()

@@ -45,6 +45,9 @@ public:
     qint64 bytesAvailable() const;
     QByteArray read(qint64 maxSize);
     QByteArray readAll();
+    // Takes in what the system holds for the device now, without waiting, as an arrival would
+    // (readyRead). True when bytes came.
+    bool takeWaiting();
     // At most this many received bytes are held; beyond them the system's own buffer fills and
     // the sender is held back. 0 holds without bound.
     void setReadBufferSize(qint64 bytes);

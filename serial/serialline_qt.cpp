@@ -109,6 +109,18 @@ QByteArray SerialLine::readAll()
     return d->port.readAll();
 }
 
+bool SerialLine::takeWaiting()
+{
+    if (!d->port.isOpen())
+        return false;
+    if (d->port.waitForReadyRead(0))
+        return true;
+    // Nothing waiting is reported as a time-out, which is no fault of the port.
+    if (d->port.error() == QSerialPort::TimeoutError)
+        d->port.clearError();
+    return false;
+}
+
 void SerialLine::setReadBufferSize(qint64 bytes)
 {
     d->port.setReadBufferSize(bytes);

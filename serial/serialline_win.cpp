@@ -108,6 +108,7 @@ struct SerialLine::Private
     bool reading = false;
     std::array<char, kDriverQueueBytes> chunk{};
     QByteArray received;
+    qint64 arrived = 0; // bytes received since the line was made, read or not
 
     OVERLAPPED writeOverlapped{};
     QWinEventNotifier writeNotifier;
@@ -158,6 +159,7 @@ void SerialLine::Private::readDone()
         }
     }
     received.append(chunk.data(), qsizetype(n));
+    arrived += n;
     // The owner may read, or close the line, in answer; the next read starts after that.
     if (n > 0)
         Q_EMIT q->readyRead();
@@ -361,6 +363,16 @@ QByteArray SerialLine::readAll()
     bytes.swap(d->received);
     d->startRead();
     return bytes;
+}
+
+bool SerialLine::takeWaiting()
+{
+    // A read that has completed but whose event the event loop has not seen yet holds bytes.
+    if (!d->reading || WaitForSingleObject(d->readOverlapped.hEvent, 0) != WAIT_OBJECT_0)
+        return false;
+    const qint64 before = d->arrived;
+    d->readDone();
+    return d->arrived > before;
 }
 
 void SerialLine::setReadBufferSize(qint64 bytes)
