@@ -225,12 +225,7 @@ bool MSComm::takeWaitingBytes()
 {
     if (!m_port.isOpen())
         return false;
-    if (m_port.waitForReadyRead(0))
-        return true;
-    // Nothing waiting is reported as a time-out, which is no fault of the port.
-    if (m_port.error() == QSerialPort::TimeoutError)
-        m_port.clearError();
-    return false;
+    return m_port.takeArrived();
 }
 
 QByteArray MSComm::Input()

@@ -41,6 +41,10 @@ public:
     // Hands queued bytes to the system now rather than on a later turn of the event loop.
     bool flush();
 
+    // Takes in the bytes the system already holds for the open device, without waiting, with
+    // readyRead as for any arrival. True when bytes came.
+    bool takeArrived();
+
     // Bytes received and not yet read.
     qint64 bytesAvailable() const;
     QByteArray read(qint64 maxSize);

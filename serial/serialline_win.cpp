@@ -91,7 +91,7 @@ struct SerialLine::Private
     explicit Private(SerialLine *line) : q(line) {}
 
     void startRead();
-    void readDone();
+    qint64 readDone(); // the bytes the completed read brought
     void startWrite();
     void writeDone();
     void fail(DWORD code);
@@ -134,10 +134,10 @@ void SerialLine::Private::startRead()
     readNotifier.setEnabled(true);
 }
 
-void SerialLine::Private::readDone()
+qint64 SerialLine::Private::readDone()
 {
     if (!reading)
-        return;
+        return 0;
     reading = false;
     readNotifier.setEnabled(false);
     DWORD n = 0;
@@ -146,7 +146,7 @@ void SerialLine::Private::readDone()
         // ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE or ERROR_DEVICE_REMOVED, depending on its
         // driver; a line error does not end reads, as fAbortOnError is off.
         fail(GetLastError());
-        return;
+        return 0;
     }
     if (n == 0) {
         // A read ends only after a byte, so an empty one is unusual: if the device no longer
@@ -154,7 +154,7 @@ void SerialLine::Private::readDone()
         DWORD errors = 0;
         if (!ClearCommError(handle, &errors, nullptr)) {
             fail(GetLastError());
-            return;
+            return 0;
         }
     }
     received.append(chunk.data(), qsizetype(n));
@@ -162,6 +162,7 @@ void SerialLine::Private::readDone()
     if (n > 0)
         Q_EMIT q->readyRead();
     startRead();
+    return qint64(n);
 }
 
 void SerialLine::Private::startWrite()
@@ -340,6 +341,16 @@ bool SerialLine::flush()
     // write() hands bytes to the system at once; only bytes behind a write in flight wait, and
     // they follow as soon as it completes.
     return isOpen();
+}
+
+bool SerialLine::takeArrived()
+{
+    // Bytes the driver holds reach the program with the completion of the read in flight (at
+    // most kReadIntervalMs after the last of them); a read that has completed is taken now
+    // rather than on the notifier's turn of the event loop.
+    if (!d->reading || !HasOverlappedIoCompleted(&d->readOverlapped))
+        return false;
+    return d->readDone() > 0;
 }
 
 qint64 SerialLine::bytesAvailable() const
