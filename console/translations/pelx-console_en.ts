@@ -766,15 +766,15 @@
     </message>
     <message>
         <source>接收</source>
-        <translation>received</translation>
+        <translation>recv</translation>
     </message>
     <message>
         <source>未发送</source>
-        <translation>not sent</translation>
+        <translation>unsent</translation>
     </message>
     <message>
         <source>无应答</source>
-        <translation>no answer</translation>
+        <translation>silent</translation>
     </message>
     <message>
         <source>串口</source>
