@@ -90,9 +90,12 @@ export QT_QPA_PLATFORM=windows
 
 # --- 1. The Qt Test programs that need no pseudo-terminal ---------------------------------------
 failed=()
-for t in "$build"/bin/tst_*.exe; do
-    name=$(basename "$t" .exe)
+# The programs the build registers (not whatever an older configuration left in bin/).
+for test in $(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p'); do
+    name=tst_$test
+    t=$build/bin/$name.exe
     [ "$name" = tst_wineline ] && continue
+    [ -f "$t" ] || { failed+=("$name (not built)"); continue; }
     # Qt Test's own output goes to a file: under Wine its standard output stays empty.
     if timeout 300 wine "$t" -o "$(wpath "$run/$name.txt"),txt" > "$run/$name.log" 2>&1; then
         echo "PASS $name ($(grep -o 'Totals: .*' "$run/$name.txt" | tr -d '\r'))"

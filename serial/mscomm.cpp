@@ -223,7 +223,9 @@ bool MSComm::Output(std::span<const std::uint8_t> bytes)
 
 bool MSComm::takeWaitingBytes()
 {
-    return m_port.isOpen() && m_port.takeWaiting();
+    if (!m_port.isOpen())
+        return false;
+    return m_port.takeArrived();
 }
 
 QByteArray MSComm::Input()

@@ -41,13 +41,14 @@ public:
     // Hands queued bytes to the system now rather than on a later turn of the event loop.
     bool flush();
 
+    // Takes in the bytes the system already holds for the open device, without waiting, with
+    // readyRead as for any arrival. True when bytes came.
+    bool takeArrived();
+
     // Bytes received and not yet read.
     qint64 bytesAvailable() const;
     QByteArray read(qint64 maxSize);
     QByteArray readAll();
-    // Takes in what the system holds for the device now, without waiting, as an arrival would
-    // (readyRead). True when bytes came.
-    bool takeWaiting();
     // At most this many received bytes are held; beyond them the system's own buffer fills and
     // the sender is held back. 0 holds without bound.
     void setReadBufferSize(qint64 bytes);

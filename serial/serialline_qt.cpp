@@ -94,6 +94,16 @@ bool SerialLine::flush()
     return d->port.flush();
 }
 
+bool SerialLine::takeArrived()
+{
+    if (d->port.waitForReadyRead(0))
+        return true;
+    // Nothing waiting is reported as a time-out, which is no fault of the port.
+    if (d->port.error() == QSerialPort::TimeoutError)
+        d->port.clearError();
+    return false;
+}
+
 qint64 SerialLine::bytesAvailable() const
 {
     return d->port.bytesAvailable();
@@ -107,18 +117,6 @@ QByteArray SerialLine::read(qint64 maxSize)
 QByteArray SerialLine::readAll()
 {
     return d->port.readAll();
-}
-
-bool SerialLine::takeWaiting()
-{
-    if (!d->port.isOpen())
-        return false;
-    if (d->port.waitForReadyRead(0))
-        return true;
-    // Nothing waiting is reported as a time-out, which is no fault of the port.
-    if (d->port.error() == QSerialPort::TimeoutError)
-        d->port.clearError();
-    return false;
 }
 
 void SerialLine::setReadBufferSize(qint64 bytes)

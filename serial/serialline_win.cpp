@@ -91,7 +91,7 @@ struct SerialLine::Private
     explicit Private(SerialLine *line) : q(line) {}
 
     void startRead();
-    void readDone();
+    qint64 readDone(); // the bytes the completed read brought
     void startWrite();
     void writeDone();
     void fail(DWORD code);
@@ -108,7 +108,6 @@ struct SerialLine::Private
     bool reading = false;
     std::array<char, kDriverQueueBytes> chunk{};
     QByteArray received;
-    qint64 arrived = 0; // bytes received since the line was made, read or not
 
     OVERLAPPED writeOverlapped{};
     QWinEventNotifier writeNotifier;
@@ -135,10 +134,10 @@ void SerialLine::Private::startRead()
     readNotifier.setEnabled(true);
 }
 
-void SerialLine::Private::readDone()
+qint64 SerialLine::Private::readDone()
 {
     if (!reading)
-        return;
+        return 0;
     reading = false;
     readNotifier.setEnabled(false);
     DWORD n = 0;
@@ -147,7 +146,7 @@ void SerialLine::Private::readDone()
         // ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE or ERROR_DEVICE_REMOVED, depending on its
         // driver; a line error does not end reads, as fAbortOnError is off.
         fail(GetLastError());
-        return;
+        return 0;
     }
     if (n == 0) {
         // A read ends only after a byte, so an empty one is unusual: if the device no longer
@@ -155,15 +154,15 @@ void SerialLine::Private::readDone()
         DWORD errors = 0;
         if (!ClearCommError(handle, &errors, nullptr)) {
             fail(GetLastError());
-            return;
+            return 0;
         }
     }
     received.append(chunk.data(), qsizetype(n));
-    arrived += n;
     // The owner may read, or close the line, in answer; the next read starts after that.
     if (n > 0)
         Q_EMIT q->readyRead();
     startRead();
+    return qint64(n);
 }
 
 void SerialLine::Private::startWrite()
@@ -344,6 +343,16 @@ bool SerialLine::flush()
     return isOpen();
 }
 
+bool SerialLine::takeArrived()
+{
+    // Bytes the driver holds reach the program with the completion of the read in flight (at
+    // most kReadIntervalMs after the last of them); a read that has completed is taken now
+    // rather than on the notifier's turn of the event loop.
+    if (!d->reading || !HasOverlappedIoCompleted(&d->readOverlapped))
+        return false;
+    return d->readDone() > 0;
+}
+
 qint64 SerialLine::bytesAvailable() const
 {
     return d->received.size();
@@ -363,16 +372,6 @@ QByteArray SerialLine::readAll()
     bytes.swap(d->received);
     d->startRead();
     return bytes;
-}
-
-bool SerialLine::takeWaiting()
-{
-    // A read that has completed but whose event the event loop has not seen yet holds bytes.
-    if (!d->reading || WaitForSingleObject(d->readOverlapped.hEvent, 0) != WAIT_OBJECT_0)
-        return false;
-    const qint64 before = d->arrived;
-    d->readDone();
-    return d->arrived > before;
 }
 
 void SerialLine::setReadBufferSize(qint64 bytes)

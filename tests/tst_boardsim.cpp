@@ -536,7 +536,8 @@ void tst_BoardSim::deliveryInPieces_data()
     QTest::addColumn<int>("minMs");     // from the write to the last byte, at least
     const auto args = [](const char *text) { return QString::fromLatin1(text).split(u' '); };
     QTest::addRow("--split 1") << args("--split 1") << 2 << 30;
-    QTest::addRow("--split 1 --pace") << args("--split 1 --pace") << 37 << 38 + 30;
+    // Paced, the first byte leaves at once and the last 36 byte times (37.5 ms) later.
+    QTest::addRow("--split 1 --pace") << args("--split 1 --pace") << 37 << 37 + 30;
     // 37 bytes take 38.5 ms on the line, so a 16 ms clock hands them over in three or four
     // pieces; at 1 ms they come nearly byte by byte.
     QTest::addRow("--latency 16") << args("--latency 16") << 4 << 38;
