@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program entry: answers --help and --version, or shows the console's window and runs its event
 // loop.
 

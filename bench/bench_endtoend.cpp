@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console measured end to end: the real window and the real MSComm on a pseudo-terminal
 // whose other end this program holds (or the virtual board behind a link), with the event loop
 // running as in the application. Where the micro-benchmarks time the pieces, this program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's own work for one frame out and one chunk in, measured without a port or a window:
 // every button's frame through Module1, the reply decoder on each rule, the field conversions,
 // the log text of a chunk, and the receive handler end to end. At 9600 baud a 10-byte frame

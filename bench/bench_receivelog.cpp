@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appending one receive chunk's text to the receive-log box, with and without the repaint that
 // follows, at several lengths of log. The box must cost the same per chunk after hours of
 // traffic as on an empty log: a full 9600-baud line adds a 10-byte reply's 23 characters every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "benchmain.h"
 
 #include <benchmark/benchmark.h>

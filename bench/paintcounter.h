@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // An event filter that counts the paint events a widget receives, so that a benchmark can check

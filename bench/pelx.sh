@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # How long pelx takes on the line, against the virtual board playing a bus of three boards at
 # 9600-baud byte time (--pace): a scan of IDs 0-255, the round trip of `read` from the frame
 # written to the parameter block handed over (pelx's own --trace times), and the whole `pelx read`

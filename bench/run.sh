@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks in Release and runs them, printing Google Benchmark's tables.
 #
 #   bench/run.sh [protocol|receivelog|endtoend] [flags...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The command line of `pelx`: its commands with their help, and the reading of the arguments

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pelx: the PELX-RS485 board from the command line. Each command sends its frame through the
 // console's own protocol code, waits for the board's answer and reports what came back.
 

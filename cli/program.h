@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One run of `pelx`: opens the port, carries out the command through the request/answer layer

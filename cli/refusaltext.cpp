@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "refusaltext.h"
 
 #include "parameterfile.h"

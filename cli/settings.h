@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The eight commands that carry the board's parameters and modes, each built by the window's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A label that draws its caption from the top-left corner of its box and wraps it at the box's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A push button whose face is filled with its back colour and whose caption wraps onto further

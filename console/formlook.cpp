@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formlook.h"
 
 #include "look.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The look that a form file asks of its controls through dynamic properties, applied after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The texts of the hints the window shows beside a control: why an action sent nothing, and

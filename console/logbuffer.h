@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // LogBuffer: the receive log's text without a widget. The display is one line of at most

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The console's look: its fonts, colours and the few ways its controls are drawn.

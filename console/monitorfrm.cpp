@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitorfrm.h"
 
 #include "commandcodes.h"

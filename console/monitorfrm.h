@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Monitorfrm: the console's one window. Its controls, their places, captions, fonts, colours

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "parameterfiles.h"
 
 #include "fieldconversions.h"

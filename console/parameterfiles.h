@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // ParameterFiles: "保存参数到文件…" and "从文件载入参数…". Saving writes the values the parameter

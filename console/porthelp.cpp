@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "porthelp.h"
 
 #include "mscomm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The tooltip of the port-number field: the port listing of the moment it is shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // ReceiveLog: the single-line receive-log box. It looks and types like a one-line text box, but

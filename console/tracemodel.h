@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // TraceModel: the traffic trace "通信记录" as lines, one per frame sent, receive chunk, stopped

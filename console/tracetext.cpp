@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tracetext.h"
 
 #include "commandcodes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The trace's words: what a frame or a receive chunk means, phrased for the operator. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tracewindow.h"
 
 #include "tracemodel.h"

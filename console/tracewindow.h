@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // TraceWindow: the non-modal window "通信记录" that shows the traffic trace, with buttons to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windowextras.h"
 
 #include "monitorfrm.h"

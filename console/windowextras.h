@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // WindowExtras: what a day of commissioning asks of the window beyond its fixed controls, wired

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary text, read once as UTF-8 and once as UTF-16, through the conversions that every
 // field goes through. Checks that a value that passes ToByte or ToInt16 lies in its range and
 // reads back unchanged from its decimal text, and that the decimal text of any finite number

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as one receive chunk. Besides the sanitizers' checks, every effect must be
 // one the decoder can legitimately ask for.
 

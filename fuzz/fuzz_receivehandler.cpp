@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run of port events built from the input: each event takes an event code and a chunk
 // length (up to 600 bytes, past the 256 a chunk normally holds) from the data, then that many
 // bytes. Checks that every chunk is logged whole, that only the first chunk can lose a leading

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets in build-fuzz and runs each for a bounded time, starting from its
 # seed corpus in fuzz/corpus/<target>. Made for CI: the whole run is bounded (3 targets x 20 s
 # by default, plus the build), every target runs even after another has failed, and the exit

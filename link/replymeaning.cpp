@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replymeaning.h"
 
 #include "fieldconversions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the reply decoder made of the chunks of one answer, gathered as plain values instead of

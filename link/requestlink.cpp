@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "requestlink.h"
 
 #include "commandcodes.h"

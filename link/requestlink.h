@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The request/answer layer: sends one command frame through Module1 and MSComm, then collects

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the program file's icon: one 48 x 48 image, 24-bit colour with a 1-bit transparency mask,
 # from the window's 48 x 48 PNG. Usage: packaging/make-ico.sh IN.png OUT.ico
 # Needs ImageMagick's convert. The result is committed as packaging/pelx-console.ico, so that a

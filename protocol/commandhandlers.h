@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The click handlers of the command buttons, free of widgets: the window gathers the texts of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The reply decoder: turns one receive chunk from the board into the visible changes it asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framemeaning.h"
 
 #include "commandcodes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What a command frame and a receive chunk mean, as data: the command a frame gives and the

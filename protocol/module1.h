@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Module1: the one command buffer TxFrame, its checksum, the send sequence that every command

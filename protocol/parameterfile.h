@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The parameter file: the board's motor parameters, modes and ID as one small JSON document,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the build scripts: install_missing <package>... installs from Debian, through sudo
 # when not run as root, whichever of the packages are not installed yet. Returns non-zero when
 # apt-get fails.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the console for 64-bit Windows with Debian's mingw-w64 and writes
 #   dist/pelx-console-<version>-win64.zip        (a folder that runs from anywhere)
 #   dist/pelx-console-<version>-win64-setup.exe  (an installer, silent with /S)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures (once) and builds the project incrementally into build/ (or $PELX_BUILD_DIR).
 # Extra arguments go to the first configure, e.g. -DPELX_SANITIZE=ON.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DLAYERS=<layers.txt> -DSOURCE=<project> -P checklayers.cmake
 # Fails when a library links a library of a higher layer, has a higher layer's folder on its
 # include path, or when a file of a layer includes a header that lives in a higher layer.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the demo picture the way a new user first meets the console: under a virtual X display,
 # scripts/run.sh sets up, builds and starts the console with the virtual board on port 1; this
 # script then clicks "连 接", the distance "确 定" and "数据读取" like an operator, waits until

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and starts the console. Unless PELX_COM1 already names a device (a real
 # adapter) or --no-board is given, a virtual board is started beside it on port 1, so that
 # "连 接" and then any button work at once; the board stops when the console closes.

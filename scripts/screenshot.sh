@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the console's window under Xvfb and saves a picture of it.
 # Usage: scripts/screenshot.sh [OUTPUT.png] [SCALE]   (SCALE: 1, 1.5, 2; default 1)
 # Needs a built console (build/bin/pelx-console) and xvfb, xauth and imagemagick.

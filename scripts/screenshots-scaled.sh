@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the console's window at 100 %, 150 % and 200 % display scale under Xvfb, to check that
 # no caption is cut or overlaps when Qt scales the fixed layout.
 # Usage: scripts/screenshots-scaled.sh [OUTPUT_DIR]   (default docs/; writes console-100.png,

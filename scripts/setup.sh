@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the console needs to build, run and test on Debian 12, if it is missing.
 # Uses apt-get, through sudo when not run as root. Safe to run again: it installs nothing twice.
 set -euo pipefail

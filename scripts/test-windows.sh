@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the console for Windows (scripts/build-windows.sh) and tests it under Wine, in a Wine
 # prefix made for this run, on a virtual X display without a window manager:
 #   1. the cross-built Qt Test programs that need no pseudo-terminal;

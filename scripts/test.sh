@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs every test through ctest: the normal build, then the same suite
 # built with AddressSanitizer and UndefinedBehaviorSanitizer (without the soak and CPU tests,
 # whose timing the sanitizers' slowness would spoil), then a bounded fuzzing run.

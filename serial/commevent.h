@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The codes of MSComm's CommEvent property: which event OnComm is reporting. Shared by MSComm,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The connect action of the connection row: chooses the port from the port-number text,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the system can tell about the serial device behind a port, for the choice of the quiet

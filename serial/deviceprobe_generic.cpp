@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "deviceprobe.h"
 
 // Platforms without a probe of their own: nothing is learned, so the quiet time is the one for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "deviceprobe.h"
 
 // Windows: the device behind a COM port, from the Plug and Play records of the ports class.

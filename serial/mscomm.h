@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // MSComm: the console's serial-port component, a small QObject over a SerialLine with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "portlisting.h"
 
 #include "mscomm.h"

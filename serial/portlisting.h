@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The port listing that the port-number field shows as its tooltip: which serial ports are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The quiet time that ends a reply: how long the line must have been silent after the receive

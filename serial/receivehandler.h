@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The receive handler: the console's only receive path. Each receive event of the port becomes

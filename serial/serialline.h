@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // SerialLine: the serial device under MSComm, with only the operations MSComm uses. One

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SerialLine over QSerialPort, for the systems Qt Serial Port serves (Linux).
 #include "serialline.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SerialLine over the Win32 communications API. The handle is opened for overlapped I/O: one
 // read is always outstanding while the line is open, and its event is watched by a
 // QWinEventNotifier on the owner's thread, so bytes arrive through the event loop with no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The board's one motor axis: a position in pulses that moves at a steady rate, with the two

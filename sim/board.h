@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The virtual board: takes the bytes the console writes, finds the command frames in them,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bus.h"
 
 #include "simio.h"

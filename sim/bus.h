@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Several boards on one line, as on a real RS-485 bus: every board hears every byte, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controlchannel.h"
 
 #include "board.h"

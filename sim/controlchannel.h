@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The board's control channel: text commands, one per line, read from stdin without blocking.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pelx-board-sim: plays one PELX-RS485 board on a pseudo-terminal, so that the console, its
 // tests and scripts can be run against the wire protocol without hardware.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The board's stored parameters: the values the parameter and mode commands set, their factory

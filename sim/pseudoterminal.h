@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The board's end of the wire: a pseudo-terminal pair whose slave device the console opens as

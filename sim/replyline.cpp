@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replyline.h"
 
 #include "simio.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The board's transmit side: takes whole replies, applies the realism switches (an extra 0xFF

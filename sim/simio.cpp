@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "simio.h"
 
 #include <QElapsedTimer>

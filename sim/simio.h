@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The virtual board's two text outputs: the log on stderr (every frame in and every reply out,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The benchmark programs, each run once with a tiny time: a smoke test that every benchmark
 # still builds its case and measures what it claims (a benchmark that finds its frame unsent or
 # its reply undecoded stops with an error and fails the run). No time is ever asserted; the

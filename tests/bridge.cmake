@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # How replies come whole through USB bridges: the quiet-time rule and what the system says
 # about a device.
 pelx_add_test(quiettime SOURCES tst_quiettime.cpp LIBS pelx_serial)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A console window connected to a pseudo-terminal whose other end the test holds, so that

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 pelx_add_test(fieldconversions SOURCES tst_fieldconversions.cpp LIBS pelx_conversions)
 pelx_add_test(module1 SOURCES tst_module1.cpp modulebench.h LIBS pelx_protocol)
 pelx_add_test(mscomm SOURCES tst_mscomm.cpp LIBS pelx_serial SOAK vanishedPortStaysIdle)

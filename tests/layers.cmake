@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The layers, lowest first: a folder may include headers from and link libraries of its own
 # layer and the layers below it, never above. The "layers" test checks every library defined in
 # these folders (its links and its whole include path) and every quoted include of their files.

@@ -7,5 +7,3 @@ add_test(NAME licence_spdx_headers
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/spdx.sh --check ${PROJECT_SOURCE_DIR})
 set_tests_properties(licence_spdx_script licence_spdx_headers PROPERTIES
                      LABELS licence SKIP_RETURN_CODE 77 TIMEOUT 120)
-# Off until scripts/spdx.sh has been run over the whole tree once.
-set_tests_properties(licence_spdx_headers PROPERTIES DISABLED TRUE)

@@ -1,2 +1,3 @@
+# SPDX-License-Identifier: MIT
 # The request/answer layer, against a pseudo-terminal the test plays the board on.
 pelx_add_test(requestlink SOURCES tst_requestlink.cpp LIBS pelx_link)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A Module1 on a test bench: its line records every frame it is handed, its device-ID field is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What leaves the build: the installed tree with its documents and AppStream metadata, the Debian
 # package and lintian's verdict on it, the program file's icon and the Windows version record.
 # Shell checks in tst_packaging.sh, labelled "packaging".

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # pelx and the virtual board as two processes on a pseudo-terminal: every command's frame and
 # answer, the exit statuses, backup and restore, and the bus of several boards.
 pelx_add_test(pelx SOURCES tst_pelx.cpp LIBS pelx_serial pelx_protocol)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The window's receive path on a real pseudo-terminal (and against the virtual board).
 pelx_add_test(receivepath SOURCES tst_receivepath.cpp consolerig.h LIBS pelx_console)
 # The window under hostile field input and a flooded line.

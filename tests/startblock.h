@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The 37-byte parameter block that holds the window's start values: subdivision 8, step angle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual board seen from the wire: the test starts pelx-board-sim, opens its serial link
 // the way the console does and checks the answers byte for byte. The expected replies are
 // written out by hand, so that the board's frame code and this test cannot share a mistake.

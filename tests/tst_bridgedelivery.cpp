@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replies as lines really deliver them: paced at 9600 baud, split in two packets 16 or 20 ms
 // apart, or handed over in packets on a bridge's latency timer (the virtual board's --latency).
 // The real window and MSComm take them from a real pseudo-terminal; every reply is followed by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandhandlers.h"
 
 #include "modulebench.h"

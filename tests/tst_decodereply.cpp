@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decodereply.h"
 
 #include "fieldname.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console and the virtual board together: the window runs in this process, the board as a
 // separate pelx-board-sim process on a link in a temporary directory, and the test clicks the
 // real buttons. What the board received is read back through its control channel ("state"),

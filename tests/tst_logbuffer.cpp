@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receive log's buffer without a window: display cap, history on disk and its bound, and
 // the spool files' lifetime.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "facebutton.h"
 #include "look.h"
 

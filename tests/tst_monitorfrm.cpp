@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "consolerig.h"
 #include "controltable.h"
 #include "look.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks what leaves the build: the installation (with its manual page, AppStream metadata,
 # copyright and changelog), the Debian package and what lintian says of it, the program file's
 # icon and the Windows version record. Run by ctest, one mode per test:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "consolerig.h"
 #include "look.h"
 #include "parameterfiles.h"

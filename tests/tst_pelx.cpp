@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pelx as its users run it: the program in a process of its own, the virtual board (or a bus of
 // them) as another, on a pseudo-terminal. What the board received is read from its log and its
 // control channel, what pelx made of it from its exit status, stdout and stderr.

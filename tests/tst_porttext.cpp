@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "porttext.h"
 #include "ptypair.h"
 

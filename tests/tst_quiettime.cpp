@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quiet time that ends a reply: the rule as a table, what the system's device information
 // says about a port (read from a fixture tree laid out as sysfs is), the low-latency request on a
 // pseudo-terminal, and the time MSComm takes at open.

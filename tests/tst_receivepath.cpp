@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receive path of the whole window: bytes written on the far end of a real pseudo-terminal,
 // taken by the real MSComm, logged in Text16 by the receive handler and decoded into the
 // window's colours and fields. The last test plays the same path against the virtual board.

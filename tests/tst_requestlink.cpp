@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The request/answer layer against a pseudo-terminal whose other end the test plays: what one
 // request collects when the answer comes whole, in pieces, short, twice or not at all.
 

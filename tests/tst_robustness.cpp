@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window under hostile input. Every field gets texts an operator should never type (and
 // some a careless one will): each click must put exactly one whole, correct frame on the line,
 // or nothing and a hint at the field. Then the line is flooded with random bytes, and with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "startblock.h"
 #include "tracemodel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows console on a real COM port: the window runs in this program under Wine, the
 // virtual board on a pseudo-terminal that the Wine prefix maps to COM<PELX_WINE_COM> (see
 // wineboard.h and scripts/test-windows.sh). Every command goes out through the Windows serial

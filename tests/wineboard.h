@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The virtual board for a test program that runs under Wine. The board is a Linux program, so

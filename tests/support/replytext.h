@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Texts the round-trip tests compare with: what the console logs of a reply, and lists of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "waituntil.h"
 
 #include <QCoreApplication>

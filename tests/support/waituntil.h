@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Waiting for a condition while the calling thread's event loop runs, as the application runs
