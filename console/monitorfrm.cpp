@@ -197,7 +197,7 @@ void Monitorfrm::wireModeRow()
 
 void Monitorfrm::wireReceiveLog()
 {
-    Text16->setAccessibleName(QStringLiteral("接收数据显示"));
+    Text16->setAccessibleName(tr("接收数据显示"));
     connect(Text16, &ReceiveLog::clicked, Text16, &ReceiveLog::clear);
     connect(Command32, &QPushButton::clicked, this,
             [this] { report(Command32Click(m_module), Command32); });

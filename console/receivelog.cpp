@@ -187,8 +187,8 @@ ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     m_chooseSavePath = [](QWidget *dialogParent) {
-        return QFileDialog::getSaveFileName(dialogParent, QStringLiteral("保存为文本"), QString(),
-                                            QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+        return QFileDialog::getSaveFileName(dialogParent, tr("保存为文本"), QString(),
+                                            tr("文本文件 (*.txt);;所有文件 (*)"));
     };
 }
 
@@ -286,8 +286,7 @@ bool ReceiveLog::saveHistory(const QString &path, QString *error) const
 {
     const auto fail = [&](const QString &reason) {
         if (error)
-            *error =
-                QStringLiteral("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), reason);
+            *error = tr("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), reason);
         return false;
     };
     QSaveFile out(path);
@@ -809,23 +808,22 @@ void ReceiveLog::mouseReleaseEvent(QMouseEvent *e)
 void ReceiveLog::contextMenuEvent(QContextMenuEvent *e)
 {
     QMenu menu(this);
-    QAction *copyAction = menu.addAction(
-        withShortcut(QStringLiteral("复制(&C)"), QKeySequence::Copy), this, &ReceiveLog::copy);
+    QAction *copyAction =
+        menu.addAction(withShortcut(tr("复制(&C)"), QKeySequence::Copy), this, &ReceiveLog::copy);
     copyAction->setEnabled(hasSelection());
     const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
-    QAction *pasteAction = menu.addAction(
-        withShortcut(QStringLiteral("粘贴(&P)"), QKeySequence::Paste), this, &ReceiveLog::paste);
+    QAction *pasteAction =
+        menu.addAction(withShortcut(tr("粘贴(&P)"), QKeySequence::Paste), this, &ReceiveLog::paste);
     pasteAction->setEnabled(clip && clip->hasText());
-    QAction *deleteAction =
-        menu.addAction(QStringLiteral("删除(&D)"), this, &ReceiveLog::removeSelection);
+    QAction *deleteAction = menu.addAction(tr("删除(&D)"), this, &ReceiveLog::removeSelection);
     deleteAction->setEnabled(hasSelection());
     menu.addSeparator();
-    menu.addAction(withShortcut(QStringLiteral("全选(&A)"), QKeySequence::SelectAll), this,
+    menu.addAction(withShortcut(tr("全选(&A)"), QKeySequence::SelectAll), this,
                    &ReceiveLog::selectAll);
-    menu.addAction(QStringLiteral("清空(&L)"), this, &ReceiveLog::clear);
+    menu.addAction(tr("清空(&L)"), this, &ReceiveLog::clear);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("复制全部"), this, &ReceiveLog::copyAll);
-    menu.addAction(QStringLiteral("保存为文本…"), this, &ReceiveLog::saveWithDialog);
+    menu.addAction(tr("复制全部"), this, &ReceiveLog::copyAll);
+    menu.addAction(tr("保存为文本…"), this, &ReceiveLog::saveWithDialog);
     menu.exec(e->globalPos());
 }
 
@@ -837,7 +835,7 @@ void ReceiveLog::saveWithDialog()
         return;
     QString error;
     if (!saveHistory(path, &error))
-        QMessageBox::warning(this, QStringLiteral("保存为文本"), error);
+        QMessageBox::warning(this, tr("保存为文本"), error);
 }
 
 QSize ReceiveLog::sizeHint() const

@@ -5,7 +5,14 @@
 # the window's library under :/i18n. The language is chosen in language.h.
 find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
 target_sources(pelx_console PRIVATE language.h language.cpp)
+# Beside the window's own sources, lupdate reads those of the libraries whose texts the window
+# shows: the trace's lines, the receive log's menu, and the port field's tooltip.
+get_target_property(pelx_window_sources pelx_console SOURCES)
+get_target_property(pelx_trace_sources pelx_trace SOURCES)
+get_target_property(pelx_receivelog_sources pelx_receivelog SOURCES)
 qt_add_translations(pelx_console
     TS_FILES translations/pelx-console_en.ts
+    SOURCES ${pelx_window_sources} ${pelx_trace_sources} ${pelx_receivelog_sources}
+            ../serial/portlisting.cpp ../serial/quiettime.cpp
     RESOURCE_PREFIX /i18n
-    LUPDATE_OPTIONS -source-language zh_CN -locations none)
+    LUPDATE_OPTIONS -source-language zh_CN -locations none -no-obsolete)

@@ -4,6 +4,7 @@
 #include "mscomm.h"
 #include "porttext.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -165,7 +166,7 @@ bool DeviceExists(const QString &device, const QList<PortListing> &ports)
 
 QString MoreLine(qsizetype left)
 {
-    return QStringLiteral("  …另有 %1 个未列出").arg(left);
+    return QCoreApplication::translate("PortHelp", "  …另有 %1 个未列出").arg(left);
 }
 
 } // namespace
@@ -204,9 +205,9 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
 
     QStringList lines;
     if (entries.isEmpty()) {
-        lines << QStringLiteral("当前未找到串口");
+        lines << QCoreApplication::translate("PortHelp", "当前未找到串口");
     } else {
-        lines << QStringLiteral("当前的串口（在此输入 → 打开的设备）：");
+        lines << QCoreApplication::translate("PortHelp", "当前的串口（在此输入 → 打开的设备）：");
         for (qsizetype i = 0; i < std::min(entries.size(), kPortHelpMaxListed); ++i) {
             const Entry &e = entries.at(i);
             QString line = QStringLiteral("  %1 → %2").arg(e.typed, DeviceShown(*e.port));
@@ -224,16 +225,19 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
     }
 
     if (!mappings.isEmpty()) {
-        lines << QStringLiteral("环境变量 PELX_COM<N>（端口号 → 设备）：");
+        lines << QCoreApplication::translate("PortHelp", "环境变量 PELX_COM<N>（端口号 → 设备）：");
         for (qsizetype i = 0; i < std::min(mappings.size(), kPortHelpMaxListed); ++i) {
             const Mapping &m = mappings.at(i);
             if (m.number) {
                 lines << QStringLiteral("  %1 → %2（%3）")
                              .arg(QString::number(*m.number), m.device,
-                                  DeviceExists(m.device, ports) ? QStringLiteral("存在")
-                                                                : QStringLiteral("不存在"));
+                                  DeviceExists(m.device, ports)
+                                      ? QCoreApplication::translate("PortHelp", "存在")
+                                      : QCoreApplication::translate("PortHelp", "不存在"));
             } else {
-                lines << QStringLiteral("  %1 → %2（端口号无效，不会使用）").arg(m.key, m.device);
+                lines << QCoreApplication::translate("PortHelp",
+                                                     "  %1 → %2（端口号无效，不会使用）")
+                             .arg(m.key, m.device);
             }
         }
         if (mappings.size() > kPortHelpMaxListed)
@@ -241,12 +245,14 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
     }
 
 #ifdef Q_OS_WIN
-    lines << QStringLiteral("端口号 N 对应 COMN");
+    lines << QCoreApplication::translate("PortHelp", "端口号 N 对应 COMN");
 #else
-    lines << QStringLiteral("端口号 N 对应 /dev/ttyS(N-1)；USB 转 RS-485 适配器 "
-                            "(/dev/ttyUSB0、/dev/ttyACM0) 请直接输入设备名");
+    lines << QCoreApplication::translate("PortHelp",
+                                         "端口号 N 对应 /dev/ttyS(N-1)；USB 转 RS-485 适配器 "
+                                         "(/dev/ttyUSB0、/dev/ttyACM0) 请直接输入设备名");
 #endif
-    lines << QStringLiteral("设置了环境变量 PELX_COM<N> 时，端口号 N 改为打开它所指的设备");
+    lines << QCoreApplication::translate(
+        "PortHelp", "设置了环境变量 PELX_COM<N> 时，端口号 N 改为打开它所指的设备");
     return lines.join(u'\n');
 }
 

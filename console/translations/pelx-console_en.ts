@@ -5,385 +5,910 @@
     <name>Hints</name>
     <message>
         <source>设备ID号</source>
-        <translation type="unfinished"></translation>
+        <translation>Device ID</translation>
     </message>
     <message>
         <source>0～255 的整数</source>
-        <translation type="unfinished"></translation>
+        <translation>an integer 0–255</translation>
     </message>
     <message>
         <source>通道号</source>
-        <translation type="unfinished"></translation>
+        <translation>Channel</translation>
     </message>
     <message>
         <source>步进角</source>
-        <translation type="unfinished"></translation>
+        <translation>Step angle</translation>
     </message>
     <message>
         <source>0～2.55（按 0.01 取整）</source>
-        <translation type="unfinished"></translation>
+        <translation>0–2.55 (rounded to 0.01)</translation>
     </message>
     <message>
         <source>细分数</source>
-        <translation type="unfinished"></translation>
+        <translation>Subdivision</translation>
     </message>
     <message>
         <source>0～32767 的整数</source>
-        <translation type="unfinished"></translation>
+        <translation>an integer 0–32767</translation>
     </message>
     <message>
         <source>启动频率</source>
-        <translation type="unfinished"></translation>
+        <translation>Start frequency</translation>
     </message>
     <message>
         <source>运行方向</source>
-        <translation type="unfinished"></translation>
+        <translation>Direction</translation>
     </message>
     <message>
         <source>反向 或 正向</source>
-        <translation type="unfinished"></translation>
+        <translation>Rev or Fwd</translation>
     </message>
     <message>
         <source>加减频率</source>
-        <translation type="unfinished"></translation>
+        <translation>Ramp frequency</translation>
     </message>
     <message>
         <source>运行速度</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed</translation>
     </message>
     <message>
         <source>0～32767，且除以 256 的余数小于 255.5</source>
-        <translation type="unfinished"></translation>
+        <translation>0–32767, with a remainder below 255.5 when divided by 256</translation>
     </message>
     <message>
         <source>运行距离</source>
-        <translation type="unfinished"></translation>
+        <translation>Distance</translation>
     </message>
     <message>
         <source>0～16777215，且除以 256 的余数小于 255.5</source>
-        <translation type="unfinished"></translation>
+        <translation>0–16777215, with a remainder below 255.5 when divided by 256</translation>
     </message>
     <message>
         <source>上电回零设定值</source>
-        <translation type="unfinished"></translation>
+        <translation>Power-on homing value</translation>
     </message>
     <message>
         <source>运行模式设定值</source>
-        <translation type="unfinished"></translation>
+        <translation>Run mode value</translation>
     </message>
     <message>
         <source>停止模式设定值</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop mode value</translation>
     </message>
     <message>
         <source>模式5设定值</source>
-        <translation type="unfinished"></translation>
+        <translation>Mode 5 value</translation>
     </message>
     <message>
         <source>输入输出功能号</source>
-        <translation type="unfinished"></translation>
+        <translation>I/O function number</translation>
     </message>
     <message>
         <source>参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter</translation>
     </message>
     <message>
         <source>%1超出范围（应为 %2），未发送。</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is out of range (must be %2); nothing sent.</translation>
     </message>
     <message>
         <source>串口未连接，未发送。请先输入串口号并点击“连 接”。</source>
-        <translation type="unfinished"></translation>
+        <translation>The port is not connected; nothing sent. Type the port number and click “Connect” first.</translation>
     </message>
     <message>
         <source>串口写入失败，未发送：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Writing to the port failed; nothing sent: %1</translation>
     </message>
     <message>
         <source>已连接：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Connected: %1</translation>
     </message>
     <message>
         <source>串口 %1 已连接并保持打开，无需再次连接。</source>
-        <translation type="unfinished"></translation>
+        <translation>Port %1 is connected and stays open; no need to connect again.</translation>
     </message>
     <message>
         <source>串口号超出范围（应为 %1），未连接。</source>
-        <translation type="unfinished"></translation>
+        <translation>Port number out of range (must be %1); not connected.</translation>
     </message>
     <message>
         <source>串口号 %1 不对应任何串口，未连接。请输入 1 或更大的串口号。</source>
-        <translation type="unfinished"></translation>
+        <translation>Port number %1 stands for no serial port; not connected. Type a port number of 1 or more.</translation>
     </message>
     <message>
         <source>无法打开串口 %1：%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open port %1: %2</translation>
     </message>
     <message>
         <source>串口 %1 已断开：%2。设备恢复后请再次点击“连 接”。</source>
-        <translation type="unfinished"></translation>
+        <translation>Port %1 was lost: %2. Click “Connect” again once the device is back.</translation>
+    </message>
+    <message>
+        <source>串口 %1 不收数据：%2 字节未能发出，后面的命令暂不发送。请检查 USB 转换器和线路。</source>
+        <translation>Port %1 takes no data: %2 bytes could not go out, and further commands are held back. Check the USB adapter and the line.</translation>
     </message>
 </context>
 <context>
     <name>Monitorfrm</name>
     <message>
         <source>PELX-RS485上位机调试软件</source>
-        <translation type="unfinished"></translation>
+        <translation>PELX-RS485 Commissioning Console</translation>
     </message>
     <message>
         <source>串口号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>打开软件后，首先输入串口号，然后点击一次连接按钮</source>
-        <translation type="unfinished"></translation>
+        <translation>First type the port number, then click Connect once</translation>
     </message>
     <message>
         <source>设备ID号</source>
-        <translation type="unfinished"></translation>
+        <translation>Device ID</translation>
     </message>
     <message>
         <source>输入输出测试---</source>
-        <translation type="unfinished"></translation>
+        <translation>I/O test ---</translation>
     </message>
     <message>
         <source>说明：读取后变红色说明有效！</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: red = active!</translation>
     </message>
     <message>
         <source>I1：</source>
-        <translation type="unfinished"></translation>
+        <translation>I1:</translation>
     </message>
     <message>
         <source>I2：</source>
-        <translation type="unfinished"></translation>
+        <translation>I2:</translation>
     </message>
     <message>
         <source>IN3：</source>
-        <translation type="unfinished"></translation>
+        <translation>IN3:</translation>
     </message>
     <message>
         <source>IN4：</source>
-        <translation type="unfinished"></translation>
+        <translation>IN4:</translation>
     </message>
     <message>
         <source>0不回零 1回零</source>
-        <translation type="unfinished"></translation>
+        <translation>0 none, 1 home</translation>
     </message>
     <message>
         <source>模式1-5对应值：0，1，2，3，4</source>
-        <translation type="unfinished"></translation>
+        <translation>Modes 1–5 are values 0,1,2,3,4</translation>
     </message>
     <message>
         <source>1缓慢停 2立即停</source>
-        <translation type="unfinished"></translation>
+        <translation>1 slow, 2 at once</translation>
     </message>
     <message>
         <source>0正反触发方式 1正反点动方式</source>
-        <translation type="unfinished"></translation>
+        <translation>0 trigger, 1 jog (fwd/rev)</translation>
     </message>
     <message>
         <source>接收数据显示：（点击上面的控制按钮，有数据显示则表示通信正常）</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>Received data (click a button above: data here means the line works)</translation>
     </message>
     <message>
         <source>连 接</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect</translation>
     </message>
     <message>
         <source>设定ID</source>
-        <translation type="unfinished"></translation>
+        <translation>Set ID</translation>
     </message>
     <message>
         <source>读取ID</source>
-        <translation type="unfinished"></translation>
+        <translation>Get ID</translation>
     </message>
     <message>
         <source>2个LED灯单独控制</source>
-        <translation type="unfinished"></translation>
+        <translation>The 2 LEDs</translation>
     </message>
     <message>
         <source>点 亮</source>
-        <translation type="unfinished"></translation>
+        <translation>LED on</translation>
     </message>
     <message>
         <source>熄 灭</source>
-        <translation type="unfinished"></translation>
+        <translation>LED off</translation>
     </message>
     <message>
         <source>说明：正转运行直到IN3输入有效，反转运行直到IN4有效才停。</source>
-        <translation type="unfinished"></translation>
+        <translation>Forward runs until IN3 is active, reverse until IN4 is active.</translation>
     </message>
     <message>
         <source>步进电机测试---</source>
-        <translation type="unfinished"></translation>
+        <translation>Motor test ---</translation>
     </message>
     <message>
         <source>运行距离（脉冲数）</source>
-        <translation type="unfinished"></translation>
+        <translation>Distance (pulses)</translation>
     </message>
     <message>
         <source>正转</source>
-        <translation type="unfinished"></translation>
+        <translation>Fwd</translation>
     </message>
     <message>
         <source>反转</source>
-        <translation type="unfinished"></translation>
+        <translation>Rev</translation>
     </message>
     <message>
         <source>运 行</source>
-        <translation type="unfinished"></translation>
+        <translation>Run</translation>
     </message>
     <message>
         <source>停 止</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1600</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>确 定</source>
-        <translation type="unfinished"></translation>
+        <translation>Set</translation>
     </message>
     <message>
         <source>数据保存</source>
-        <translation type="unfinished"></translation>
+        <translation>Save data</translation>
     </message>
     <message>
         <source>数据读取</source>
-        <translation type="unfinished"></translation>
+        <translation>Read data</translation>
     </message>
     <message>
         <source>步进电机参数设定</source>
-        <translation type="unfinished"></translation>
+        <translation>Motor parameters</translation>
     </message>
     <message>
         <source>步进角：</source>
-        <translation type="unfinished"></translation>
+        <translation>Angle:</translation>
     </message>
     <message>
         <source>细分数：</source>
-        <translation type="unfinished"></translation>
+        <translation>Subdiv:</translation>
     </message>
     <message>
         <source>启动频率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Start Hz:</translation>
     </message>
     <message>
         <source>运行方向：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1.8</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>8</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>Direction:</translation>
     </message>
     <message>
         <source>调频（速度，单位为：RPM）</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed (in RPM)</translation>
     </message>
     <message>
         <source>加减频率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Ramp:</translation>
     </message>
     <message>
         <source>HZ</source>
-        <translation type="unfinished"></translation>
+        <translation>Hz</translation>
     </message>
     <message>
         <source>运行速度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed:</translation>
     </message>
     <message>
         <source>RPM</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>20</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>200</source>
-        <translation type="unfinished"></translation>
+        <translation>RPM</translation>
     </message>
     <message>
         <source>OC1_ON</source>
-        <translation type="unfinished"></translation>
+        <translation>OC1 ON</translation>
     </message>
     <message>
         <source>OC1_OF</source>
-        <translation type="unfinished"></translation>
+        <translation>OC1 OFF</translation>
     </message>
     <message>
         <source>OC2_ON</source>
-        <translation type="unfinished"></translation>
+        <translation>OC2 ON</translation>
     </message>
     <message>
         <source>OC2_OF</source>
-        <translation type="unfinished"></translation>
+        <translation>OC2 OFF</translation>
     </message>
     <message>
         <source>OC3_ON</source>
-        <translation type="unfinished"></translation>
+        <translation>OC3 ON</translation>
     </message>
     <message>
         <source>OC3_OF</source>
-        <translation type="unfinished"></translation>
+        <translation>OC3 OFF</translation>
     </message>
     <message>
         <source>读取I1\I2状态</source>
-        <translation type="unfinished"></translation>
+        <translation>Read I1/I2</translation>
     </message>
     <message>
         <source>读取IN3\IN4</source>
-        <translation type="unfinished"></translation>
+        <translation>Read IN3/IN4</translation>
     </message>
     <message>
         <source>上电回零设定</source>
-        <translation type="unfinished"></translation>
+        <translation>Homing</translation>
     </message>
     <message>
         <source>运行模式设定</source>
-        <translation type="unfinished"></translation>
+        <translation>Run mode</translation>
     </message>
     <message>
         <source>停止模式设定</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop mode</translation>
     </message>
     <message>
         <source>模式5设定</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>Mode 5</translation>
     </message>
     <message>
         <source>读是否运行到位</source>
-        <translation type="unfinished"></translation>
+        <translation>Reached?</translation>
+    </message>
+</context>
+<context>
+    <name>PortHelp</name>
+    <message>
+        <source>  …另有 %1 个未列出</source>
+        <translation>  … and %1 more not listed</translation>
+    </message>
+    <message>
+        <source>当前未找到串口</source>
+        <translation>No serial port found right now</translation>
+    </message>
+    <message>
+        <source>当前的串口（在此输入 → 打开的设备）：</source>
+        <translation>Serial ports now (type here → device opened):</translation>
+    </message>
+    <message>
+        <source>环境变量 PELX_COM&lt;N&gt;（端口号 → 设备）：</source>
+        <translation>Environment variables PELX_COM&lt;N&gt; (port number → device):</translation>
+    </message>
+    <message>
+        <source>存在</source>
+        <translation>present</translation>
+    </message>
+    <message>
+        <source>不存在</source>
+        <translation>absent</translation>
+    </message>
+    <message>
+        <source>  %1 → %2（端口号无效，不会使用）</source>
+        <translation>  %1 → %2 (not a valid port number, not used)</translation>
+    </message>
+    <message>
+        <source>端口号 N 对应 COMN</source>
+        <translation>Port number N opens COMN</translation>
+    </message>
+    <message>
+        <source>端口号 N 对应 /dev/ttyS(N-1)；USB 转 RS-485 适配器 (/dev/ttyUSB0、/dev/ttyACM0) 请直接输入设备名</source>
+        <translation>Port number N opens /dev/ttyS(N-1); for a USB RS-485 adapter (/dev/ttyUSB0, /dev/ttyACM0) type the device name</translation>
+    </message>
+    <message>
+        <source>设置了环境变量 PELX_COM&lt;N&gt; 时，端口号 N 改为打开它所指的设备</source>
+        <translation>When PELX_COM&lt;N&gt; is set, port number N opens the device it names instead</translation>
+    </message>
+    <message>
+        <source>，驱动 %1</source>
+        <translation>, driver %1</translation>
+    </message>
+    <message>
+        <source>接收：线路安静 %1 ms 即取走一个回复（%2）；环境变量 PELX_QUIET_MS 可另设 %3..%4 ms</source>
+        <translation>Receiving: a reply is taken once the line is quiet for %1 ms (%2); PELX_QUIET_MS can set %3..%4 ms instead</translation>
+    </message>
+    <message>
+        <source>由环境变量 PELX_QUIET_MS=%1 指定</source>
+        <translation>set by PELX_QUIET_MS=%1</translation>
+    </message>
+    <message>
+        <source>；PELX_QUIET_MS=“%1”无效（应为 %2..%3 的整数），未采用</source>
+        <translation>; PELX_QUIET_MS=“%1” is not valid (must be an integer %2..%3), not used</translation>
+    </message>
+    <message>
+        <source>本机串口%1：五个字符时间，至少 %2 ms%3</source>
+        <translation>built-in serial port%1: five character times, at least %2 ms%3</translation>
+    </message>
+    <message>
+        <source>USB 转串口%1，延迟计时器 %2 ms：加 %3 ms 余量和两个字符时间，至少 %4 ms%5</source>
+        <translation>USB serial adapter%1, latency timer %2 ms: plus %3 ms margin and two character times, at least %4 ms%5</translation>
+    </message>
+    <message>
+        <source>USB 转串口%1，读不到其延迟计时器%2</source>
+        <translation>USB serial adapter%1, its latency timer cannot be read%2</translation>
+    </message>
+    <message>
+        <source>伪终端，其后的程序或网络串口可能分段送出%1</source>
+        <translation>pseudo-terminal: the program or network port behind it may send in pieces%1</translation>
+    </message>
+    <message>
+        <source>设备类型未知%1</source>
+        <translation>unknown kind of device%1</translation>
+    </message>
+</context>
+<context>
+    <name>TraceText</name>
+    <message>
+        <source>反向</source>
+        <translation>Reverse</translation>
+    </message>
+    <message>
+        <source>正向</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>正转</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>反转</source>
+        <translation>Reverse</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>设定步进角 %1、细分数 %2</source>
+        <translation>Set step angle %1, subdivision %2</translation>
+    </message>
+    <message>
+        <source>设定方向 %1、启动频率 %2</source>
+        <translation>Set direction %1, start frequency %2</translation>
+    </message>
+    <message>
+        <source>设定加减频率 %1 Hz、运行速度 %2 RPM</source>
+        <translation>Set ramp frequency %1 Hz, speed %2 RPM</translation>
+    </message>
+    <message>
+        <source>设定距离 %1</source>
+        <translation>Set distance %1</translation>
+    </message>
+    <message>
+        <source>上电回零设定 %1</source>
+        <translation>Set power-on homing %1</translation>
+    </message>
+    <message>
+        <source>运行模式设定 %1</source>
+        <translation>Set run mode %1</translation>
+    </message>
+    <message>
+        <source>停止模式设定 %1</source>
+        <translation>Set stop mode %1</translation>
+    </message>
+    <message>
+        <source>模式5设定 %1</source>
+        <translation>Set mode 5 %1</translation>
+    </message>
+    <message>
+        <source>数据保存</source>
+        <translation>Save data</translation>
+    </message>
+    <message>
+        <source>数据读取</source>
+        <translation>Read data</translation>
+    </message>
+    <message>
+        <source>读是否运行到位</source>
+        <translation>Ask whether the run reached its target</translation>
+    </message>
+    <message>
+        <source>设定ID %1</source>
+        <translation>Set ID %1</translation>
+    </message>
+    <message>
+        <source>读取ID</source>
+        <translation>Read ID</translation>
+    </message>
+    <message>
+        <source>LED 熄灭</source>
+        <translation>LED off</translation>
+    </message>
+    <message>
+        <source>LED 点亮</source>
+        <translation>LED on</translation>
+    </message>
+    <message>
+        <source>OC%1 打开</source>
+        <translation>OC%1 on</translation>
+    </message>
+    <message>
+        <source>OC%1 关闭</source>
+        <translation>OC%1 off</translation>
+    </message>
+    <message>
+        <source>读取 IN3/IN4</source>
+        <translation>Read IN3/IN4</translation>
+    </message>
+    <message>
+        <source>读取 I1/I2 状态</source>
+        <translation>Read I1/I2 state</translation>
+    </message>
+    <message>
+        <source>输入输出功能 %1</source>
+        <translation>I/O function %1</translation>
+    </message>
+    <message>
+        <source>（参数 %1）</source>
+        <translation> (argument %1)</translation>
+    </message>
+    <message>
+        <source>不是控制台的命令帧</source>
+        <translation>not a command frame of the console</translation>
+    </message>
+    <message>
+        <source>（设备 %1，通道 %2）</source>
+        <translation> (device %1, channel %2)</translation>
+    </message>
+    <message>
+        <source>（设备 %1）</source>
+        <translation> (device %1)</translation>
+    </message>
+    <message>
+        <source>，校验和错误</source>
+        <translation>, wrong checksum</translation>
+    </message>
+    <message>
+        <source>首次接收已修复（去掉开头多余的 FF）</source>
+        <translation>first reception repaired (extra leading FF removed)</translation>
+    </message>
+    <message>
+        <source>%1 状态：均无效</source>
+        <translation>%1: neither active</translation>
+    </message>
+    <message>
+        <source>%1 状态：%2 有效</source>
+        <translation>%1: %2 active</translation>
+    </message>
+    <message>
+        <source>%1 状态：%2、%3 均有效</source>
+        <translation>%1: %2 and %3 active</translation>
+    </message>
+    <message>
+        <source>%1 状态：%2 未解读</source>
+        <translation>%1: state %2 not interpreted</translation>
+    </message>
+    <message>
+        <source>距离应答</source>
+        <translation>distance acknowledged</translation>
+    </message>
+    <message>
+        <source>设备ID %1</source>
+        <translation>device ID %1</translation>
+    </message>
+    <message>
+        <source>保存应答</source>
+        <translation>save acknowledged</translation>
+    </message>
+    <message>
+        <source>参数块：细分数 %1，步进角 %2，距离 %3，方向 %4，启动频率 %5，加减频率 %6，速度 %7，运行模式 %8，停止模式 %9，</source>
+        <translation>parameter block: subdivision %1, step angle %2, distance %3, direction %4, start frequency %5, ramp frequency %6, speed %7, run mode %8, stop mode %9, </translation>
+    </message>
+    <message>
+        <source>上电回零 %1，模式5 %2，设备ID %3</source>
+        <translation>power-on homing %1, mode 5 %2, device ID %3</translation>
+    </message>
+    <message>
+        <source>参数块不完整，未解读</source>
+        <translation>incomplete parameter block, not interpreted</translation>
+    </message>
+    <message>
+        <source>单个字节，不解码</source>
+        <translation>a single byte, not decoded</translation>
+    </message>
+    <message>
+        <source>未识别</source>
+        <translation>not recognised</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source> …（共 %1 字节）</source>
+        <translation> … (%1 bytes in all)</translation>
     </message>
 </context>
 <context>
     <name>pelx::Monitorfrm</name>
     <message>
         <source>反向</source>
-        <translation type="unfinished"></translation>
+        <translation>Rev</translation>
     </message>
     <message>
         <source>正向</source>
-        <translation type="unfinished"></translation>
+        <translation>Fwd</translation>
+    </message>
+    <message>
+        <source>接收数据显示</source>
+        <translation>Received data</translation>
+    </message>
+</context>
+<context>
+    <name>pelx::ParameterFiles</name>
+    <message>
+        <source>文件 %1 太大（超过 %2 KB），不是参数文件</source>
+        <translation>File %1 is too large (over %2 KB) to be a parameter file</translation>
+    </message>
+    <message>
+        <source>文件 %1 不是 JSON 格式（%2）</source>
+        <translation>File %1 is not JSON (%2)</translation>
+    </message>
+    <message>
+        <source>文件 %1 不是参数文件（没有 &quot;format&quot;: &quot;pelx-parameters&quot;）</source>
+        <translation>File %1 is not a parameter file (no &quot;format&quot;: &quot;pelx-parameters&quot;)</translation>
+    </message>
+    <message>
+        <source>文件 %1 的格式版本是 %2，本程序只能读取版本 %3</source>
+        <translation>File %1 has format version %2; this program reads only version %3</translation>
+    </message>
+    <message>
+        <source>文件 %1 缺少参数 %2</source>
+        <translation>File %1 lacks parameter %2</translation>
+    </message>
+    <message>
+        <source>文件 %1 含有未知的参数 %2</source>
+        <translation>File %1 holds an unknown parameter %2</translation>
+    </message>
+    <message>
+        <source>文件 %1 中参数 %2 的值类型不对</source>
+        <translation>In file %1 the value of parameter %2 has the wrong type</translation>
+    </message>
+    <message>
+        <source>文件 %1 中%2的值超出范围（应为 %3）</source>
+        <translation>In file %1 the %2 is out of range (must be %3)</translation>
+    </message>
+    <message>
+        <source>文件 %1 中参数 %2 的值超出范围</source>
+        <translation>In file %1 the value of parameter %2 is out of range</translation>
+    </message>
+    <message>
+        <source>参数文件 (*.json);;所有文件 (*)</source>
+        <translation>Parameter files (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>保存参数到文件</source>
+        <translation>Save parameters to a file</translation>
+    </message>
+    <message>
+        <source>从文件载入参数</source>
+        <translation>Load parameters from a file</translation>
+    </message>
+    <message>
+        <source>%1超出范围（应为 %2），参数未保存。</source>
+        <translation>%1 is out of range (must be %2); parameters not saved.</translation>
+    </message>
+    <message>
+        <source>无法保存到 %1：%2</source>
+        <translation>Cannot save to %1: %2</translation>
+    </message>
+    <message>
+        <source>参数已保存到 %1</source>
+        <translation>Parameters saved to %1</translation>
+    </message>
+    <message>
+        <source>，字段未改动。</source>
+        <translation>; no field changed.</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1：%2</source>
+        <translation>Cannot read file %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2 → %3</source>
+        <translation>%1 %2 → %3</translation>
+    </message>
+    <message>
+        <source>已从 %1 载入参数（未发送）：字段与文件相同，没有改动。</source>
+        <translation>Parameters loaded from %1 (not sent): the fields already match the file, nothing changed.</translation>
+    </message>
+    <message>
+        <source>已从 %1 载入参数（未发送）。改动的字段：%2。</source>
+        <translation>Parameters loaded from %1 (not sent). Fields changed: %2.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>pelx::ReceiveLog</name>
+    <message>
+        <source>保存为文本</source>
+        <translation>Save as text</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>无法保存到 %1：%2</source>
+        <translation>Cannot save to %1: %2</translation>
+    </message>
+    <message>
+        <source>复制(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>粘贴(&amp;P)</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>删除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>全选(&amp;A)</source>
+        <translation>Select &amp;all</translation>
+    </message>
+    <message>
+        <source>清空(&amp;L)</source>
+        <translation>C&amp;lear</translation>
+    </message>
+    <message>
+        <source>复制全部</source>
+        <translation>Copy all</translation>
+    </message>
+    <message>
+        <source>保存为文本…</source>
+        <translation>Save as text…</translation>
+    </message>
+</context>
+<context>
+    <name>pelx::TraceModel</name>
+    <message>
+        <source>发送</source>
+        <translation>sent</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>recv</translation>
+    </message>
+    <message>
+        <source>未发送</source>
+        <translation>unsent</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>silent</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>port</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>间隔(ms)</source>
+        <translation>Gap (ms)</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Dir</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>含义</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>另有 %1 行未能写入临时文件，已缺失。</source>
+        <translation>%1 more lines could not be written to the temporary file and are missing.</translation>
+    </message>
+</context>
+<context>
+    <name>pelx::TraceWindow</name>
+    <message>
+        <source>通信记录</source>
+        <translation>Traffic trace</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>保存为文本…</source>
+        <translation>Save as text…</translation>
+    </message>
+    <message>
+        <source>保存为CSV…</source>
+        <translation>Save as CSV…</translation>
+    </message>
+    <message>
+        <source>保存通信记录</source>
+        <translation>Save the traffic trace</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>已复制 %1 行</source>
+        <translation>%1 lines copied</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>已保存 %1 行到 %2</source>
+        <translation>%1 lines saved to %2</translation>
+    </message>
+    <message>
+        <source>无法保存到 %1：%2</source>
+        <translation>Cannot save to %1: %2</translation>
+    </message>
+    <message>
+        <source>共 %1 行</source>
+        <translation>%1 lines</translation>
+    </message>
+    <message>
+        <source>，显示最新 %1 行</source>
+        <translation>, showing the newest %1</translation>
+    </message>
+    <message>
+        <source>（已暂停显示，记录继续）</source>
+        <translation> (display paused, recording goes on)</translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>. </translation>
+    </message>
+</context>
+<context>
+    <name>pelx::WindowExtras</name>
+    <message>
+        <source>停止电机</source>
+        <translation>Stop the motor</translation>
+    </message>
+    <message>
+        <source>通信记录…</source>
+        <translation>Traffic trace…</translation>
+    </message>
+    <message>
+        <source>保存参数到文件…</source>
+        <translation>Save parameters to a file…</translation>
+    </message>
+    <message>
+        <source>从文件载入参数…</source>
+        <translation>Load parameters from a file…</translation>
+    </message>
+    <message>
+        <source>串口 %1 已断开：%2</source>
+        <translation>Port %1 was lost: %2</translation>
+    </message>
+    <message>
+        <source>“%1”%2</source>
+        <translation>“%1”: %2</translation>
+    </message>
+    <message>
+        <source>板卡没有应答：命令已发出，但 %1 毫秒内没有收到任何字节。请检查：串口号 %2 是否就是接板卡的设备（%3）；RS-485 的 A、B 线是否接反；设备ID号 %4 是否与板卡一致；板卡是否上电；通信参数应为 9600 波特、8N1。</source>
+        <translation>The board does not answer: the command went out, but no byte came back within %1 ms. Check that port number %2 is the device wired to the board (%3); that the RS-485 A and B wires are not swapped; that device ID %4 matches the board; that the board has power; and that the line is 9600 baud, 8N1.</translation>
+    </message>
+    <message>
+        <source>串口 %1 已打开（%2）</source>
+        <translation>Port %1 opened (%2)</translation>
     </message>
 </context>
 </TS>

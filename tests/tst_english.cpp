@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+// The window in English, as --lang en shows it: every caption is English, and fits the control it
+// stands on at the window's fixed sizes; every button sends the very frame it sends in Chinese,
+// and the direction box is read by its place in its own list, whichever language it shows.
+// Nothing asked for, the window is Chinese, whatever the locale (this runs under an English one).
+
+#include "caption.h"
+#include "consolerig.h"
+#include "controltable.h"
+#include "facebutton.h"
+#include "language.h"
+#include "look.h"
+#include "portlisting.h"
+#include "quiettime.h"
+#include "startblock.h"
+#include "windowextras.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
+#include <QTextLayout>
+
+#include <algorithm>
+
+using namespace pelx;
+
+namespace {
+
+// The text a control shows as its caption, or nothing for a control without one.
+std::optional<QString> captionOf(const QWidget *c)
+{
+    if (const auto *b = qobject_cast<const QAbstractButton *>(c))
+        return b->text();
+    if (const auto *l = qobject_cast<const QLabel *>(c))
+        return l->text();
+    if (const auto *g = qobject_cast<const QGroupBox *>(c))
+        return g->title();
+    if (const auto *combo = qobject_cast<const QComboBox *>(c))
+        return combo->currentText();
+    return std::nullopt;
+}
+
+bool hasChinese(const QString &text)
+{
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    return han.match(text).hasMatch();
+}
+
+// The lines `text` takes when wrapped at `width` in `font`, as the window's captions and
+// buttons wrap: at word boundaries, a word wider than the width staying whole on its line.
+QStringList wrappedLines(const QString &text, const QFont &font, qreal width, qreal *widest)
+{
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    *widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+        *widest = std::max(*widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Why `text` does not fit the control `c`, or nothing when it fits. Sizes in pixels.
+std::optional<QString> misfit(QWidget *c, const QString &text)
+{
+    const QFont font = c->font();
+    const QFontMetricsF fm(font);
+    qreal width = 0;  // across: the widest line
+    qreal height = 0; // down: to the ink of the last line
+    QSizeF room = c->size();
+    if (qobject_cast<Caption *>(c)) {
+        // From the top-left corner, a line every 1.2 em, each baseline placed as Caption does.
+        const QStringList lines = wrappedLines(text, font, c->width(), &width);
+        const qreal em = QFontInfo(font).pixelSize();
+        const qreal baseline = 0.1 * em + em * fm.ascent() / (fm.ascent() + fm.descent());
+        height = qreal(lines.size() - 1) * 1.2 * em + baseline +
+                 std::max(0.0, fm.tightBoundingRect(lines.last()).bottom());
+    } else if (qobject_cast<FaceButton *>(c)) {
+        // Wrapped and centred inside the 2-pixel frame.
+        room -= QSizeF(4, 4);
+        const QStringList lines = wrappedLines(text, font, room.width(), &width);
+        height = qreal(lines.size()) * fm.height();
+    } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = text;
+        opt.subControls = QStyle::SC_GroupBoxLabel;
+        const QRect label =
+            g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        room = QSizeF(g->width() - label.left() - 4, label.height()); // the frame's corner
+        width = fm.horizontalAdvance(text);
+        height = fm.tightBoundingRect(text).height(); // the face's own line is taller than its ink
+    } else if (auto *combo = qobject_cast<QComboBox *>(c)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        room = combo->style()
+                   ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
+                   .size();
+        width = fm.horizontalAdvance(text);
+        height = fm.tightBoundingRect(text).height();
+    } else {
+        return QStringLiteral("%1: a caption on a control of no known kind").arg(c->objectName());
+    }
+    if (width <= room.width() && height <= room.height())
+        return std::nullopt;
+    return QStringLiteral("\"%1\" needs %2 x %3, %4 has %5 x %6")
+        .arg(text)
+        .arg(width, 0, 'f', 1)
+        .arg(height, 0, 'f', 1)
+        .arg(c->objectName())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+QStringList systemNamedButtons(const Monitorfrm &w)
+{
+    QStringList names;
+    static const QRegularExpression systemName(QStringLiteral("^Command\\d+$"));
+    for (const QPushButton *b : w.findChildren<QPushButton *>())
+        if (systemName.match(b->objectName()).hasMatch() && b->objectName() != u"Command1")
+            names << b->objectName();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class tst_English : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanupTestCase();
+    void chineseUnlessAsked();
+    void everyCaptionEnglishAndFitting();
+    void everyButtonSendsItsChineseFrame();
+    void directionByItsPlaceInTheList_data();
+    void directionByItsPlaceInTheList();
+
+private:
+    static void english() { QVERIFY(language::Install(QStringLiteral("en"))); }
+};
+
+void tst_English::init()
+{
+    // Nothing asked for: the Chinese texts, though the locale is English.
+    QCOMPARE(QLocale::system().language(), QLocale::English);
+    QVERIFY(language::Install(language::Requested(QString(), QString())));
+}
+
+void tst_English::cleanupTestCase()
+{
+    language::Install(QString::fromLatin1(language::kSource));
+}
+
+void tst_English::chineseUnlessAsked()
+{
+    Monitorfrm w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("PELX-RS485上位机调试软件"));
+    for (const ControlRow &row : kControls) {
+        if (!row.caption)
+            continue;
+        const auto *c = w.findChild<QWidget *>(QString::fromLatin1(row.name));
+        QVERIFY2(c, row.name);
+        const std::optional<QString> caption = captionOf(c);
+        if (caption) // text boxes hold values, which no language changes
+            QCOMPARE(*caption, QString::fromUtf8(row.caption));
+    }
+}
+
+void tst_English::everyCaptionEnglishAndFitting()
+{
+    english();
+    Monitorfrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.windowTitle().isEmpty() && !hasChinese(w.windowTitle()));
+
+    QStringList misfits;
+    for (const ControlRow &row : kControls) {
+        QWidget *c = w.findChild<QWidget *>(QString::fromLatin1(row.name));
+        QVERIFY2(c, row.name);
+        const std::optional<QString> caption = captionOf(c);
+        if (!caption)
+            continue;
+        // The values in the text boxes are numbers in either language; captions are English.
+        QVERIFY2(!caption->isEmpty(), row.name);
+        QVERIFY2(!hasChinese(*caption), qPrintable(*caption));
+        QStringList shown{*caption};
+        if (auto *combo = qobject_cast<QComboBox *>(c)) {
+            QCOMPARE(combo->count(), 2);
+            shown = {combo->itemText(0), combo->itemText(1)};
+        }
+        for (const QString &text : shown)
+            if (const auto why = misfit(c, text))
+                misfits << *why;
+    }
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(u'\n')));
+
+    // The texts around the controls are English too: a hint, the context menu, the log's menu
+    // and the port field's tooltip.
+    w.Command6->click(); // no port yet
+    QVERIFY(!w.lastHint().isEmpty() && !hasChinese(w.lastHint()));
+    const std::unique_ptr<QMenu> menu = w.extras().contextMenu();
+    for (const QAction *a : menu->actions())
+        QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
+    QCOMPARE(w.Text16->accessibleName(), QStringLiteral("Received data"));
+    const QString portHelp = CurrentPortHelpText();
+    QVERIFY2(!portHelp.isEmpty() && !hasChinese(portHelp), qPrintable(portHelp));
+    const QString quiet = QuietTimeHelp(w.comm().quietTime());
+    QVERIFY2(!hasChinese(quiet), qPrintable(quiet));
+}
+
+void tst_English::everyButtonSendsItsChineseFrame()
+{
+    ConsoleRig chinese;
+    QVERIFY(chinese.connect());
+    english();
+    ConsoleRig inEnglish;
+    QVERIFY(inEnglish.connect());
+    QCOMPARE(inEnglish.window.Command6->text(), QStringLiteral("Run"));
+
+    const QStringList buttons = systemNamedButtons(chinese.window);
+    QCOMPARE(systemNamedButtons(inEnglish.window), buttons);
+    for (const QString &b : buttons) {
+        chinese.click(b);
+        const QByteArray frame = chinese.wire();
+        QCOMPARE(frame.size(), 10);
+        inEnglish.click(b);
+        QVERIFY2(inEnglish.wire() == frame, qPrintable(b + u' ' + QString::fromLatin1(frame.toHex(' '))));
+    }
+}
+
+void tst_English::directionByItsPlaceInTheList_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("English reverse") << "en" << 0 << "Rev";
+    QTest::addRow("English forward") << "en" << 1 << "Fwd";
+    QTest::addRow("Chinese reverse") << "zh_CN" << 0 << "反向";
+    QTest::addRow("Chinese forward") << "zh_CN" << 1 << "正向";
+}
+
+void tst_English::directionByItsPlaceInTheList()
+{
+    QFETCH(QString, language);
+    QFETCH(int, direction);
+    QFETCH(QString, shown);
+    QVERIFY(language::Install(language));
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+
+    // The board's read-back picks the entry, then Command26 sends what the entry means; the
+    // other entry is chosen first, so that the read-back has to move the box.
+    rig.window.Combo5->setCurrentIndex(1 - direction);
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 0f 00 00 00 00 bc"));
+    QByteArray block = StartParameterBlock();
+    block[18] = char(direction);
+    QVERIFY(rig.pty.write(block));
+    QTRY_COMPARE(rig.window.Combo5->currentText(), shown);
+    rig.click(QStringLiteral("Command26"));
+    const QByteArray frame = rig.wire();
+    QCOMPARE(frame.size(), 10);
+    QCOMPARE(int(frame.at(5)), direction);
+
+    // Typed by hand, the other entry's text is read by that entry's meaning too.
+    const QString other = rig.window.Combo5->itemText(1 - direction);
+    rig.window.Combo5->setEditText(other);
+    rig.click(QStringLiteral("Command26"));
+    QCOMPARE(int(rig.wire().at(5)), 1 - direction);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    look::InstallChineseFonts(); // as the program does: the window's own faces
+    tst_English t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_english.moc"
