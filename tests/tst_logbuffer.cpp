@@ -144,8 +144,9 @@ void tst_LogBuffer::leftoversOfACrashAreRemoved()
     running.append(hexLog(100));
 
     LogBuffer::RemoveLeftovers();
-    QVERIFY(!spool.exists());
-    QVERIFY(!lock.exists());
+    // Another console starting at the same moment may be the one that takes the dead lock and
+    // removes the spool; either way it goes, and at once.
+    QTRY_VERIFY_WITH_TIMEOUT(!spool.exists() && !lock.exists(), 5000);
     QCOMPARE(running.historyText(), hexLog(100)); // its spool is still there
 }
 
