@@ -37,9 +37,29 @@ upstream() { local v=${1#*:}; v=${v%%-*}; echo "${v%%+*}"; } # 1:6.4.2+dfsg-10 -
 qt_version=$(upstream "$host_deb_version")
 mingw_version=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 
-# Features the console does not use are off: that halves the build and keeps the DLLs small.
-# opengl off needs dynamicgl off too; Debian's source drops the tablet (wintab) headers; every
-# third-party library is Qt's bundled copy, as there is no Windows build of Debian's.
+# Qt is built with only what the console, pelx and their tests use, as that sets the time of a
+# build from an empty cache. Off, with nothing of ours needing them:
+# - modules and back ends: D-Bus, SQL, network, print support, OpenGL (and dynamicgl, which
+#   opengl off needs too), Vulkan, Concurrent, XML, tablets (Debian's source drops the wintab
+#   headers), androiddeployqt;
+# - images: the GIF, ICO and JPEG plugins (and the bundled libjpeg) and QMovie; the window's icon
+#   is a resource of the .exe, and the PNG and XPM readers that styles use are part of QtGui;
+# - text: FreeType (the windows platform draws with GDI and DirectWrite; FreeType serves only the
+#   offscreen platform and an opt-in font engine), Markdown, PDF, QSyntaxHighlighter;
+# - the Direct2D platform plugin (direct2d1_1); Direct2D itself stays on, as it carries the
+#   DirectWrite font engine in QtGui;
+# - widgets and dialogs that no window shows: graphics view and effects, MDI area, calendar and
+#   date-time edit, dial, LCD number, colour, font, progress and error dialogs, wizard, splash
+#   screen, key-sequence edit, font combo box, dock widgets, status bar, tool box, text browser,
+#   column view, the item widgets (list, tree, table), data-widget mapper, undo framework,
+#   What's This, system tray, session management;
+# - core: shared memory and system semaphores, the MIME database, the transpose and
+#   concatenate-tables proxy models.
+# Kept: accessibility, style sheets, the windows platform and the windowsvista style, the file,
+# message and input dialogs with their item views, menus, tool tips, translations, QProcess,
+# QSettings, QLockFile, time zones and Qt Test. QToolBar, QTabBar and QTabWidget stay, as Qt's
+# own Widgets library and windowsvista style do not build without them. Every third-party
+# library is Qt's bundled copy, as there is no Windows build of Debian's.
 qt_flags=(
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
@@ -48,11 +68,24 @@ qt_flags=(
     -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF
     -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF
     -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF -DFEATURE_androiddeployqt=OFF
+    -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_jpeg=OFF -DFEATURE_movie=OFF
+    -DFEATURE_freetype=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
+    -DFEATURE_pdf=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_direct2d1_1=OFF
+    -DFEATURE_graphicsview=OFF -DFEATURE_mdiarea=OFF -DFEATURE_calendarwidget=OFF
+    -DFEATURE_dial=OFF -DFEATURE_lcdnumber=OFF -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF
+    -DFEATURE_progressdialog=OFF -DFEATURE_errormessage=OFF -DFEATURE_wizard=OFF
+    -DFEATURE_splashscreen=OFF -DFEATURE_keysequenceedit=OFF -DFEATURE_fontcombobox=OFF
+    -DFEATURE_dockwidget=OFF -DFEATURE_statusbar=OFF -DFEATURE_toolbox=OFF
+    -DFEATURE_textbrowser=OFF -DFEATURE_columnview=OFF -DFEATURE_listwidget=OFF
+    -DFEATURE_treewidget=OFF -DFEATURE_tablewidget=OFF -DFEATURE_datawidgetmapper=OFF
+    -DFEATURE_undocommand=OFF
+    -DFEATURE_whatsthis=OFF -DFEATURE_systemtrayicon=OFF -DFEATURE_sessionmanager=OFF
+    -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF -DFEATURE_mimetype=OFF
+    -DFEATURE_transposeproxymodel=OFF -DFEATURE_concatenatetablesproxymodel=OFF
     -DFEATURE_testlib=ON -DFEATURE_widgets=ON
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
-    -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_libpng=OFF
-    -DFEATURE_system_libjpeg=OFF -DFEATURE_system_textmarkdownreader=OFF
-    -DFEATURE_system_sqlite=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF
+    -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_jpeg=OFF
+    -DFEATURE_system_png=OFF -DFEATURE_system_textmarkdownreader=OFF
 )
 toolchain_text="set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -109,6 +142,7 @@ EOF
         { keep_log; fail "building Qt failed (log: $cache_root/qt-build-failed.log)"; }
     DESTDIR=$work/stage cmake --install "$work/build" >> "$work/qt-build.log" 2>&1 ||
         fail "installing Qt into its staging folder failed"
+    cp "$work/qt-build.log" "$work/stage$qt_prefix/qt-build.log" # what was built, and how
     touch "$work/stage$qt_prefix/.complete"
     rm -rf "$qt_prefix"
     mv "$work/stage$qt_prefix" "$qt_prefix"
