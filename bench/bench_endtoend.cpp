@@ -14,7 +14,9 @@
 //      stream;
 //   f. the whole process's CPU time per receive event at the line's own pace, for a 10-byte
 //      acknowledgement, an unrecognised 10-byte chunk and a 256-byte chunk, each on a log of
-//      10 k and 1 M characters, and the resident memory idle and after the stream.
+//      10 k and 1 M characters, and the resident memory idle and after the stream;
+//   g. the whole process's CPU time per megabyte of 10-byte acknowledgements arriving back to
+//      back at the line's 960 bytes a second, written by a child process.
 // --mode xcb runs all of it on a real X server (Xvfb with the xcb platform), where painting and
 // flushing to the X server cost what they cost on an operator's machine; the default offscreen
 // platform draws into memory and leaves most of that out.
@@ -51,6 +53,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -95,6 +98,7 @@ struct Options
     double idleSeconds = 10.0;
     int eventSamples = 100;  // receive events timed per case of (f)
     int eventPeriodMs = 100; // one event this often, as a board answering at the line's pace
+    double streamSeconds = 20.0; // of replies back to back at the line's pace, for (g)
     unsigned seed = 1;
     bool json = false;
     QString board = QStringLiteral(PELX_BOARD_SIM);
@@ -103,7 +107,8 @@ struct Options
 const char kUsage[] =
     "usage: pelx-bench-endtoend [--json] [--clicks N] [--roundtrips N] [--ingest-bytes N]\n"
     "                           [--samples N] [--idle-seconds S] [--event-samples N]\n"
-    "                           [--event-period-ms MS] [--seed N] [--board PATH]\n"
+    "                           [--event-period-ms MS] [--stream-seconds S] [--seed N]\n"
+    "                           [--board PATH]\n"
     "                           [--mode offscreen|xcb]\n"
     "  --clicks N        clicks timed from click to frame on the line (default 10000)\n"
     "  --roundtrips N    ReadParameters round trips through the virtual board (default 1000)\n"
@@ -113,6 +118,8 @@ const char kUsage[] =
     "  --event-samples N receive events timed per case of the per-event cost (default 100)\n"
     "  --event-period-ms MS  one receive event this often (default 100; at least 60, longer\n"
     "                    than the log's repaint interval, so that every event repaints at once)\n"
+    "  --stream-seconds S  replies back to back at 960 bytes a second whose CPU time per MB is\n"
+    "                    measured (default 20)\n"
     "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
     "                    DISPLAY names, e.g. Xvfb\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
@@ -146,6 +153,8 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.eventSamples = v.toInt(&ok);
         else if (a == u"--event-period-ms")
             o.eventPeriodMs = v.toInt(&ok);
+        else if (a == u"--stream-seconds")
+            o.streamSeconds = v.toDouble(&ok);
         else if (a == u"--mode")
             ok = v == u"offscreen" || v == u"xcb"; // read before the application starts
         else if (a == u"--seed")
@@ -158,7 +167,8 @@ std::optional<Options> parseOptions(const QStringList &args)
             return std::nullopt;
     }
     if (o.clicks < 1 || o.roundtrips < 1 || o.ingestBytes < 64 || o.samples < 1 ||
-        !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 60)
+        !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 60 ||
+        !(o.streamSeconds > 0) || o.streamSeconds > 3600)
         return std::nullopt;
     return o;
 }
@@ -933,6 +943,73 @@ QString logOfLength(qsizetype length)
     return text;
 }
 
+// g. 10-byte acknowledgements back to back at the line's own pace (one every 10.42 ms, 960 bytes
+// a second), as from a board that answers a stream of commands, for `streamSeconds`. A child
+// process writes them, so that the writer's wakeups are not counted in this process's CPU time;
+// it calls only write and clock_nanosleep, which are safe after fork in a threaded program.
+void streamCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
+{
+    const auto ack = reply(3, 0x03, {0, 0, 0x06, 0x40});
+    const QString ackText = logText(ack.data(), ack.size());
+    constexpr std::int64_t kReplyNs = 10'416'667; // 10 bytes of 8N1 at 9600 baud
+    const auto replies = static_cast<std::int64_t>(o.streamSeconds * 1e9 / double(kReplyNs));
+    w.Text16->setText(logOfLength(10'000));
+    spin(o.eventPeriodMs);
+
+    std::int64_t events = 0;
+    const QMetaObject::Connection c =
+        QObject::connect(&w.comm(), &MSComm::OnComm, &w.comm(), [&] { ++events; });
+    PaintCounter paints;
+    w.Text16->installEventFilter(&paints);
+    const auto cleanup = qScopeGuard([&] {
+        QObject::disconnect(c);
+        w.Text16->removeEventFilter(&paints);
+    });
+    const qsizetype length0 = w.Text16->length();
+    const int fd = pty.masterFd();
+    const double cpu0 = processCpuMilliseconds();
+    const pid_t child = fork();
+    if (child < 0)
+        return report.error("Stream", "fork failed");
+    if (child == 0) {
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        for (std::int64_t i = 0; i < replies; ++i) {
+            if (write(fd, ack.data(), ack.size()) != static_cast<ssize_t>(ack.size()))
+                _exit(1);
+            next.tv_nsec += kReplyNs;
+            if (next.tv_nsec >= 1'000'000'000) {
+                next.tv_nsec -= 1'000'000'000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    spin(static_cast<int>(o.streamSeconds * 1000));
+    while (waitpid(child, &status, WNOHANG) == 0)
+        spin(20);
+    // The last replies wait out the quiet time and the repaint.
+    const auto expected = length0 + static_cast<qsizetype>(replies) * ackText.size();
+    waitUntil([&] { return w.Text16->length() >= expected; });
+    spin(o.eventPeriodMs);
+    const double cpuMs = processCpuMilliseconds() - cpu0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return report.error("Stream", "the writer could not write every reply to the line");
+    if (w.Text16->length() != expected || !w.Text16->text().endsWith(ackText))
+        return report.error("Stream", "the log does not hold every reply of the stream");
+
+    const double megabytes = double(replies) * double(ack.size()) / 1e6;
+    const double seconds = o.streamSeconds;
+    report.add(atMost("Stream/cpu-per-MB", cpuMs / 1000.0 / megabytes, "s", replies, 14,
+                      "1 MB in 17.4 min"));
+    report.add({"Stream/cpu-per-reply", cpuMs / double(replies), "ms", replies, "", {},
+                "frame 10.4 ms"});
+    report.add({"Stream/events-per-s", double(events) / seconds, "", replies, "", {}, "-"});
+    report.add({"Stream/paints-per-s", double(paints.paints) / seconds, "", replies, "", {}, "-"});
+}
+
 // `suffix` names the circumstance in the figures' names ("" or "+trace").
 void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                const std::string &suffix = {})
@@ -1101,6 +1178,7 @@ int main(int argc, char **argv)
     }
 
     eventCost(o, w, pty, report);
+    streamCost(o, w, pty, report);
     // The same with the traffic trace open beside the window: it shows every chunk as a line,
     // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
     w.extras().showTrace();

@@ -20,7 +20,7 @@ endif()
 if(TARGET pelx-bench-endtoend)
     add_test(NAME bench_endtoend COMMAND pelx-bench-endtoend --json --clicks 50 --roundtrips 10
              --ingest-bytes 100000 --samples 10 --idle-seconds 0.2
-             --event-samples 3 --event-period-ms 60)
+             --event-samples 3 --event-period-ms 60 --stream-seconds 1)
     set_tests_properties(bench_endtoend PROPERTIES
         LABELS bench
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_OFFSCREEN_NO_GLX=1"
@@ -36,7 +36,7 @@ if(TARGET pelx-bench-endtoend AND PELX_XVFB_RUN)
              COMMAND ${PELX_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
                      $<TARGET_FILE:pelx-bench-endtoend> --mode xcb --json --clicks 50
                      --roundtrips 10 --ingest-bytes 100000 --samples 10 --idle-seconds 0.2
-                     --event-samples 3 --event-period-ms 60)
+                     --event-samples 3 --event-period-ms 60 --stream-seconds 1)
     set_tests_properties(bench_endtoend_xcb PROPERTIES
         LABELS bench
         FAIL_REGULAR_EXPRESSION "\"error\":"
