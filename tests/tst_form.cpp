@@ -23,7 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <memory>
 
 using namespace pelx;
 using namespace Qt::StringLiterals;
@@ -53,18 +53,32 @@ QColor mostCommonColour(const QImage &image)
     return QColor::fromRgb(most.key());
 }
 
-// How close the pixel of `image` nearest to `colour` comes to it (0: exactly that colour).
-int nearestDistance(const QImage &image, const QColor &colour)
+// How far the pixels of `image` reach from `back` towards `text`: 1 when one has the text
+// colour exactly, 0 when none has more of it than the background. A font engine smooths the
+// edges of strokes into mixes of the two colours, and some (Windows') draw the thin strokes of
+// a CJK face at 14 px without a single pixel of the full colour; so each pixel counts by how far
+// along the line from one colour to the other it lies, and only when it lies close to that line
+// (a pixel of a third colour is no mix of these two).
+double textReach(const QImage &image, const QColor &back, const QColor &text)
 {
-    int best = std::numeric_limits<int>::max();
+    constexpr double kOffTheLine = 24; // RGB distance
+    const double dr = text.red() - back.red(), dg = text.green() - back.green(),
+                 db = text.blue() - back.blue();
+    const double length2 = dr * dr + dg * dg + db * db;
+    if (length2 == 0)
+        return 0;
+    double best = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            const int dr = c.red() - colour.red(), dg = c.green() - colour.green(),
-                      db = c.blue() - colour.blue();
-            best = std::min(best, dr * dr + dg * dg + db * db);
+            const double pr = c.red() - back.red(), pg = c.green() - back.green(),
+                         pb = c.blue() - back.blue();
+            const double along = std::clamp((pr * dr + pg * dg + pb * db) / length2, 0.0, 1.0);
+            const double er = pr - along * dr, eg = pg - along * dg, eb = pb - along * db;
+            if (er * er + eg * eg + eb * eb <= kOffTheLine * kOffTheLine)
+                best = std::max(best, along);
         }
-    return static_cast<int>(std::sqrt(best));
+    return best;
 }
 
 } // namespace
@@ -84,7 +98,34 @@ private Q_SLOTS:
     void centringArithmetic_data();
     void centringArithmetic();
     void centredOnTheScreen();
+    void init();
+
+private:
+    // The window the rows of controls() look at, shown once for all of them: they only read it,
+    // and showing a window takes a few seconds under Wine. The other tests make their own.
+    Monitorfrm &shownWindow();
+    std::unique_ptr<Monitorfrm> m_shown;
+    QImage m_shownPicture; // the whole window as drawn
 };
+
+void tst_Form::init()
+{
+    if (qstrcmp(QTest::currentTestFunction(), "controls") != 0) {
+        m_shown.reset();
+        m_shownPicture = QImage();
+    }
+}
+
+Monitorfrm &tst_Form::shownWindow()
+{
+    if (!m_shown) {
+        m_shown = std::make_unique<Monitorfrm>();
+        m_shown->show();
+        if (QTest::qWaitForWindowExposed(m_shown.get()))
+            m_shownPicture = m_shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    return *m_shown;
+}
 
 void tst_Form::window()
 {
@@ -136,9 +177,8 @@ void tst_Form::controls()
 {
     QFETCH(int, row);
     const ControlRow &want = kControls[row];
-    Monitorfrm w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Monitorfrm &w = shownWindow();
+    QVERIFY(!m_shownPicture.isNull()); // exposed and drawn
     QWidget *c = w.findChild<QWidget *>(QString::fromLatin1(want.name));
     QVERIFY(c);
 
@@ -189,16 +229,17 @@ void tst_Form::controls()
     if (*want.text && want.caption && *want.caption) {
         const QImage textArea =
             qobject_cast<QGroupBox *>(c) ? own.copy(0, 0, own.width(), 20) : own;
-        const int distance = nearestDistance(textArea, systemOrNamed(want.text));
-        QVERIFY2(distance <= 24, qPrintable(QStringLiteral("nearest pixel %1 away").arg(distance)));
+        const double reach = textReach(textArea, mostCommonColour(textArea), systemOrNamed(want.text));
+        QVERIFY2(reach >= 0.5, qPrintable(QStringLiteral("the text reaches %1 of the way from "
+                                                         "the background to its colour")
+                                              .arg(reach, 0, 'f', 2)));
     }
     // Nothing is drawn over a control, except over a label, which lies beneath the control it
     // reaches under. (A rounded frame's corner shows what is behind it, which the control's own
     // picture does not hold.)
     if (!qobject_cast<QLabel *>(c)) {
-        const QImage all = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect inWindow = QRect(c->mapTo(&w, QPoint(0, 0)), c->size()) & w.rect();
-        const QImage shown = all.copy(inWindow);
+        const QImage shown = m_shownPicture.copy(inWindow);
         int covered = 0;
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x) {
