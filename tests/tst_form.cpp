@@ -55,10 +55,10 @@ QColor mostCommonColour(const QImage &image)
 
 // How far the pixels of `image` reach from `back` towards `text`: 1 when one has the text
 // colour exactly, 0 when none has more of it than the background. A font engine smooths the
-// edges of strokes into mixes of the two colours, and some (Windows') draw the thin strokes of
-// a CJK face at 14 px without a single pixel of the full colour; so each pixel counts by how far
-// along the line from one colour to the other it lies, and only when it lies close to that line
-// (a pixel of a third colour is no mix of these two).
+// edges of strokes into mixes of the two colours, and may draw the thin strokes of a CJK face
+// at 14 px without a single pixel of the full colour (Qt's Windows engine does under Wine); so
+// each pixel counts by how far along the line from one colour to the other it lies, and only
+// when it lies close to that line (a pixel of a third colour is no mix of these two).
 double textReach(const QImage &image, const QColor &back, const QColor &text)
 {
     constexpr double kOffTheLine = 24; // RGB distance
