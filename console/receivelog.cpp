@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QSaveFile>
 #include <QStyle>
 #include <QStyleHints>
@@ -26,9 +27,9 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
-#include <cmath>
 
 namespace pelx {
 
@@ -427,14 +428,15 @@ QRect ReceiveLog::contentsArea() const
 // would count as no script at all and take the font's other digit shapes.
 const ReceiveLog::Shaped &ReceiveLog::shaped(QStringView piece) const
 {
-    QString key = kShapingContext;
-    key += piece;
-    const auto found = m_shapedCache.constFind(key);
-    if (found != m_shapedCache.cend())
-        return *found;
-    if (m_shapedCache.size() >= kShapedCacheSize)
-        m_shapedCache.clear(); // typed text can bring any piece; keep the cache bounded
-    QTextLayout layout(key, font());
+    // Looked up by the characters in place: a paint asks for every entry on screen, and a key
+    // made for each would cost more than the lookup.
+    const std::u16string_view key(piece.utf16(), static_cast<std::size_t>(piece.size()));
+    const auto found = m_shapedCache.find(key);
+    if (found != m_shapedCache.end())
+        return found->second;
+    QString context = kShapingContext;
+    context += piece;
+    QTextLayout layout(context, font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
@@ -458,7 +460,7 @@ const ReceiveLog::Shaped &ReceiveLog::shaped(QStringView piece) const
             out.runs.append(run);
         }
     }
-    return *m_shapedCache.insert(key, out);
+    return m_shapedCache.emplace(std::u16string(key), std::move(out)).first->second;
 }
 
 // Measures the end of the text piece by piece (an entry with its blank, or the last
@@ -470,10 +472,13 @@ void ReceiveLog::ensureLayout() const
         return;
     m_layoutDirty = false;
     m_textLayoutDirty = true;
+    // Typed text can bring any piece; the cache is bounded between layouts, while nothing
+    // points into it.
+    if (m_shapedCache.size() >= static_cast<std::size_t>(kShapedCacheSize))
+        m_shapedCache.clear();
     const QRect area = contentsArea();
     const QStringView shown = displayed();
-    // Copies (their glyph lists are shared): adding to the cache may move what it holds.
-    std::vector<Shaped> pieces; // newest first
+    std::vector<const Shaped *> pieces; // newest first; the cache's entries stay where they are
     qreal width = 0;
     qreal ascent = 0;
     qreal descent = 0;
@@ -485,10 +490,10 @@ void ReceiveLog::ensureLayout() const
             if (shown[start].isLowSurrogate())
                 --start;
         }
-        const Shaped &piece = pieces.emplace_back(shaped(shown.sliced(start, end - start)));
-        width += piece.width;
-        ascent = std::max(ascent, piece.ascent);
-        descent = std::max(descent, piece.descent);
+        const Shaped *piece = pieces.emplace_back(&shaped(shown.sliced(start, end - start)));
+        width += piece->width;
+        ascent = std::max(ascent, piece->ascent);
+        descent = std::max(descent, piece->descent);
         end = start;
     }
     m_tailStart = end;
@@ -509,29 +514,37 @@ void ReceiveLog::ensureLayout() const
     const qreal height = std::ceil(ascent + descent);
     m_tailY = area.top() + (area.height() - height) / 2;
 
-    m_tailRuns.clear();
-    const QPointF baseline(m_tailX, m_tailY + ascent);
-    qreal x = 0;
+    // One run per font (nearly always one or two), gathered before it is handed over.
+    struct Gathered
+    {
+        QRawFont font;
+        QGlyphRun::GlyphRunFlags flags;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<Gathered> gathered;
+    QPointF origin(m_tailX, m_tailY + ascent); // the baseline at the oldest piece's start
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-        for (const QGlyphRun &run : it->runs) {
-            auto into = std::find_if(m_tailRuns.begin(), m_tailRuns.end(), [&](const QGlyphRun &r) {
-                return r.rawFont() == run.rawFont() && r.flags() == run.flags();
+        for (const QGlyphRun &run : (*it)->runs) {
+            const QRawFont font = run.rawFont();
+            auto into = std::find_if(gathered.begin(), gathered.end(), [&](const Gathered &g) {
+                return g.font == font && g.flags == run.flags();
             });
-            if (into == m_tailRuns.end()) {
-                QGlyphRun fresh;
-                fresh.setRawFont(run.rawFont());
-                fresh.setFlags(run.flags());
-                into = m_tailRuns.insert(m_tailRuns.end(), fresh);
-            }
-            QList<quint32> glyphs = into->glyphIndexes();
-            QList<QPointF> positions = into->positions();
-            glyphs.append(run.glyphIndexes());
+            if (into == gathered.end())
+                into = gathered.insert(gathered.end(), Gathered{font, run.flags(), {}, {}});
+            into->glyphs.append(run.glyphIndexes());
             for (const QPointF &at : run.positions())
-                positions.append(baseline + QPointF(x, 0) + at);
-            into->setGlyphIndexes(glyphs);
-            into->setPositions(positions);
+                into->positions.append(origin + at);
         }
-        x += it->width;
+        origin.rx() += (*it)->width;
+    }
+    m_tailRuns.clear();
+    for (Gathered &g : gathered) {
+        QGlyphRun &run = m_tailRuns.emplace_back();
+        run.setRawFont(g.font);
+        run.setFlags(g.flags);
+        run.setGlyphIndexes(g.glyphs);
+        run.setPositions(g.positions);
     }
 }
 

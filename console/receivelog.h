@@ -14,7 +14,6 @@
 
 #include <QBasicTimer>
 #include <QGlyphRun>
-#include <QHash>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
@@ -24,6 +23,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 class QStyleOptionFrame;
 
@@ -170,7 +172,17 @@ private:
     mutable bool m_layoutDirty = true;
     mutable QTextLayout m_layout; // the same tail as one layout, when a character's place is asked
     mutable bool m_textLayoutDirty = true;
-    mutable QHash<QString, Shaped> m_shapedCache;
+    // Node-based, so that a layout can hold on to the pieces it has looked up while it shapes more;
+    // looked up by the characters in place.
+    struct PieceHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view piece) const
+        {
+            return std::hash<std::u16string_view>{}(piece);
+        }
+    };
+    mutable std::unordered_map<std::u16string, Shaped, PieceHash, std::equal_to<>> m_shapedCache;
     mutable QRect m_frameContents; // the style's contents rectangle inside the frame
     mutable QRect m_contents;      // the same less the text margins
     mutable bool m_contentsValid = false;

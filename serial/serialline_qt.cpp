@@ -115,9 +115,12 @@ QByteArray SerialLine::read(qint64 maxSize)
     return d->port.read(maxSize);
 }
 
+// QIODevice::readAll on a sequential device sizes its result for a whole buffer chunk (16 KB)
+// before it knows what is there, and the allocator hands that memory back and faults it in again
+// on every reply; the port already holds everything that has arrived, so this takes exactly that.
 QByteArray SerialLine::readAll()
 {
-    return d->port.readAll();
+    return d->port.read(d->port.bytesAvailable());
 }
 
 void SerialLine::setReadBufferSize(qint64 bytes)

@@ -61,6 +61,7 @@ void tst_Look::onlyWhatChanged_data()
     QTest::addColumn<Reader>("read");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("changes");
+    QTest::addColumn<bool>("opaque"); // a change repaints the widget alone, not what is behind
 
     const auto face = [](QColor c) {
         return Setter([c](QWidget *w) { look::SetFaceColour(static_cast<QPushButton *>(w), c); });
@@ -78,17 +79,17 @@ void tst_Look::onlyWhatChanged_data()
     const Reader readText = [](QWidget *w) { return static_cast<QLineEdit *>(w)->text(); };
 
     QTest::addRow("button stays green") << u"button"_qs << face(look::kGreen) << face(look::kGreen)
-                                        << readFace << u"#00ff00"_qs << false;
+                                        << readFace << u"#00ff00"_qs << false << true;
     QTest::addRow("button turns red") << u"button"_qs << face(look::kGreen) << face(look::kRed)
-                                      << readFace << u"#ff0000"_qs << true;
+                                      << readFace << u"#ff0000"_qs << true << false;
     QTest::addRow("indicator turns red") << u"shape"_qs << fill(look::kWhite) << fill(look::kRed)
-                                         << readFill << u"#ff0000"_qs << true;
+                                         << readFill << u"#ff0000"_qs << true << true;
     QTest::addRow("field gets a new text")
-        << u"field"_qs << text("1600") << text("800") << readText << u"800"_qs << true;
+        << u"field"_qs << text("1600") << text("800") << readText << u"800"_qs << true << false;
 }
 
 // A value set again to what it is already costs no new style, palette or repaint; a new value
-// still shows.
+// still shows, and repaints only the widget.
 void tst_Look::onlyWhatChanged()
 {
     QFETCH(QString, kind);
@@ -97,6 +98,7 @@ void tst_Look::onlyWhatChanged()
     QFETCH(Reader, read);
     QFETCH(QString, expected);
     QFETCH(bool, changes);
+    QFETCH(bool, opaque);
 
     QWidget window;
     window.resize(200, 100);
@@ -111,13 +113,20 @@ void tst_Look::onlyWhatChanged()
     QCoreApplication::processEvents();
 
     Changes seen;
+    Changes behind; // the window under the widget
     w->installEventFilter(&seen);
+    window.installEventFilter(&behind);
     second(w);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(read(w), expected);
     if (changes) {
         QTRY_VERIFY(seen.paints > 0);
+        // An indicator fills every pixel of itself with an opaque colour, and Qt knows it from the
+        // fill: what is behind it stays. (A new style sheet or a line edit's rounded frame still
+        // repaints the parent; both happen only when a value really changes.)
+        if (opaque)
+            QCOMPARE(behind.paints, 0);
     } else {
         QCOMPARE(seen.restyles, 0);
         QCOMPARE(seen.paints, 0);
