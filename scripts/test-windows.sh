@@ -91,19 +91,38 @@ export QT_QPA_PLATFORM=windows
 
 # --- 1. The Qt Test programs that need no pseudo-terminal ---------------------------------------
 failed=()
-# The programs the build registers (not whatever an older configuration left in bin/).
-for test in $(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p'); do
-    name=tst_$test
-    t=$build/bin/$name.exe
+# The tests the build registers (not whatever an older configuration left in bin/), a line each:
+# the test's name, "wine" for a program of the build or "host" for a check of its configuration
+# (the layers), and the environment it is registered with (a locale, say), parted by tabs. The
+# platform it names is left out: under Wine it is Windows' own.
+tests=$(ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    where = "wine" if test.get("command", [""])[0].endswith(".exe") else "host"
+    env = [v for p in test.get("properties", []) if p["name"] == "ENVIRONMENT" for v in p["value"]]
+    print("\t".join([test["name"], where] + [v for v in env if not v.startswith("QT_QPA_")]))
+') || fail "ctest could not list the tests of $build"
+while IFS=$'\t' read -r -u 3 -a fields; do
+    name=tst_${fields[0]}
     [ "$name" = tst_wineline ] && continue
+    if [ "${fields[1]}" = host ]; then
+        if ctest --test-dir "$build" -R "^${fields[0]}\$" > "$run/${fields[0]}.log" 2>&1; then
+            echo "PASS ${fields[0]} (a check of the build, run here)"
+        else
+            failed+=("${fields[0]}")
+        fi
+        continue
+    fi
+    t=$build/bin/$name.exe
     [ -f "$t" ] || { failed+=("$name (not built)"); continue; }
     # Qt Test's own output goes to a file: under Wine its standard output stays empty.
-    if timeout 300 wine "$t" -o "$(wpath "$run/$name.txt"),txt" > "$run/$name.log" 2>&1; then
+    if timeout 300 env "${fields[@]:2}" wine "$t" -o "$(wpath "$run/$name.txt"),txt" \
+        > "$run/$name.log" 2>&1; then
         echo "PASS $name ($(grep -o 'Totals: .*' "$run/$name.txt" | tr -d '\r'))"
     else
         failed+=("$name")
     fi
-done
+done 3<<< "$tests"
 
 # --- 2. The window on COM5, the virtual board behind it -----------------------------------------
 # The board's control channel is a FIFO held open here; its output a file the test reads.

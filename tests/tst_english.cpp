@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The window in English, as --lang en shows it: every caption is English, and fits the control it
-// stands on at the window's fixed sizes; every button sends the very frame it sends in Chinese,
-// and the direction box is read by its place in its own list, whichever language it shows.
-// Nothing asked for, the window is Chinese, whatever the locale (this runs under an English one).
+// stands on at the window's fixed sizes. Nothing asked for, the window is Chinese, whatever the
+// locale (this runs under an English one). What the English window sends is tested in
+// tst_englishframes.cpp.
 
 #include "caption.h"
-#include "consolerig.h"
 #include "controltable.h"
 #include "facebutton.h"
 #include "language.h"
 #include "look.h"
+#include "monitorfrm.h"
+#include "mscomm.h"
 #include "portlisting.h"
 #include "quiettime.h"
-#include "startblock.h"
 #include "windowextras.h"
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QTest>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -124,17 +125,6 @@ std::optional<QString> misfit(QWidget *c, const QString &text)
         .arg(room.height());
 }
 
-QStringList systemNamedButtons(const Monitorfrm &w)
-{
-    QStringList names;
-    static const QRegularExpression systemName(QStringLiteral("^Command\\d+$"));
-    for (const QPushButton *b : w.findChildren<QPushButton *>())
-        if (systemName.match(b->objectName()).hasMatch() && b->objectName() != u"Command1")
-            names << b->objectName();
-    names.sort();
-    return names;
-}
-
 } // namespace
 
 class tst_English : public QObject
@@ -146,9 +136,6 @@ private Q_SLOTS:
     void cleanupTestCase();
     void chineseUnlessAsked();
     void everyCaptionEnglishAndFitting();
-    void everyButtonSendsItsChineseFrame();
-    void directionByItsPlaceInTheList_data();
-    void directionByItsPlaceInTheList();
 
 private:
     static void english() { QVERIFY(language::Install(QStringLiteral("en"))); }
@@ -222,67 +209,6 @@ void tst_English::everyCaptionEnglishAndFitting()
     QVERIFY2(!portHelp.isEmpty() && !hasChinese(portHelp), qPrintable(portHelp));
     const QString quiet = QuietTimeHelp(w.comm().quietTime());
     QVERIFY2(!hasChinese(quiet), qPrintable(quiet));
-}
-
-void tst_English::everyButtonSendsItsChineseFrame()
-{
-    ConsoleRig chinese;
-    QVERIFY(chinese.connect());
-    english();
-    ConsoleRig inEnglish;
-    QVERIFY(inEnglish.connect());
-    QCOMPARE(inEnglish.window.Command6->text(), QStringLiteral("Run"));
-
-    const QStringList buttons = systemNamedButtons(chinese.window);
-    QCOMPARE(systemNamedButtons(inEnglish.window), buttons);
-    for (const QString &b : buttons) {
-        chinese.click(b);
-        const QByteArray frame = chinese.wire();
-        QCOMPARE(frame.size(), 10);
-        inEnglish.click(b);
-        QVERIFY2(inEnglish.wire() == frame, qPrintable(b + u' ' + QString::fromLatin1(frame.toHex(' '))));
-    }
-}
-
-void tst_English::directionByItsPlaceInTheList_data()
-{
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<int>("direction");
-    QTest::addColumn<QString>("shown");
-    QTest::addRow("English reverse") << "en" << 0 << "Rev";
-    QTest::addRow("English forward") << "en" << 1 << "Fwd";
-    QTest::addRow("Chinese reverse") << "zh_CN" << 0 << "反向";
-    QTest::addRow("Chinese forward") << "zh_CN" << 1 << "正向";
-}
-
-void tst_English::directionByItsPlaceInTheList()
-{
-    QFETCH(QString, language);
-    QFETCH(int, direction);
-    QFETCH(QString, shown);
-    QVERIFY(language::Install(language));
-    ConsoleRig rig;
-    QVERIFY(rig.connect());
-
-    // The board's read-back picks the entry, then Command26 sends what the entry means; the
-    // other entry is chosen first, so that the read-back has to move the box.
-    rig.window.Combo5->setCurrentIndex(1 - direction);
-    rig.click(QStringLiteral("Command35"));
-    QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 0f 00 00 00 00 bc"));
-    QByteArray block = StartParameterBlock();
-    block[18] = char(direction);
-    QVERIFY(rig.pty.write(block));
-    QTRY_COMPARE(rig.window.Combo5->currentText(), shown);
-    rig.click(QStringLiteral("Command26"));
-    const QByteArray frame = rig.wire();
-    QCOMPARE(frame.size(), 10);
-    QCOMPARE(int(frame.at(5)), direction);
-
-    // Typed by hand, the other entry's text is read by that entry's meaning too.
-    const QString other = rig.window.Combo5->itemText(1 - direction);
-    rig.window.Combo5->setEditText(other);
-    rig.click(QStringLiteral("Command26"));
-    QCOMPARE(int(rig.wire().at(5)), 1 - direction);
 }
 
 int main(int argc, char *argv[])

@@ -121,11 +121,14 @@ void tst_LogBuffer::spoolFilesGoWithTheLog()
 // leaves those of a console still running alone.
 void tst_LogBuffer::leftoversOfACrashAreRemoved()
 {
+    // A process that has ended: this program listing its test functions, which every platform
+    // can start (no system command is the same everywhere).
     QProcess gone;
-    gone.start(QStringLiteral("true"));
-    QVERIFY(gone.waitForStarted());
+    gone.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+    QVERIFY2(gone.waitForStarted(), qPrintable(gone.errorString()));
     const qint64 deadPid = gone.processId();
     QVERIFY(gone.waitForFinished());
+    QCOMPARE(gone.exitStatus(), QProcess::NormalExit);
     const QDir temp = QDir::temp();
     const QString tag = QStringLiteral("testcrash%1").arg(QCoreApplication::applicationPid());
     QFile lock(temp.filePath(QStringLiteral("pelx-receivelog-%1.lock").arg(tag)));

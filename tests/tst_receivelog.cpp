@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -69,20 +70,20 @@ bool hasInk(const QImage &image, int x0, int x1, QRgb background)
     return inkSpan(image, x0, x1, background).first >= 0;
 }
 
-// Calls `painted` for every paint event of the widget it filters.
+// Calls `painted` with the rectangle of every paint event of the widget it filters.
 class PaintSpy : public QObject
 {
 public:
-    explicit PaintSpy(std::function<void()> painted) : m_painted(std::move(painted)) {}
+    explicit PaintSpy(std::function<void(const QRect &)> painted) : m_painted(std::move(painted)) {}
     bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() == QEvent::Paint)
-            m_painted();
+            m_painted(static_cast<QPaintEvent *>(e)->rect());
         return false;
     }
 
 private:
-    std::function<void()> m_painted;
+    std::function<void(const QRect &)> m_painted;
 };
 
 bool hasTimers(QObject *object)
@@ -420,6 +421,9 @@ void tst_ReceiveLog::caretTimerOnlyWhileFocused()
 // interval; the last of it still reaches the screen without more arriving, and after a pause
 // the next text repaints at once. A long interval stands for "in quick succession" so that a
 // slow machine cannot turn the burst into pauses.
+// The window system may paint the whole box at any time (an expose, a change of the active
+// window, a grab): any paint shows the text, but only a paint of the text area alone is sure to
+// be the box's own repaint of appended text.
 void tst_ReceiveLog::repaintsAtAHumanPace()
 {
     using namespace std::chrono_literals;
@@ -430,23 +434,28 @@ void tst_ReceiveLog::repaintsAtAHumanPace()
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
     int paints = 0;
-    QElapsedTimer sincePaint;
-    PaintSpy spy([&] {
+    int textPaints = 0;
+    PaintSpy spy([&](const QRect &area) {
         ++paints;
-        sincePaint.start();
+        if (area != log.rect())
+            ++textPaints;
     });
     log.installEventFilter(&spy);
     QCoreApplication::processEvents();
+
+    QElapsedTimer sinceShown; // started before the box's last repaint, below
+    sinceShown.start();
     paints = 0;
-
     log.appendText(u"FF "); // the first text after a pause: on screen at once
-    QTRY_COMPARE(paints, 1);
     QVERIFY(!hasTimers(&log));
+    QTRY_VERIFY(paints >= 1);
 
+    QCoreApplication::processEvents();
+    textPaints = 0;
     for (int i = 0; i < 100; ++i)
         log.appendText(u"EF ");
     QCoreApplication::processEvents();
-    QCOMPARE(paints, 1);
+    QCOMPARE(textPaints, 0);
     QVERIFY(hasTimers(&log)); // one repaint waits
     const QString burst = u"FF "_qs + QString(u"EF "_qs).repeated(100);
     QCOMPARE(log.text(), burst); // nothing of the text waits
@@ -456,21 +465,26 @@ void tst_ReceiveLog::repaintsAtAHumanPace()
     QCOMPARE(QGuiApplication::clipboard()->text(), burst);
     log.deselect();
     QCoreApplication::processEvents();
-    paints = 0;
 
-    // The waiting repaint comes without more text, and then no timer is left.
-    log.setRepaintInterval(100ms);
-    log.appendText(u"1 ");
+    // The interval runs from the last repaint, which came after sinceShown started: lowered to
+    // half a second more than that, it leaves the repaint waiting, however slow the machine was
+    // until now. The waiting repaint then comes without more text, and no timer is left.
+    paints = 0;
+    log.setRepaintInterval(std::chrono::milliseconds(sinceShown.elapsed()) + 500ms);
+    QVERIFY(hasTimers(&log));
+    log.appendText(u"1 "); // waits with the rest
+    QTRY_VERIFY(!hasTimers(&log));
     QTRY_VERIFY(paints >= 1);
-    QVERIFY(!hasTimers(&log));
     const QImage shown = log.grab().toImage();
 
-    QTRY_VERIFY(sincePaint.elapsed() > 150); // a pause longer than the interval
+    QElapsedTimer sinceRepaint; // started after the box's last repaint
+    sinceRepaint.start();
+    log.setRepaintInterval(100ms);
+    QTRY_VERIFY(sinceRepaint.elapsed() > 150); // a pause longer than the interval
     paints = 0;
     log.appendText(u"2 ");
-    QCoreApplication::processEvents();
-    QCOMPARE(paints, 1);
     QVERIFY(!hasTimers(&log));
+    QTRY_VERIFY(paints >= 1);
     QVERIFY(log.grab().toImage() != shown);
 }
 

@@ -140,7 +140,7 @@
     </message>
     <message>
         <source>打开软件后，首先输入串口号，然后点击一次连接按钮</source>
-        <translation>First type the port number, then click Connect once</translation>
+        <translation>Type the port number, then click Connect once</translation>
     </message>
     <message>
         <source>设备ID号</source>

@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: MIT
+// The window's form, with no line behind it: its size and frame, start texts, every control's
+// place, caption, face and colours as drawn, the focus order and the centring on the screen.
+// Free of pseudo-terminals, so that the Windows build runs it too; what the window does on a
+// line is tested in tst_monitorfrm.cpp.
+
+#include "controltable.h"
+#include "look.h"
+#include "monitorfrm.h"
+#include "mscomm.h"
+#include "receivelog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace pelx;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QColor systemOrNamed(const char *name)
+{
+    const QPalette p = QApplication::palette();
+    if (qstrcmp(name, "base") == 0)
+        return p.color(QPalette::Base);
+    if (qstrcmp(name, "windowText") == 0)
+        return p.color(QPalette::WindowText);
+    if (qstrcmp(name, "buttonText") == 0)
+        return p.color(QPalette::ButtonText);
+    return QColor::fromString(QLatin1StringView(name));
+}
+
+// The colour that covers most of `image`.
+QColor mostCommonColour(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    return QColor::fromRgb(most.key());
+}
+
+// How far the pixels of `image` reach from `back` towards `text`: 1 when one has the text
+// colour exactly, 0 when none has more of it than the background. A font engine smooths the
+// edges of strokes into mixes of the two colours, and may draw the thin strokes of a CJK face
+// at 14 px without a single pixel of the full colour (Qt's Windows engine does under Wine); so
+// each pixel counts by how far along the line from one colour to the other it lies, and only
+// when it lies close to that line (a pixel of a third colour is no mix of these two).
+double textReach(const QImage &image, const QColor &back, const QColor &text)
+{
+    constexpr double kOffTheLine = 24; // RGB distance
+    const double dr = text.red() - back.red(), dg = text.green() - back.green(),
+                 db = text.blue() - back.blue();
+    const double length2 = dr * dr + dg * dg + db * db;
+    if (length2 == 0)
+        return 0;
+    double best = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double pr = c.red() - back.red(), pg = c.green() - back.green(),
+                         pb = c.blue() - back.blue();
+            const double along = std::clamp((pr * dr + pg * dg + pb * db) / length2, 0.0, 1.0);
+            const double er = pr - along * dr, eg = pg - along * dg, eb = pb - along * db;
+            if (er * er + eg * eg + eb * eb <= kOffTheLine * kOffTheLine)
+                best = std::max(best, along);
+        }
+    return best;
+}
+
+} // namespace
+
+class tst_Form : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void window();
+    void startTexts();
+    void controls_data();
+    void controls();
+    void everyControlIsListed();
+    void speedSliderRange();
+    void focusOrder();
+    void centringArithmetic_data();
+    void centringArithmetic();
+    void centredOnTheScreen();
+    void init();
+
+private:
+    // The window the rows of controls() look at, shown once for all of them: they only read it,
+    // and showing a window takes a few seconds under Wine. The other tests make their own.
+    Monitorfrm &shownWindow();
+    std::unique_ptr<Monitorfrm> m_shown;
+    QImage m_shownPicture; // the whole window as drawn
+};
+
+void tst_Form::init()
+{
+    if (qstrcmp(QTest::currentTestFunction(), "controls") != 0) {
+        m_shown.reset();
+        m_shownPicture = QImage();
+    }
+}
+
+Monitorfrm &tst_Form::shownWindow()
+{
+    if (!m_shown) {
+        m_shown = std::make_unique<Monitorfrm>();
+        m_shown->show();
+        if (QTest::qWaitForWindowExposed(m_shown.get()))
+            m_shownPicture = m_shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    return *m_shown;
+}
+
+void tst_Form::window()
+{
+    Monitorfrm w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("PELX-RS485上位机调试软件"));
+    QCOMPARE(w.size(), QSize(823, 616));
+    QCOMPARE(w.minimumSize(), w.maximumSize()); // cannot be resized
+    const Qt::WindowFlags f = w.windowFlags();
+    QVERIFY(!(f & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(f & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f & Qt::WindowCloseButtonHint);
+    QVERIFY(f & Qt::WindowSystemMenuHint);
+    QVERIFY(!w.windowIcon().isNull());
+    QCOMPARE(w.windowIcon().pixmap(QSize(48, 48)).size(), QSize(48, 48));
+    QCOMPARE(look::Fill(&w), QColor(0xC0, 0xC0, 0xFF));
+}
+
+void tst_Form::startTexts()
+{
+    Monitorfrm w;
+    QCOMPARE(w.Text2->text(), QStringLiteral("1"));
+    QCOMPARE(w.Text9->text(), QStringLiteral("1"));
+    QCOMPARE(w.Combo5->currentText(), QStringLiteral("正向"));
+    QCOMPARE(w.Combo5->count(), 2);
+    QCOMPARE(w.Combo5->itemText(0), QStringLiteral("反向"));
+    QCOMPARE(w.Text7->text(), QStringLiteral("200"));
+    QCOMPARE(w.HScroll1->value(), 200);
+    QVERIFY(w.Text16->text().isEmpty());
+    QCOMPARE(w.comm().RThreshold(), 7);
+    QCOMPARE(w.comm().Settings(), QStringLiteral("9600,N,8,1"));
+    QVERIFY(!w.comm().PortOpen());
+    QCOMPARE(w.flagJ(), 0);
+    // Captions exactly as the operator knows them.
+    QCOMPARE(w.Command19->text(), QStringLiteral("读取IN3\\IN4"));
+    QCOMPARE(w.Command36->text(), QStringLiteral("读取I1\\I2状态"));
+    QCOMPARE(w.Command12->text(), QStringLiteral("OC1_OF"));
+    QCOMPARE(w.Command16->text(), QStringLiteral("确 定"));
+    QCOMPARE(w.Command1->text(), QStringLiteral("连 接"));
+}
+
+void tst_Form::controls_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(std::size(kControls)); ++i)
+        QTest::addRow("%s", kControls[i].name) << i;
+}
+
+void tst_Form::controls()
+{
+    QFETCH(int, row);
+    const ControlRow &want = kControls[row];
+    Monitorfrm &w = shownWindow();
+    QVERIFY(!m_shownPicture.isNull()); // exposed and drawn
+    QWidget *c = w.findChild<QWidget *>(QString::fromLatin1(want.name));
+    QVERIFY(c);
+
+    QCOMPARE(c->parentWidget()->objectName(), QString::fromLatin1(want.parent));
+    QCOMPARE(c->geometry(), want.rect);
+
+    if (want.caption) {
+        const QString caption = QString::fromUtf8(want.caption);
+        if (auto *b = qobject_cast<QAbstractButton *>(c))
+            QCOMPARE(b->text(), caption);
+        else if (auto *l = qobject_cast<QLabel *>(c))
+            QCOMPARE(l->text(), caption);
+        else if (auto *g = qobject_cast<QGroupBox *>(c))
+            QCOMPARE(g->title(), caption);
+        else if (auto *f = qobject_cast<QLineEdit *>(c))
+            QCOMPARE(f->text(), caption);
+        else if (auto *combo = qobject_cast<QComboBox *>(c))
+            QCOMPARE(combo->currentText(), caption);
+        else if (auto *log = qobject_cast<ReceiveLog *>(c))
+            QCOMPARE(log->text(), caption);
+        else
+            QFAIL("a caption for a control without one");
+    }
+
+    if (qstrcmp(want.face, "default") == 0) {
+        const QFont platform = QApplication::font();
+        QCOMPARE(c->font().family(), platform.family());
+        QCOMPARE(c->font().pointSizeF(), platform.pointSizeF());
+        QCOMPARE(c->font().bold(), false);
+    } else if (*want.face) {
+        QCOMPARE(c->font().family(), QString::fromUtf8(want.face));
+        QCOMPARE(c->font().pointSizeF(), want.points);
+        QCOMPARE(c->font().bold(), want.bold);
+        // The face matched on this system is drawn at the fraction too, not at a whole point.
+        QCOMPARE(QFontInfo(c->font()).pointSizeF(), want.points);
+    }
+    if (want.align) {
+        auto *f = qobject_cast<QLineEdit *>(c);
+        QVERIFY(f);
+        QCOMPARE(f->alignment() & Qt::AlignHorizontal_Mask, want.align);
+    }
+
+    // The colours as drawn: the back colour covers most of the control, and its text shows in
+    // its text colour (a group box's in its caption strip, above the controls in it).
+    const QImage own = c->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (*want.back)
+        QCOMPARE(mostCommonColour(own), systemOrNamed(want.back));
+    if (*want.text && want.caption && *want.caption) {
+        const QImage textArea =
+            qobject_cast<QGroupBox *>(c) ? own.copy(0, 0, own.width(), 20) : own;
+        const double reach = textReach(textArea, mostCommonColour(textArea), systemOrNamed(want.text));
+        QVERIFY2(reach >= 0.5, qPrintable(QStringLiteral("the text reaches %1 of the way from "
+                                                         "the background to its colour")
+                                              .arg(reach, 0, 'f', 2)));
+    }
+    // Nothing is drawn over a control, except over a label, which lies beneath the control it
+    // reaches under. (A rounded frame's corner shows what is behind it, which the control's own
+    // picture does not hold.)
+    if (!qobject_cast<QLabel *>(c)) {
+        const QRect inWindow = QRect(c->mapTo(&w, QPoint(0, 0)), c->size()) & w.rect();
+        const QImage shown = m_shownPicture.copy(inWindow);
+        int covered = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool corner =
+                    (x < 3 || x >= shown.width() - 3) && (y < 3 || y >= shown.height() - 3);
+                covered += !corner && shown.pixel(x, y) != own.pixel(x, y);
+            }
+        QCOMPARE(covered, 0);
+    }
+}
+
+void tst_Form::everyControlIsListed()
+{
+    Monitorfrm w;
+    QStringList listed;
+    for (const ControlRow &row : kControls)
+        listed << QString::fromLatin1(row.name);
+    static const QRegularExpression systemName(
+        QStringLiteral("^(Label|Text|Command|Frame|Shape|Line|Combo|HScroll)\\d+$"));
+    QStringList named;
+    for (const QWidget *c : w.findChildren<QWidget *>())
+        if (systemName.match(c->objectName()).hasMatch())
+            named << c->objectName();
+    named.sort();
+    listed.sort();
+    QCOMPARE(named, listed);
+}
+
+void tst_Form::speedSliderRange()
+{
+    Monitorfrm w;
+    QCOMPARE(w.HScroll1->orientation(), Qt::Horizontal);
+    QCOMPARE(w.HScroll1->minimum(), 0);
+    QCOMPARE(w.HScroll1->maximum(), 20000);
+    QCOMPARE(w.HScroll1->singleStep(), 1);
+    QCOMPARE(w.HScroll1->pageStep(), 1);
+    QCOMPARE(w.HScroll1->value(), 200);
+}
+
+void tst_Form::focusOrder()
+{
+    Monitorfrm w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.Text2);
+
+    const QStringList order = {
+        u"Text2"_s,     u"Command1"_s,  u"Command10"_s, u"Command11"_s, u"Text1"_s,
+        u"Text3"_s,     u"Command16"_s, u"Command7"_s,  u"Command6"_s,  u"Text6"_s,
+        u"Command8"_s,  u"HScroll1"_s,  u"Text7"_s,     u"Command15"_s, u"Command9"_s,
+        u"Command12"_s, u"Command13"_s, u"Command14"_s, u"Command17"_s, u"Command18"_s,
+        u"Command19"_s, u"Command22"_s, u"Command23"_s, u"Text9"_s,     u"Command24"_s,
+        u"Command25"_s, u"Combo5"_s,    u"Text10"_s,    u"Command26"_s, u"Text11"_s,
+        u"Command27"_s, u"Command28"_s, u"Command29"_s, u"Command30"_s, u"Command32"_s,
+        u"Text12"_s,    u"Text13"_s,    u"Text14"_s,    u"Text15"_s,    u"Text16"_s,
+        u"Command34"_s, u"Command35"_s, u"Command36"_s,
+    };
+    QCOMPARE(order.size(), 43);
+    const auto focusedName = [] {
+        QWidget *f = QApplication::focusWidget();
+        // An editable combo box gives the focus to its line edit.
+        if (f && qobject_cast<QComboBox *>(f->parentWidget()))
+            f = f->parentWidget();
+        return f ? f->objectName() : QString();
+    };
+    for (qsizetype i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), order[i % order.size()]);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(focusedName(), order.last());
+
+    // Nothing else takes the focus by Tab (labels, group boxes, lines, indicators), except the
+    // parts inside a control of the list, such as the combo box's text.
+    for (QWidget *c : w.findChildren<QWidget *>()) {
+        if (!(c->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget *owner = c;
+        while (owner != &w && !order.contains(owner->objectName()))
+            owner = owner->parentWidget();
+        QVERIFY2(owner != &w, qPrintable(c->objectName() + u" takes the focus"_s));
+    }
+}
+
+void tst_Form::centringArithmetic_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::addRow("full HD") << QSize(1920, 1080) << QSize(829, 645) << QPoint(546, 218);
+    QTest::addRow("exact fit") << QSize(823, 616) << QSize(823, 616) << QPoint(0, 0);
+    QTest::addRow("narrower screen") << QSize(800, 800) << QSize(829, 645) << QPoint(-15, 78);
+    QTest::addRow("lower screen") << QSize(1024, 600) << QSize(829, 645) << QPoint(98, -23);
+}
+
+void tst_Form::centringArithmetic()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, topLeft);
+    const QPoint p = CentredTopLeft(screen, outer);
+    // Within one pixel of the exact centre, and equal margins on both sides up to rounding.
+    QVERIFY(std::abs(2 * p.x() - (screen.width() - outer.width())) <= 1);
+    QVERIFY(std::abs(2 * p.y() - (screen.height() - outer.height())) <= 1);
+    QCOMPARE(p, topLeft);
+}
+
+void tst_Form::centredOnTheScreen()
+{
+    Monitorfrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if (w.frameGeometry().width() > screen.width())
+        QSKIP("the offscreen platform keeps a window inside a smaller screen; see the arithmetic");
+    // Equal margins on both sides, up to rounding, once the second centring has run (it runs
+    // when the frame is known).
+    const auto margins = [&] {
+        const QRect outer = w.frameGeometry();
+        return QPoint((outer.left() - screen.left()) - (screen.right() - outer.right()),
+                      (outer.top() - screen.top()) - (screen.bottom() - outer.bottom()));
+    };
+    QTRY_VERIFY2(std::abs(margins().x()) <= 1 && std::abs(margins().y()) <= 1,
+                 qPrintable(QStringLiteral("screen %1x%2, window %3,%4 %5x%6")
+                                .arg(screen.width())
+                                .arg(screen.height())
+                                .arg(w.frameGeometry().x())
+                                .arg(w.frameGeometry().y())
+                                .arg(w.frameGeometry().width())
+                                .arg(w.frameGeometry().height())));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    look::InstallChineseFonts();
+    tst_Form t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_form.moc"
