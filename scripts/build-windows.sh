@@ -153,6 +153,12 @@ echo "Qt for Windows: $qt_prefix"
 
 # --- The console for Windows -----------------------------------------------------------------
 # Qt's own toolchain file chains ours and points Qt at the host's tools (moc, rcc, uic).
+# A tree configured against another Qt (the flags, and so the cache key, changed) starts afresh.
+if [ -f "$build/CMakeCache.txt" ] &&
+   ! grep -qxF "Qt6_DIR:PATH=$qt_prefix/lib/cmake/Qt6" "$build/CMakeCache.txt"; then
+    echo "The Windows build tree was configured against another Qt; configuring it again"
+    rm -rf "$build"
+fi
 if [ ! -f "$build/build.ninja" ]; then
     mkdir -p "$build"
     cmake -S "$here" -B "$build" -G Ninja \
