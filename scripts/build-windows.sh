@@ -98,7 +98,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 "
-key=$(printf '%s\n' "$host_deb_version" "$mingw_version" "${qt_flags[@]}" "$toolchain_text" |
+# Qt shapes text with HarfBuzz but never cuts fonts with it: the bundled copy's subsetter, about a
+# sixth of that library's build time, is left out of the source before it is configured. The key
+# covers this too.
+drop_from_source="src/3rdparty/harfbuzz-ng/CMakeLists.txt: src/hb-subset*"
+key=$(printf '%s\n' "$host_deb_version" "$mingw_version" "${qt_flags[@]}" "$toolchain_text" \
+             "$drop_from_source" |
       sha256sum | cut -c1-12)
 qt_prefix=$cache_root/qt-$qt_version-win64-$key
 mkdir -p "$cache_root"
@@ -134,6 +139,9 @@ EOF
         fail "apt-get source qt6-base=$src_version failed (see $work/source.log)"
     src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
     [ -n "$src" ] && [ -f "$src/CMakeLists.txt" ] || fail "the qt6-base source did not unpack"
+    hb_list=$src/src/3rdparty/harfbuzz-ng/CMakeLists.txt
+    grep -q '^ *src/hb-subset' "$hb_list" || fail "no HarfBuzz subsetter to leave out in $hb_list"
+    sed -i '/^ *src\/hb-subset/d' "$hb_list"
 
     cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
           -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_flags[@]}" > "$work/qt-build.log" 2>&1 ||
