@@ -101,9 +101,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # Qt shapes text with HarfBuzz but never cuts fonts with it: the bundled copy's subsetter, about a
 # sixth of that library's build time, is left out of the source before it is configured. The key
 # covers this too.
-drop_from_source="src/3rdparty/harfbuzz-ng/CMakeLists.txt: src/hb-subset*"
+hb_subsetter='^ *src/hb-subset' # its lines in src/3rdparty/harfbuzz-ng/CMakeLists.txt
 key=$(printf '%s\n' "$host_deb_version" "$mingw_version" "${qt_flags[@]}" "$toolchain_text" \
-             "$drop_from_source" |
+             "$hb_subsetter" |
       sha256sum | cut -c1-12)
 qt_prefix=$cache_root/qt-$qt_version-win64-$key
 mkdir -p "$cache_root"
@@ -140,8 +140,8 @@ EOF
     src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
     [ -n "$src" ] && [ -f "$src/CMakeLists.txt" ] || fail "the qt6-base source did not unpack"
     hb_list=$src/src/3rdparty/harfbuzz-ng/CMakeLists.txt
-    grep -q '^ *src/hb-subset' "$hb_list" || fail "no HarfBuzz subsetter to leave out in $hb_list"
-    sed -i '/^ *src\/hb-subset/d' "$hb_list"
+    grep -q "$hb_subsetter" "$hb_list" || fail "no HarfBuzz subsetter to leave out in $hb_list"
+    sed -i "\#$hb_subsetter#d" "$hb_list"
 
     cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
           -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_flags[@]}" > "$work/qt-build.log" 2>&1 ||
