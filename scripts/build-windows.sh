@@ -11,7 +11,14 @@
 # builds the test programs that scripts/test-windows.sh runs under Wine.
 # The zip and the installer go to dist/ (or $PELX_DIST_DIR).
 # Every failure ends with one line "build-windows: <reason>" and a non-zero exit.
+# --qt-only stops once Qt for Windows is in the cache (CI builds it beside the Linux tests).
 set -euo pipefail
+qt_only=no
+case "${1-}" in
+'') ;;
+--qt-only) qt_only=yes ;;
+*) echo "build-windows: unknown option $1 (the only one is --qt-only)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELX_WIN_BUILD_DIR:-$here/build-win}
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
@@ -54,10 +61,15 @@ mingw_version=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 #   column view, the item widgets (list, tree, table), data-widget mapper, undo framework,
 #   What's This, system tray, session management;
 # - core: shared memory and system semaphores, the MIME database, the transpose and
-#   concatenate-tables proxy models.
+#   concatenate-tables proxy models, time zones (local time still comes from the system) and
+#   the non-Gregorian calendars, the XML stream reader and writer (and with them the ODF writer);
+# - painting: QPicture, the PPM and XBM readers, the 16-bit-per-channel and floating-point
+#   raster pipelines (every image here is 8 bits per channel);
+# - desktop services (nothing opens a link), gestures and kinetic scrolling, the Fusion style
+#   (Windows draws with windowsvista), and Qt Test's model tester.
 # Kept: accessibility, style sheets, the windows platform and the windowsvista style, the file,
 # message and input dialogs with their item views, menus, tool tips, translations, QProcess,
-# QSettings, QLockFile, time zones and Qt Test. QToolBar, QTabBar and QTabWidget stay, as Qt's
+# QSettings, QLockFile and Qt Test. QToolBar, QTabBar and QTabWidget stay, as Qt's
 # own Widgets library and windowsvista style do not build without them. Every third-party
 # library is Qt's bundled copy, as there is no Windows build of Debian's.
 qt_flags=(
@@ -82,6 +94,12 @@ qt_flags=(
     -DFEATURE_whatsthis=OFF -DFEATURE_systemtrayicon=OFF -DFEATURE_sessionmanager=OFF
     -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF -DFEATURE_mimetype=OFF
     -DFEATURE_transposeproxymodel=OFF -DFEATURE_concatenatetablesproxymodel=OFF
+    -DFEATURE_timezone=OFF -DFEATURE_hijricalendar=OFF -DFEATURE_jalalicalendar=OFF
+    -DFEATURE_islamiccivilcalendar=OFF -DFEATURE_xmlstream=OFF -DFEATURE_textodfwriter=OFF
+    -DFEATURE_picture=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
+    -DFEATURE_raster_64bit=OFF -DFEATURE_raster_fp=OFF -DFEATURE_desktopservices=OFF
+    -DFEATURE_gestures=OFF -DFEATURE_scroller=OFF -DFEATURE_style_fusion=OFF
+    -DFEATURE_itemmodeltester=OFF
     -DFEATURE_testlib=ON -DFEATURE_widgets=ON
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_jpeg=OFF
@@ -98,12 +116,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 "
-# Qt shapes text with HarfBuzz but never cuts fonts with it: the bundled copy's subsetter, about a
-# sixth of that library's build time, is left out of the source before it is configured. The key
-# covers this too.
-hb_subsetter='^ *src/hb-subset' # its lines in src/3rdparty/harfbuzz-ng/CMakeLists.txt
+# Some parts of Qt's source are built whatever the features say, although nothing on Windows uses
+# them. Their lines are left out of the source before it is configured, each as "file|pattern";
+# the key covers them too:
+# - the bundled HarfBuzz's font subsetter (Qt shapes text with HarfBuzz but never cuts fonts),
+#   about a sixth of that library's build time;
+# - the "minimal" platform plugin, which nothing here starts (the tests run on "windows");
+# - the frame-buffer and device-discovery helpers, which only Linux's own platforms link.
+source_cuts=(
+    'src/3rdparty/harfbuzz-ng/CMakeLists.txt|^ *src/hb-subset'
+    'src/plugins/platforms/CMakeLists.txt|^ *add_subdirectory(minimal)'
+    'src/platformsupport/CMakeLists.txt|^add_subdirectory(devicediscovery)'
+    'src/platformsupport/CMakeLists.txt|^add_subdirectory(fbconvenience)'
+)
 key=$(printf '%s\n' "$host_deb_version" "$mingw_version" "${qt_flags[@]}" "$toolchain_text" \
-             "$hb_subsetter" |
+             "${source_cuts[@]}" |
       sha256sum | cut -c1-12)
 qt_prefix=$cache_root/qt-$qt_version-win64-$key
 mkdir -p "$cache_root"
@@ -139,9 +166,11 @@ EOF
         fail "apt-get source qt6-base=$src_version failed (see $work/source.log)"
     src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
     [ -n "$src" ] && [ -f "$src/CMakeLists.txt" ] || fail "the qt6-base source did not unpack"
-    hb_list=$src/src/3rdparty/harfbuzz-ng/CMakeLists.txt
-    grep -q "$hb_subsetter" "$hb_list" || fail "no HarfBuzz subsetter to leave out in $hb_list"
-    sed -i "\#$hb_subsetter#d" "$hb_list"
+    for cut in "${source_cuts[@]}"; do
+        file=$src/${cut%%|*} pattern=${cut#*|}
+        grep -q "$pattern" "$file" || fail "nothing matches $pattern in $file to leave out"
+        sed -i "\#$pattern#d" "$file"
+    done
 
     cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
           -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_flags[@]}" > "$work/qt-build.log" 2>&1 ||
@@ -158,6 +187,7 @@ EOF
     trap - EXIT
 fi
 echo "Qt for Windows: $qt_prefix"
+[ "$qt_only" = no ] || exit 0
 
 # --- The console for Windows -----------------------------------------------------------------
 # Qt's own toolchain file chains ours and points Qt at the host's tools (moc, rcc, uic).
