@@ -10,7 +10,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 jobs=$(nproc)
 
-"$here/scripts/build.sh"
+# Line tables are all a failing test's backtrace needs, and they build faster than full debug
+# information.
+"$here/scripts/build.sh" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 if [ "${PELX_QUICK:-0}" = 1 ]; then
     ctest --test-dir "${PELX_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs" -LE soak
     exit 0
