@@ -923,6 +923,16 @@ double processCpuMilliseconds()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// How many times a thread of this process has gone to sleep so far. Each sleep ends in a wakeup,
+// which a virtual machine may charge tens of microseconds of CPU time for, whatever the program
+// does once awake; the per-event figures are read against this count.
+double processSleeps()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_nvcsw);
+}
+
 // Runs an event loop for `ms` milliseconds as the application's own loop runs: sleeping until
 // the next event, with one timer to end it (a loop that wakes to check a condition would add
 // its own cost to every figure measured across it).
@@ -1010,6 +1020,22 @@ void streamCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
     report.add({"Stream/paints-per-s", double(paints.paints) / seconds, "", replies, "", {}, "-"});
 }
 
+// What this machine charges a thread for sleeping one event period and waking up, with nothing
+// else done: a floor under every per-event figure, times the sleeps that figure reports.
+void wakeCost(const Options &o, Report &report)
+{
+    std::vector<double> us;
+    for (int i = 0; i < 20; ++i) {
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(o.eventPeriodMs));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        us.push_back(static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e6 +
+                     static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e3);
+    }
+    report.add({"Machine/sleep-and-wake-cpu-p50", quantile(us, 0.5), "us", 20, "", {}, "-"});
+}
+
 // `suffix` names the circumstance in the figures' names ("" or "+trace").
 void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                const std::string &suffix = {})
@@ -1044,12 +1070,28 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
         QObject::disconnect(c);
         w.Text16->removeEventFilter(&paints);
     };
+    // The same period with nothing on the line: what waking up once a period costs (this
+    // program's own timer, the console's cursor), which every event's figure below includes.
+    {
+        std::vector<double> cpuMs, sleeps;
+        for (int i = 0; i < o.eventSamples; ++i) {
+            const double cpu0 = processCpuMilliseconds();
+            const double sleeps0 = processSleeps();
+            spin(o.eventPeriodMs);
+            cpuMs.push_back(processCpuMilliseconds() - cpu0);
+            sleeps.push_back(processSleeps() - sleeps0);
+        }
+        const auto n = static_cast<std::int64_t>(cpuMs.size());
+        const std::string name = "Event/nothing" + suffix;
+        report.add({name + "/cpu-p50", quantile(cpuMs, 0.5), "ms", n, "", {}, "-"});
+        report.add({name + "/sleeps-p50", quantile(sleeps, 0.5), "", n, "", {}, "-"});
+    }
     for (const auto &len : lengths) {
         for (const EventCase &ec : cases) {
             const std::string name = std::string("Event/") + ec.name + "@" + len.name + suffix;
             const QString prefill = logOfLength(len.chars);
             const QString text = logText(ec.bytes.data(), ec.bytes.size());
-            std::vector<double> cpuMs;
+            std::vector<double> cpuMs, sleeps;
             for (int i = 0; i < o.eventSamples; ++i) {
                 if (i == 0 || w.Text16->length() > len.chars + len.chars / 5) {
                     w.Text16->setText(prefill);
@@ -1058,6 +1100,7 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                 const std::int64_t events0 = events;
                 const std::int64_t paints0 = paints.paints;
                 const double cpu0 = processCpuMilliseconds();
+                const double sleeps0 = processSleeps();
                 if (!pty.write(ec.bytes))
                     return fail(name, "the line refused the chunk");
                 spin(o.eventPeriodMs);
@@ -1065,6 +1108,7 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                 // count what they cost.
                 waitUntil([&] { return events > events0 && paints.paints > paints0; });
                 cpuMs.push_back(processCpuMilliseconds() - cpu0);
+                sleeps.push_back(processSleeps() - sleeps0);
                 if (events != events0 + 1 || paints.paints == paints0)
                     return fail(name, "a chunk was not handled as one receive event and "
                                       "repainted within the period");
@@ -1084,6 +1128,7 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
             // times a second), which the median leaves out.
             const double mean = std::accumulate(cpuMs.begin(), cpuMs.end(), 0.0) / double(n);
             report.add({name + "/cpu-mean", mean, "ms", n, "", {}, line});
+            report.add({name + "/sleeps-p50", quantile(sleeps, 0.5), "", n, "", {}, "-"});
         }
     }
     QObject::disconnect(c);
@@ -1177,6 +1222,7 @@ int main(int argc, char **argv)
                           "MiB", 1, boundMiB, "-"));
     }
 
+    wakeCost(o, report);
     eventCost(o, w, pty, report);
     streamCost(o, w, pty, report);
     // The same with the traffic trace open beside the window: it shows every chunk as a line,
