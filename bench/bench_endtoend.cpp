@@ -16,7 +16,9 @@
 //      acknowledgement, an unrecognised 10-byte chunk and a 256-byte chunk, each on a log of
 //      10 k and 1 M characters, and the resident memory idle and after the stream;
 //   g. the whole process's CPU time per megabyte of 10-byte acknowledgements arriving back to
-//      back at the line's 960 bytes a second, written by a child process.
+//      back at the line's 960 bytes a second, written by a child process;
+//   h. the same events for a bare Qt window that only reads the line and repaints a blank box:
+//      the floor under (f) and (g) on this platform.
 // --mode xcb runs all of it on a real X server (Xvfb with the xcb platform), where painting and
 // flushing to the X server cost what they cost on an operator's machine; the default offscreen
 // platform draws into memory and leaves most of that out.
@@ -42,12 +44,15 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -70,6 +75,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <time.h>
@@ -943,6 +949,91 @@ void spin(int ms)
     loop.exec();
 }
 
+// CPU time and sleeps of the whole process across one event period.
+struct PeriodCost
+{
+    std::vector<double> cpuMs;
+    std::vector<double> sleeps;
+};
+
+// Times one period that `send` starts (a write to the line, or nothing): the event loop runs for
+// the period and on, while `handled` is false, so that on a loaded machine an event or repaint
+// that comes late is still counted. False when `send` fails.
+bool timePeriod(const Options &o, PeriodCost &cost, const std::function<bool()> &send,
+                const std::function<bool()> &handled)
+{
+    const double cpu0 = processCpuMilliseconds();
+    const double sleeps0 = processSleeps();
+    if (!send())
+        return false;
+    spin(o.eventPeriodMs);
+    waitUntil(handled);
+    cost.cpuMs.push_back(processCpuMilliseconds() - cpu0);
+    cost.sleeps.push_back(processSleeps() - sleeps0);
+    return true;
+}
+
+// Starts a child process that writes `replies` copies of `reply` to `fd`, one every
+// 10.42 ms (10 bytes of 8N1 at 9600 baud: 960 bytes a second), so that the writer's own wakeups
+// are not counted in this process's CPU time. The child calls only write and clock_nanosleep,
+// which are safe after fork in a threaded program. -1 when fork fails.
+pid_t startPacedWriter(int fd, std::span<const std::uint8_t> reply, std::int64_t replies)
+{
+    constexpr std::int64_t kReplyNs = 10'416'667;
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (std::int64_t i = 0; i < replies; ++i) {
+        if (write(fd, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
+            _exit(1);
+        next.tv_nsec += kReplyNs;
+        if (next.tv_nsec >= 1'000'000'000) {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+    _exit(0);
+}
+
+// Runs the event loop while the writer writes; true when it wrote every reply.
+bool pacedWriterSucceeded(const Options &o, pid_t child)
+{
+    int status = 0;
+    spin(static_cast<int>(o.streamSeconds * 1000));
+    while (waitpid(child, &status, WNOHANG) == 0)
+        spin(20);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The median CPU time of the periods (against `targetMs` when above 0), with the mean when asked
+// (it counts the work that only some events bring, such as the trace's update a few times a
+// second, which the median leaves out), and the median count of sleeps.
+void addPeriodFigures(Report &report, const std::string &name, const PeriodCost &cost,
+                      double targetMs, const std::string &line, bool withMean = false)
+{
+    const auto n = static_cast<std::int64_t>(cost.cpuMs.size());
+    const double p50 = quantile(cost.cpuMs, 0.5);
+    if (targetMs > 0)
+        report.add(atMost(name + "/cpu-p50", p50, "ms", n, targetMs, line));
+    else
+        report.add({name + "/cpu-p50", p50, "ms", n, "", {}, line});
+    if (withMean) {
+        const double mean =
+            std::accumulate(cost.cpuMs.begin(), cost.cpuMs.end(), 0.0) / double(n);
+        report.add({name + "/cpu-mean", mean, "ms", n, "", {}, line});
+    }
+    report.add({name + "/sleeps-p50", quantile(cost.sleeps, 0.5), "", n, "", {}, "-"});
+}
+
+// The number of replies that `streamSeconds` at the line's pace carries.
+std::int64_t streamReplies(const Options &o)
+{
+    return static_cast<std::int64_t>(o.streamSeconds * kLineBytesPerSecond / 10.0);
+}
+
 // `length` characters of log made of whole 10-byte replies (the last one cut short when needed).
 QString logOfLength(qsizetype length)
 {
@@ -954,15 +1045,12 @@ QString logOfLength(qsizetype length)
 }
 
 // g. 10-byte acknowledgements back to back at the line's own pace (one every 10.42 ms, 960 bytes
-// a second), as from a board that answers a stream of commands, for `streamSeconds`. A child
-// process writes them, so that the writer's wakeups are not counted in this process's CPU time;
-// it calls only write and clock_nanosleep, which are safe after fork in a threaded program.
+// a second), as from a board that answers a stream of commands, for `streamSeconds`.
 void streamCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
     const auto ack = reply(3, 0x03, {0, 0, 0x06, 0x40});
     const QString ackText = logText(ack.data(), ack.size());
-    constexpr std::int64_t kReplyNs = 10'416'667; // 10 bytes of 8N1 at 9600 baud
-    const auto replies = static_cast<std::int64_t>(o.streamSeconds * 1e9 / double(kReplyNs));
+    const std::int64_t replies = streamReplies(o);
     w.Text16->setText(logOfLength(10'000));
     spin(o.eventPeriodMs);
 
@@ -976,36 +1064,17 @@ void streamCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
         w.Text16->removeEventFilter(&paints);
     });
     const qsizetype length0 = w.Text16->length();
-    const int fd = pty.masterFd();
     const double cpu0 = processCpuMilliseconds();
-    const pid_t child = fork();
+    const pid_t child = startPacedWriter(pty.masterFd(), ack, replies);
     if (child < 0)
         return report.error("Stream", "fork failed");
-    if (child == 0) {
-        timespec next{};
-        clock_gettime(CLOCK_MONOTONIC, &next);
-        for (std::int64_t i = 0; i < replies; ++i) {
-            if (write(fd, ack.data(), ack.size()) != static_cast<ssize_t>(ack.size()))
-                _exit(1);
-            next.tv_nsec += kReplyNs;
-            if (next.tv_nsec >= 1'000'000'000) {
-                next.tv_nsec -= 1'000'000'000;
-                ++next.tv_sec;
-            }
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    spin(static_cast<int>(o.streamSeconds * 1000));
-    while (waitpid(child, &status, WNOHANG) == 0)
-        spin(20);
+    const bool written = pacedWriterSucceeded(o, child);
     // The last replies wait out the quiet time and the repaint.
     const auto expected = length0 + static_cast<qsizetype>(replies) * ackText.size();
     waitUntil([&] { return w.Text16->length() >= expected; });
     spin(o.eventPeriodMs);
     const double cpuMs = processCpuMilliseconds() - cpu0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!written)
         return report.error("Stream", "the writer could not write every reply to the line");
     if (w.Text16->length() != expected || !w.Text16->text().endsWith(ackText))
         return report.error("Stream", "the log does not hold every reply of the stream");
@@ -1073,25 +1142,17 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
     // The same period with nothing on the line: what waking up once a period costs (this
     // program's own timer, the console's cursor), which every event's figure below includes.
     {
-        std::vector<double> cpuMs, sleeps;
-        for (int i = 0; i < o.eventSamples; ++i) {
-            const double cpu0 = processCpuMilliseconds();
-            const double sleeps0 = processSleeps();
-            spin(o.eventPeriodMs);
-            cpuMs.push_back(processCpuMilliseconds() - cpu0);
-            sleeps.push_back(processSleeps() - sleeps0);
-        }
-        const auto n = static_cast<std::int64_t>(cpuMs.size());
-        const std::string name = "Event/nothing" + suffix;
-        report.add({name + "/cpu-p50", quantile(cpuMs, 0.5), "ms", n, "", {}, "-"});
-        report.add({name + "/sleeps-p50", quantile(sleeps, 0.5), "", n, "", {}, "-"});
+        PeriodCost cost;
+        for (int i = 0; i < o.eventSamples; ++i)
+            timePeriod(o, cost, [] { return true; }, [] { return true; });
+        addPeriodFigures(report, "Event/nothing" + suffix, cost, 0, "-");
     }
     for (const auto &len : lengths) {
         for (const EventCase &ec : cases) {
             const std::string name = std::string("Event/") + ec.name + "@" + len.name + suffix;
             const QString prefill = logOfLength(len.chars);
             const QString text = logText(ec.bytes.data(), ec.bytes.size());
-            std::vector<double> cpuMs, sleeps;
+            PeriodCost cost;
             for (int i = 0; i < o.eventSamples; ++i) {
                 if (i == 0 || w.Text16->length() > len.chars + len.chars / 5) {
                     w.Text16->setText(prefill);
@@ -1099,16 +1160,10 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                 }
                 const std::int64_t events0 = events;
                 const std::int64_t paints0 = paints.paints;
-                const double cpu0 = processCpuMilliseconds();
-                const double sleeps0 = processSleeps();
-                if (!pty.write(ec.bytes))
+                if (!timePeriod(
+                        o, cost, [&] { return pty.write(ec.bytes); },
+                        [&] { return events > events0 && paints.paints > paints0; }))
                     return fail(name, "the line refused the chunk");
-                spin(o.eventPeriodMs);
-                // On a loaded machine the event or its repaint may come late: wait for them, and
-                // count what they cost.
-                waitUntil([&] { return events > events0 && paints.paints > paints0; });
-                cpuMs.push_back(processCpuMilliseconds() - cpu0);
-                sleeps.push_back(processSleeps() - sleeps0);
                 if (events != events0 + 1 || paints.paints == paints0)
                     return fail(name, "a chunk was not handled as one receive event and "
                                       "repainted within the period");
@@ -1117,24 +1172,129 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
             }
             if (look::FaceColour(w.Command8) != look::kGreen)
                 return fail(name, "Command8 is not green");
-            const auto n = static_cast<std::int64_t>(cpuMs.size());
             const std::string line = ec.bytes.size() == 10 ? "frame 10.4 ms" : "256 B 267 ms";
-            const double p50 = quantile(cpuMs, 0.5);
-            if (ec.targetMs > 0)
-                report.add(atMost(name + "/cpu-p50", p50, "ms", n, ec.targetMs, line));
-            else
-                report.add({name + "/cpu-p50", p50, "ms", n, "", {}, line});
-            // The mean counts the work that only some events bring (the trace's update, a few
-            // times a second), which the median leaves out.
-            const double mean = std::accumulate(cpuMs.begin(), cpuMs.end(), 0.0) / double(n);
-            report.add({name + "/cpu-mean", mean, "ms", n, "", {}, line});
-            report.add({name + "/sleeps-p50", quantile(sleeps, 0.5), "", n, "", {}, "-"});
+            addPeriodFigures(report, name, cost, ec.targetMs, line, true);
         }
     }
     QObject::disconnect(c);
     w.Text16->removeEventFilter(&paints);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// h. The floor: what the least Qt Widgets program that does the same pays for the same events on
+// this platform, timed as (f) and (g) time the console. A bare window of the log's size holds a
+// second pseudo-terminal; it wakes when bytes arrive, reads them, waits out the console's quiet
+// time (restarted by every arrival, at most MSComm::kMaxWaitMs in all, as MSComm waits) and then
+// repaints its box blank, or not at all: no text, no decoding, no log. What the console's
+// figures have above these is the console's own work.
+
+class BareReceiver : public QWidget
+{
+public:
+    BareReceiver(int fd, int quietMs) : m_fd(fd), m_quietMs(quietMs)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_quiet.setSingleShot(true);
+        m_quiet.setTimerType(Qt::PreciseTimer);
+        connect(&m_notifier, &QSocketNotifier::activated, this, &BareReceiver::arrived);
+        connect(&m_quiet, &QTimer::timeout, this, &BareReceiver::raise);
+    }
+
+    bool repaints = true;
+    std::int64_t events = 0;
+    std::int64_t paints = 0;
+    std::int64_t bytes = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), palette().base());
+    }
+
+private:
+    void arrived()
+    {
+        std::array<char, 4096> buf{};
+        ssize_t n = 0;
+        while ((n = ::read(m_fd, buf.data(), buf.size())) > 0)
+            bytes += n;
+        if (!m_quiet.isActive())
+            m_limit.setRemainingTime(MSComm::kMaxWaitMs);
+        if (m_limit.hasExpired())
+            return raise();
+        m_quiet.start(m_quietMs);
+    }
+    void raise()
+    {
+        m_quiet.stop();
+        ++events;
+        if (repaints)
+            update();
+    }
+
+    int m_fd;
+    int m_quietMs;
+    QSocketNotifier m_notifier{m_fd, QSocketNotifier::Read};
+    QTimer m_quiet;
+    QDeadlineTimer m_limit;
+};
+
+void floorCost(const Options &o, Monitorfrm &w, Report &report)
+{
+    Pty pty;
+    const int fd = pty.isValid() ? ::open(pty.slavePath().toLocal8Bit().constData(),
+                                          O_RDWR | O_NOCTTY | O_NONBLOCK)
+                                 : -1;
+    if (fd < 0)
+        return report.error("Floor", "no pseudo-terminal");
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    BareReceiver box(fd, w.comm().quietTime().ms);
+    box.setFont(w.Text16->font());
+    box.resize(w.Text16->size());
+    box.show();
+    if (!QTest::qWaitForWindowExposed(&box))
+        return report.error("Floor", "the bare window was not shown");
+    spin(o.eventPeriodMs);
+
+    const auto ack = reply(3, 0x03, {0, 0, 0x06, 0x40});
+    for (const bool repaints : {false, true}) {
+        box.repaints = repaints;
+        const std::string name = repaints ? "Floor/event-blank-repaint" : "Floor/event-no-repaint";
+        PeriodCost cost;
+        for (int i = 0; i < o.eventSamples; ++i) {
+            const std::int64_t events0 = box.events;
+            const std::int64_t paints0 = box.paints;
+            const auto handled = [&] {
+                return box.events > events0 && (!repaints || box.paints > paints0);
+            };
+            if (!timePeriod(o, cost, [&] { return pty.write(ack); }, handled))
+                return report.error(name, "the line refused the chunk");
+            if (box.events != events0 + 1 || !handled())
+                return report.error(name, "a chunk was not one receive event within the period");
+        }
+        addPeriodFigures(report, name, cost, 0, "frame 10.4 ms");
+    }
+
+    const std::int64_t replies = streamReplies(o);
+    const std::int64_t bytes0 = box.bytes;
+    const std::int64_t paints0 = box.paints;
+    const double cpu0 = processCpuMilliseconds();
+    const pid_t child = startPacedWriter(pty.masterFd(), ack, replies);
+    if (child < 0)
+        return report.error("Floor/stream", "fork failed");
+    const bool written = pacedWriterSucceeded(o, child);
+    const std::int64_t expected = bytes0 + replies * static_cast<std::int64_t>(ack.size());
+    waitUntil([&] { return box.bytes >= expected; });
+    spin(o.eventPeriodMs);
+    const double cpuMs = processCpuMilliseconds() - cpu0;
+    if (!written || box.bytes != expected || box.paints == paints0)
+        return report.error("Floor/stream", "the bare window did not read every reply");
+    const double megabytes = double(replies) * double(ack.size()) / 1e6;
+    report.add({"Floor/stream-blank-repaint/cpu-per-MB", cpuMs / 1000.0 / megabytes, "s", replies,
+                "", {}, "1 MB in 17.4 min"});
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -1225,6 +1385,7 @@ int main(int argc, char **argv)
     wakeCost(o, report);
     eventCost(o, w, pty, report);
     streamCost(o, w, pty, report);
+    floorCost(o, w, report);
     // The same with the traffic trace open beside the window: it shows every chunk as a line,
     // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
     w.extras().showTrace();
