@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tracewindow.h"
 
+#include "tracedelegate.h"
 #include "tracemodel.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_view->setTextElideMode(Qt::ElideRight);
+    m_view->setItemDelegate(new TraceDelegate(m_view));
     QHeaderView *header = m_view->header();
     header->setStretchLastSection(true);
     header->resizeSection(TraceModel::Time, 110);

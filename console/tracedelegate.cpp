@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "tracedelegate.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+
+namespace pelx {
+
+namespace {
+
+// Lays the text out on lines of `width` as the style's item views do; the height of the lines.
+qreal layOut(QTextLayout &layout, int width)
+{
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+} // namespace
+
+void TraceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    constexpr auto kStyled = QStyleOptionViewItem::HasCheckIndicator |
+                             QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText;
+    constexpr auto kOwnColours =
+        QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+    if ((opt.features & kStyled) || (opt.state & kOwnColours) || opt.text.isEmpty() ||
+        opt.direction != Qt::LeftToRight || !opt.showDecorationSelected ||
+        opt.text.contains(QChar::LineSeparator)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    // The style draws the cell without its text: background, hover, alternate colour.
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const Cell &c = cell(opt);
+    QStyleOptionViewItem bare = opt;
+    bare.text.clear();
+    bare.features &= ~QStyleOptionViewItem::HasDisplay;
+    style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
+
+    // Then the text, in the pen and clip the style gives an unselected cell.
+    QPalette::ColorGroup group =
+        opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->save();
+    painter->setClipRegion(painter->hasClipping() ? painter->clipRegion() & opt.rect
+                                                  : QRegion(opt.rect));
+    painter->setPen(opt.palette.color(group, QPalette::Text));
+    c.layout->draw(painter, QPointF(opt.rect.topLeft()) + c.at);
+    painter->restore();
+}
+
+// The cell's text laid out as the style lays it out for painting: inside the focus frame's
+// margin, elided to the width when it does not fit, placed by the cell's alignment.
+const TraceDelegate::Cell &TraceDelegate::cell(const QStyleOptionViewItem &opt) const
+{
+    if (opt.font != m_font || m_cells.size() >= kMaxCells) {
+        m_cells.clear();
+        m_font = opt.font;
+    }
+    Key key{opt.text, opt.rect.size(), int(opt.displayAlignment), int(opt.textElideMode)};
+    const auto found = m_cells.find(key);
+    if (found != m_cells.end())
+        return found->second;
+
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect =
+        QRect(QPoint(0, 0), opt.rect.size()).adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+
+    // Measured whole first: its height places it, and its width says whether to elide.
+    QTextLayout whole(opt.text, opt.font);
+    whole.setTextOption(textOption);
+    layOut(whole, textRect.width());
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                             whole.boundingRect().size().toSize(), textRect);
+    QPointF at(textRect.x(), placed.top());
+    QString shown = opt.text;
+    if (whole.lineCount() > 0) {
+        const QTextLine line = whole.lineAt(0);
+        if (line.height() + placed.top() <= textRect.top())
+            shown.clear(); // wholly above the cell: nothing of it shows
+        else if (line.naturalTextWidth() > textRect.width())
+            shown = QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode,
+                                                      textRect.width());
+    }
+
+    auto layout = std::make_unique<QTextLayout>(shown, opt.font);
+    layout->setTextOption(textOption);
+    layout->setCacheEnabled(true); // keep the shaped glyphs for every later paint
+    layOut(*layout, textRect.width());
+    return m_cells.emplace(std::move(key), Cell{std::move(layout), at}).first->second;
+}
+
+} // namespace pelx
