@@ -34,6 +34,7 @@
 #include "ptypair.h"
 #include "quiettime.h"
 #include "receivelog.h"
+#include "tracemodel.h"
 #include "tracewindow.h"
 #include "waituntil.h"
 #include "windowextras.h"
@@ -1360,9 +1361,17 @@ int main(int argc, char **argv)
     if (ingested) {
         // The log's own share of memory is bounded by its display cap: the display (at most
         // kDisplayCap UTF-16 characters), the dropped head awaiting compaction (as much again),
-        // and the string's growth room; older text is in the spool file, not in memory.
-        const double boundMiB =
-            4.0 * static_cast<double>(ReceiveLog::kDisplayCap) * 2.0 / (1024.0 * 1024.0);
+        // and the string's growth room; older text is in the spool file, not in memory. The
+        // traffic trace keeps its newest lines beside it: at most kViewBytes of chunks, and for
+        // each of at most kViewLines lines its record and the chunk's own header and
+        // allocation (QByteArray's and the allocator's, 48 bytes at most).
+        constexpr double kMiB = 1024.0 * 1024.0;
+        const double logMiB = 4.0 * static_cast<double>(ReceiveLog::kDisplayCap) * 2.0 / kMiB;
+        const double traceMiB =
+            (static_cast<double>(TraceModel::kViewBytes) +
+             static_cast<double>(TraceModel::kViewLines) * double(sizeof(TraceLine) + 48)) /
+            kMiB;
+        const double boundMiB = logMiB + traceMiB;
         report.add({"Memory/peak-rss",
                     static_cast<double>(ingested->peakKiB) / 1024.0,
                     "MiB",
