@@ -68,14 +68,24 @@ void TraceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 // margin, elided to the width when it does not fit, placed by the cell's alignment.
 const TraceDelegate::Cell &TraceDelegate::cell(const QStyleOptionViewItem &opt) const
 {
-    if (opt.font != m_font || m_cells.size() >= kMaxCells) {
+    if (opt.font != m_font) {
         m_cells.clear();
         m_font = opt.font;
     }
+    ++m_lookups;
     Key key{opt.text, opt.rect.size(), int(opt.displayAlignment), int(opt.textElideMode)};
     const auto found = m_cells.find(key);
-    if (found != m_cells.end())
+    if (found != m_cells.end()) {
+        found->second.used = m_lookups;
         return found->second;
+    }
+    if (m_cells.size() >= kMaxCells) {
+        std::erase_if(m_cells, [this](const auto &kept) {
+            return kept.second.used + kMaxCells / 2 < m_lookups;
+        });
+        if (m_cells.size() >= kMaxCells) // a screen of more cells than that: start again
+            m_cells.clear();
+    }
 
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
@@ -104,11 +114,12 @@ const TraceDelegate::Cell &TraceDelegate::cell(const QStyleOptionViewItem &opt) 
                                                       textRect.width());
     }
 
+    ++m_layouts;
     auto layout = std::make_unique<QTextLayout>(shown, opt.font);
     layout->setTextOption(textOption);
     layout->setCacheEnabled(true); // keep the shaped glyphs for every later paint
     layOut(*layout, textRect.width());
-    return m_cells.emplace(std::move(key), Cell{std::move(layout), at}).first->second;
+    return m_cells.emplace(std::move(key), Cell{std::move(layout), at, m_lookups}).first->second;
 }
 
 } // namespace pelx

@@ -19,6 +19,7 @@
 #include <QTextLayout>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -32,10 +33,14 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
-    // Cells laid out and kept; each visible distinct text at each width is one.
+    // Cells laid out and kept; each distinct text at each cell size is one.
     std::size_t cachedCells() const { return m_cells.size(); }
+    // Cells laid out so far, kept or not.
+    std::uint64_t layouts() const { return m_layouts; }
 
-    static constexpr std::size_t kMaxCells = 4096; // then the cache starts again
+    // A kept cell takes 2–4 KiB. Past this many, those not drawn in the last kMaxCells / 2
+    // cell paints go; a screenful is a few hundred cells, so the ones on screen stay.
+    static constexpr std::size_t kMaxCells = 1024;
 
 private:
     struct Key
@@ -58,12 +63,15 @@ private:
     {
         std::unique_ptr<QTextLayout> layout;
         QPointF at; // where the layout is drawn, from the cell's top left
+        mutable std::uint64_t used = 0; // the lookup that last drew it
     };
 
     const Cell &cell(const QStyleOptionViewItem &opt) const;
 
     mutable std::unordered_map<Key, Cell, KeyHash> m_cells;
     mutable QFont m_font; // the font every kept cell was laid out in
+    mutable std::uint64_t m_lookups = 0;
+    mutable std::uint64_t m_layouts = 0;
 };
 
 } // namespace pelx

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <random>
 
 using namespace pelx;
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void drawsAsTheStyle_data();
     void drawsAsTheStyle();
     void laysOutEachCellOnce();
+    void keepsTheCellsOnScreen();
 };
 
 void tst_TraceDelegate::drawsAsTheStyle_data()
@@ -142,6 +144,38 @@ void tst_TraceDelegate::laysOutEachCellOnce()
     window.view()->header()->resizeSection(TraceModel::Bytes, 120);
     drawn(window.view());
     QVERIFY(delegate->cachedCells() > cells);
+}
+
+void tst_TraceDelegate::keepsTheCellsOnScreen()
+{
+    // Scrolled through more distinct cells than are kept: the count stays bounded, and every
+    // screenful, once drawn, is drawn again from what was kept, also after cells had to go.
+    qint64 now = 1'766'400'000'000;
+    TraceModel model(nullptr, TraceModel::kViewLines, [&now] { return now += 1000; });
+    fill(model, 1500); // a time of day each, so more distinct cells than are kept
+    TraceWindow window(model);
+    QTreeView *view = window.view();
+    auto *delegate = dynamic_cast<TraceDelegate *>(view->itemDelegate());
+    QVERIFY(delegate);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::size_t most = 0;
+    for (int row = 0; row < model.rowCount(); row += 20) { // a screenful is about 25 rows
+        view->scrollTo(model.index(row, 0), QAbstractItemView::PositionAtTop);
+        drawn(view);
+        most = std::max(most, delegate->cachedCells());
+        const std::uint64_t layouts = delegate->layouts();
+        drawn(view);
+        QCOMPARE(delegate->layouts(), layouts);
+    }
+    QVERIFY2(most <= TraceDelegate::kMaxCells, qPrintable(QString::number(most)));
+    QVERIFY(delegate->layouts() > TraceDelegate::kMaxCells); // cells did have to go
+
+    QStyledItemDelegate plain;
+    const QImage ours = drawn(view);
+    view->setItemDelegate(&plain);
+    QCOMPARE(ours, drawn(view));
+    view->setItemDelegate(nullptr);
 }
 
 QTEST_MAIN(tst_TraceDelegate)
