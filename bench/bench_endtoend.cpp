@@ -999,14 +999,34 @@ pid_t startPacedWriter(int fd, std::span<const std::uint8_t> reply, std::int64_t
     _exit(0);
 }
 
-// Runs the event loop while the writer writes; true when it wrote every reply.
-bool pacedWriterSucceeded(const Options &o, pid_t child)
+struct PacedStream
 {
+    bool started = false; // the writer's process could be made
+    bool written = false; // and it wrote every reply
+    double cpuMs = 0;
+};
+
+// The whole process's CPU time while a paced writer sends `replies` copies of `reply` to `fd`,
+// the event loop running, and on until `arrived` holds (the last replies wait out the quiet
+// time and the repaint) and for one more event period.
+PacedStream timePacedStream(const Options &o, int fd, std::span<const std::uint8_t> reply,
+                            std::int64_t replies, const std::function<bool()> &arrived)
+{
+    PacedStream result;
+    const double cpu0 = processCpuMilliseconds();
+    const pid_t child = startPacedWriter(fd, reply, replies);
+    if (child < 0)
+        return result;
+    result.started = true;
     int status = 0;
     spin(static_cast<int>(o.streamSeconds * 1000));
     while (waitpid(child, &status, WNOHANG) == 0)
         spin(20);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    waitUntil(arrived);
+    spin(o.eventPeriodMs);
+    result.cpuMs = processCpuMilliseconds() - cpu0;
+    return result;
 }
 
 // The median CPU time of the periods (against `targetMs` when above 0), with the mean when asked
@@ -1064,19 +1084,14 @@ void streamCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
         QObject::disconnect(c);
         w.Text16->removeEventFilter(&paints);
     });
-    const qsizetype length0 = w.Text16->length();
-    const double cpu0 = processCpuMilliseconds();
-    const pid_t child = startPacedWriter(pty.masterFd(), ack, replies);
-    if (child < 0)
+    const auto expected = w.Text16->length() + static_cast<qsizetype>(replies) * ackText.size();
+    const PacedStream stream = timePacedStream(o, pty.masterFd(), ack, replies,
+                                               [&] { return w.Text16->length() >= expected; });
+    if (!stream.started)
         return report.error("Stream", "fork failed");
-    const bool written = pacedWriterSucceeded(o, child);
-    // The last replies wait out the quiet time and the repaint.
-    const auto expected = length0 + static_cast<qsizetype>(replies) * ackText.size();
-    waitUntil([&] { return w.Text16->length() >= expected; });
-    spin(o.eventPeriodMs);
-    const double cpuMs = processCpuMilliseconds() - cpu0;
-    if (!written)
+    if (!stream.written)
         return report.error("Stream", "the writer could not write every reply to the line");
+    const double cpuMs = stream.cpuMs;
     if (w.Text16->length() != expected || !w.Text16->text().endsWith(ackText))
         return report.error("Stream", "the log does not hold every reply of the stream");
 
@@ -1279,22 +1294,17 @@ void floorCost(const Options &o, Monitorfrm &w, Report &report)
     }
 
     const std::int64_t replies = streamReplies(o);
-    const std::int64_t bytes0 = box.bytes;
     const std::int64_t paints0 = box.paints;
-    const double cpu0 = processCpuMilliseconds();
-    const pid_t child = startPacedWriter(pty.masterFd(), ack, replies);
-    if (child < 0)
+    const std::int64_t expected = box.bytes + replies * static_cast<std::int64_t>(ack.size());
+    const PacedStream stream = timePacedStream(o, pty.masterFd(), ack, replies,
+                                               [&] { return box.bytes >= expected; });
+    if (!stream.started)
         return report.error("Floor/stream", "fork failed");
-    const bool written = pacedWriterSucceeded(o, child);
-    const std::int64_t expected = bytes0 + replies * static_cast<std::int64_t>(ack.size());
-    waitUntil([&] { return box.bytes >= expected; });
-    spin(o.eventPeriodMs);
-    const double cpuMs = processCpuMilliseconds() - cpu0;
-    if (!written || box.bytes != expected || box.paints == paints0)
+    if (!stream.written || box.bytes != expected || box.paints == paints0)
         return report.error("Floor/stream", "the bare window did not read every reply");
     const double megabytes = double(replies) * double(ack.size()) / 1e6;
-    report.add({"Floor/stream-blank-repaint/cpu-per-MB", cpuMs / 1000.0 / megabytes, "s", replies,
-                "", {}, "1 MB in 17.4 min"});
+    report.add({"Floor/stream-blank-repaint/cpu-per-MB", stream.cpuMs / 1000.0 / megabytes, "s",
+                replies, "", {}, "1 MB in 17.4 min"});
 }
 } // namespace
 

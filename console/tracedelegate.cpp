@@ -10,8 +10,8 @@ namespace pelx {
 
 namespace {
 
-// Lays the text out on lines of `width` as the style's item views do; the height of the lines.
-qreal layOut(QTextLayout &layout, int width)
+// Lays the text out on lines of `width`, one under the other, as the style's item views do.
+void layOut(QTextLayout &layout, int width)
 {
     qreal height = 0;
     layout.beginLayout();
@@ -21,7 +21,11 @@ qreal layOut(QTextLayout &layout, int width)
         height += line.height();
     }
     layout.endLayout();
-    return height;
+}
+
+QStyle *styleOf(const QStyleOptionViewItem &opt)
+{
+    return opt.widget ? opt.widget->style() : QApplication::style();
 }
 
 } // namespace
@@ -43,13 +47,11 @@ void TraceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     }
 
     // The style draws the cell without its text: background, hover, alternate colour.
-    const QWidget *widget = opt.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
     const Cell &c = cell(opt);
     QStyleOptionViewItem bare = opt;
     bare.text.clear();
     bare.features &= ~QStyleOptionViewItem::HasDisplay;
-    style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
+    styleOf(opt)->drawControl(QStyle::CE_ItemViewItem, &bare, painter, opt.widget);
 
     // Then the text, in the pen and clip the style gives an unselected cell.
     QPalette::ColorGroup group =
@@ -87,9 +89,8 @@ const TraceDelegate::Cell &TraceDelegate::cell(const QStyleOptionViewItem &opt) 
             m_cells.clear();
     }
 
-    const QWidget *widget = opt.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int margin =
+        styleOf(opt)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
     const QRect textRect =
         QRect(QPoint(0, 0), opt.rect.size()).adjusted(margin, 0, -margin, 0);
     QTextOption textOption;
