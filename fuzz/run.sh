@@ -46,8 +46,9 @@ if [[ -z $cxx ]] || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/nul
 fi
 
 mkdir -p "$build"
-if ! cmake -S "$root" -B "$build" -G Ninja -DPELX_FUZZ=ON -DCMAKE_CXX_COMPILER="$cxx" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" 2>&1; then
+# The "fuzz" preset, with the clang found here.
+if ! (cd "$root" && cmake --preset fuzz -B "$build" -DCMAKE_CXX_COMPILER="$cxx") \
+    >"$build/configure.log" 2>&1; then
     cat "$build/configure.log" >&2
     echo "fuzz: configuring $build failed" >&2
     exit 2

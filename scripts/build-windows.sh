@@ -199,9 +199,9 @@ if [ -f "$build/CMakeCache.txt" ] &&
 fi
 if [ ! -f "$build/build.ninja" ]; then
     mkdir -p "$build"
-    cmake -S "$here" -B "$build" -G Ninja \
-          -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-          -DCMAKE_BUILD_TYPE=Release -DPELX_WERROR=ON "$@" > "$build/configure.log" 2>&1 ||
+    # The "windows" preset, over the Qt just found.
+    (cd "$here" && PELX_QT_WIN=$qt_prefix cmake --preset windows -B "$build" "$@") \
+        > "$build/configure.log" 2>&1 ||
         { tail -20 "$build/configure.log" >&2; fail "configuring the Windows build failed"; }
 fi
 cmake --build "$build" --parallel "$jobs" || fail "building the console for Windows failed"
