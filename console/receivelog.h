@@ -46,14 +46,13 @@ public:
 
     // Appends `text` at the end of the log, after whatever is there (typed text included). The
     // text is in the log at once; the box repaints at once after a pause, and while text keeps
-    // coming at most once per repaintInterval(), so that the newest characters are never longer
+    // coming at most once per repaint interval, so that the newest characters are never longer
     // than that from the screen. The cost does not depend on the length already kept.
     void appendText(QStringView text);
 
     // The shortest time between two repaints for appended text; 40 ms (25 a second, as fast as
     // a reader can follow) unless set. Zero repaints after every append.
     static constexpr std::chrono::milliseconds kRepaintInterval{40};
-    std::chrono::milliseconds repaintInterval() const { return m_repaintInterval; }
     void setRepaintInterval(std::chrono::milliseconds interval);
 
     // The text in the display (the newest part of the history, at most displayCap() characters

@@ -42,7 +42,6 @@ public:
     TraceWindow &traceWindow();
     ParameterFiles &parameterFiles() { return *m_files; }
 
-    QAction *stopAction() const { return m_stop; }
     QAction *traceAction() const { return m_showTrace; }
     QAction *saveParametersAction() const { return m_saveParameters; }
     QAction *loadParametersAction() const { return m_loadParameters; }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets in build-fuzz and runs each for a bounded time, starting from its
-# seed corpus in fuzz/corpus/<target>. Made for CI: the whole run is bounded (3 targets x 20 s
-# by default, plus the build), every target runs even after another has failed, and the exit
-# status says what happened:
+# seed corpus in fuzz/corpus/<target> and with fuzz/<target>.dict where there is one (the words
+# of its input: a reply's header and codes, a file's keys, the options). Made for CI: the whole
+# run is bounded (5 targets x 20 s by default, plus the build), every target runs even after
+# another has failed, and the exit status says what happened:
 #
 #   0  every target ran its time without a finding
 #   1  a target crashed, hung, leaked, ran out of memory or tripped a sanitizer; the input that
@@ -13,11 +14,11 @@
 #
 #   fuzz/run.sh [seconds per target, default 20] [target...]
 #
-# Targets: decodereply receivehandler conversions (all by default). PELX_FUZZ_BUILD_DIR moves
+# Targets: decodereply receivehandler conversions parameterfile commandline (all by default). PELX_FUZZ_BUILD_DIR moves
 # the build tree.
 set -uo pipefail
 
-all_targets=(decodereply receivehandler conversions)
+all_targets=(decodereply receivehandler conversions parameterfile commandline)
 input_timeout=10 # seconds one input may take before it counts as a hang
 rss_limit_mb=2048
 
@@ -46,8 +47,9 @@ if [[ -z $cxx ]] || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/nul
 fi
 
 mkdir -p "$build"
-if ! cmake -S "$root" -B "$build" -G Ninja -DPELX_FUZZ=ON -DCMAKE_CXX_COMPILER="$cxx" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" 2>&1; then
+# The "fuzz" preset, with the clang found here.
+if ! (cd "$root" && cmake --preset fuzz -B "$build" -DCMAKE_CXX_COMPILER="$cxx") \
+    >"$build/configure.log" 2>&1; then
     cat "$build/configure.log" >&2
     echo "fuzz: configuring $build failed" >&2
     exit 2
@@ -68,8 +70,10 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus"
     log=$build/fuzz/$t.log
     echo "== fuzz_$t for ${seconds}s"
+    dict=()
+    [[ -f $root/fuzz/$t.dict ]] && dict=(-dict="$root/fuzz/$t.dict")
     "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout="$input_timeout" \
-        -rss_limit_mb="$rss_limit_mb" -print_final_stats=1 \
+        -rss_limit_mb="$rss_limit_mb" -print_final_stats=1 "${dict[@]}" \
         -artifact_prefix="$artifacts/$t-" "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1
     status=$?
     runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || true)

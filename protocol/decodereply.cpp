@@ -23,7 +23,7 @@ constexpr std::uint8_t kReadI1I2 = code::kIoReadI1I2;
 constexpr std::size_t kStatusLength = 7;                            // bytes 0..6
 constexpr std::size_t kReadIdLength = 4;                            // bytes 0..3
 constexpr std::size_t kCodeLength = 5;                              // bytes 0..4
-constexpr std::size_t kParameterLength = code::kParameterBytesRead; // the board sends 37
+constexpr std::size_t kParameterLength = code::kParameterBytesRead; // bytes 0..31 of the 37 sent
 
 // The reply header, in a chunk of at least `length` bytes, so that a rule that checks its
 // length here never reads past the end.

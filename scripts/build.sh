@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Configures (once) and builds the project incrementally into build/ (or $PELX_BUILD_DIR).
-# Extra arguments go to the first configure, e.g. -DPELX_SANITIZE=ON.
+# The first configure takes the settings of a preset of CMakePresets.json: $PELX_PRESET, by
+# default "release"; extra arguments are added to it, e.g. -DCMAKE_CXX_COMPILER_LAUNCHER=ccache.
+# $PELX_TARGETS (blank-separated) builds only those targets and what they need; by default all.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELX_BUILD_DIR:-$here/build}
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELX_WERROR=ON "$@"
+    (cd "$here" && cmake --preset "${PELX_PRESET:-release}" -B "$build" "$@")
 fi
-cmake --build "$build"
+read -r -a targets <<<"${PELX_TARGETS:-}"
+cmake --build "$build" ${targets[@]+--target "${targets[@]}"}

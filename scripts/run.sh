@@ -6,7 +6,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
-"$here/scripts/build.sh"
+# Only what it starts: the console and the virtual board (scripts/test.sh builds the rest).
+PELX_TARGETS="pelx-console pelx-board-sim" "$here/scripts/build.sh"
 bin=${PELX_BUILD_DIR:-$here/build}/bin
 
 board=1

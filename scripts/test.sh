@@ -10,9 +10,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 jobs=$(nproc)
 
-# Line tables are all a failing test's backtrace needs, and they build faster than full debug
-# information.
-"$here/scripts/build.sh" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+# The "release" preset: optimised, with line tables, all a failing test's backtrace needs (they
+# build faster than full debug information).
+"$here/scripts/build.sh"
 if [ "${PELX_QUICK:-0}" = 1 ]; then
     ctest --test-dir "${PELX_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs" -LE soak
     exit 0
@@ -23,11 +23,10 @@ echo "== soak and CPU tests, one at a time"
 ctest --test-dir "${PELX_BUILD_DIR:-$here/build}" --output-on-failure -j1 -L soak
 
 echo "== the same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-# Optimised lightly and with line tables only: the sanitizers need no more to name a fault's
-# place, and the build takes half the time of the normal one's. The benchmarks' smoke tests are
-# left out here, so they are not built.
-PELX_BUILD_DIR=$here/build-asan "$here/scripts/build.sh" -DPELX_SANITIZE=ON -DPELX_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
+# The "asan" preset: optimised lightly and with line tables only, as the sanitizers need no more
+# to name a fault's place and the build takes half the time of the normal one's. The benchmarks'
+# smoke tests are left out there, so they are not built.
+PELX_PRESET=asan PELX_BUILD_DIR=$here/build-asan "$here/scripts/build.sh"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 LSAN_OPTIONS=suppressions=$here/scripts/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

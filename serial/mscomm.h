@@ -68,10 +68,8 @@ public:
 
     // 1 binary: bytes pass unchanged. Only binary input is supported; other modes are refused.
     bool setInputMode(int mode);
-    int InputMode() const { return 1; }
     // Bytes one Input returns; 0 for everything buffered.
     void setInputLen(int bytes);
-    int InputLen() const { return m_inputLen; }
 
     // Buffered bytes that raise the receive event; 0 or less raises none. The event comes once
     // at least this many bytes wait and the line has then been quiet for quietTime() (or

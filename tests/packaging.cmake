@@ -2,6 +2,10 @@
 # What leaves the build: the installed tree with its documents and AppStream metadata, the Debian
 # package and lintian's verdict on it, the program file's icon and the Windows version record.
 # Shell checks in tst_packaging.sh, labelled "packaging".
+# Linux only: the Debian package and its checks are built there.
+if(WIN32)
+    return()
+endif()
 set(pelx_packaging_check ${CMAKE_CURRENT_SOURCE_DIR}/tst_packaging.sh)
 
 # Installing and packaging need a complete build; this brings the program and the files made

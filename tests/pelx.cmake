@@ -2,5 +2,7 @@
 # pelx and the virtual board as two processes on a pseudo-terminal: every command's frame and
 # answer, the exit statuses, backup and restore, and the bus of several boards.
 pelx_add_test(pelx SOURCES tst_pelx.cpp LIBS pelx_serial pelx_protocol)
-target_compile_definitions(tst_pelx PRIVATE PELX_PROGRAM="$<TARGET_FILE:pelx>")
-add_dependencies(tst_pelx pelx-board-sim pelx)
+if(TARGET tst_pelx) # not under Wine: it includes the virtual board's launcher
+    target_compile_definitions(tst_pelx PRIVATE PELX_PROGRAM="$<TARGET_FILE:pelx>")
+    add_dependencies(tst_pelx pelx-board-sim pelx)
+endif()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "decodereply.h"
 
-#include "fieldname.h"
+#include "recordingeffects.h"
 #include "startblock.h"
 
 #include <QTest>
@@ -13,31 +13,6 @@ using namespace pelx;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Logs every change the decoder asks for, in order, as one short line each.
-class RecordingEffects : public ReplyEffects
-{
-public:
-    QStringList calls;
-
-    void setAckGreen(AckButton button) override
-    {
-        calls << (button == AckButton::Command8 ? u"ack Command8"_s : u"ack Command34"_s);
-    }
-    void setIndicator(Indicator indicator, bool active) override
-    {
-        static const char *const names[] = {"Shape1", "Shape2", "Shape3", "Shape4"};
-        calls << QStringLiteral("ind %1 %2")
-                     .arg(QLatin1StringView(names[static_cast<int>(indicator)]),
-                          active ? u"red"_s : u"white"_s);
-    }
-    void setFieldText(Field field, const QString &text) override
-    {
-        calls << QStringLiteral("text %1 %2").arg(FieldName(field), text);
-    }
-    void setDirectionEntry(int entry) override { calls << QStringLiteral("dir %1").arg(entry); }
-    void setRThreshold(int bytes) override { calls << QStringLiteral("thr %1").arg(bytes); }
-};
 
 QByteArray bytes(std::initializer_list<int> list)
 {

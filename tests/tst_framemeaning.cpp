@@ -6,6 +6,7 @@
 #include "fieldconversions.h"
 #include "fieldname.h"
 #include "modulebench.h"
+#include "recordingeffects.h"
 #include "startblock.h"
 
 #include <QRandomGenerator>
@@ -61,37 +62,13 @@ std::vector<std::uint8_t> exact(const QByteArray &a)
     return {a.begin(), a.end()};
 }
 
-// What DecodeReply changes, recorded in the same words that the description implies.
-class Recorder : public ReplyEffects
-{
-public:
-    QStringList calls;
-    void setAckGreen(AckButton b) override
-    {
-        calls << (b == AckButton::Command8 ? u"ack8"_s : u"ack34"_s);
-    }
-    void setIndicator(Indicator i, bool active) override
-    {
-        calls << QStringLiteral("ind%1=%2").arg(static_cast<int>(i)).arg(active);
-    }
-    void setFieldText(Field f, const QString &text) override
-    {
-        calls << FieldName(f) + u'=' + text;
-    }
-    void setDirectionEntry(int entry) override
-    {
-        calls << QStringLiteral("Direction=%1").arg(entry);
-    }
-    void setRThreshold(int bytes) override { calls << QStringLiteral("thr=%1").arg(bytes); }
-};
-
 // The changes a description says DecodeReply makes, worked out from the description alone.
 QStringList impliedEffects(const ChunkMeaning &m)
 {
     QStringList calls;
     const auto inputs = [&](const RuleMatch &r, int first, int second) {
         const auto ind = [&](int i, bool on) {
-            calls << QStringLiteral("ind%1=%2").arg(i).arg(on);
+            calls << QStringLiteral("ind Shape%1 %2").arg(i + 1).arg(on ? u"red"_s : u"white"_s);
         };
         switch (r.status) {
         case InputStatus::NoneActive:
@@ -113,7 +90,7 @@ QStringList impliedEffects(const ChunkMeaning &m)
     for (const RuleMatch &r : m.matches) {
         switch (r.rule) {
         case ReplyRule::DistanceAcknowledged:
-            calls << u"ack8"_s;
+            calls << u"ack Command8"_s;
             break;
         case ReplyRule::InputsIn3In4:
             inputs(r, 0, 1); // Shape1, Shape2
@@ -122,14 +99,16 @@ QStringList impliedEffects(const ChunkMeaning &m)
             inputs(r, 3, 2); // Shape4, Shape3
             break;
         case ReplyRule::ParametersSaved:
-            calls << u"ack34"_s;
+            calls << u"ack Command34"_s;
             break;
         case ReplyRule::DeviceId:
         case ReplyRule::ParameterBlock:
             for (const MeaningValue &v : r.values)
-                calls << FieldName(v.field) + u'=' + DecimalText(v.value);
+                calls << (v.field == Field::Direction
+                              ? u"dir "_s + DecimalText(v.value)
+                              : u"text "_s + FieldName(v.field) + u' ' + DecimalText(v.value));
             if (r.rule == ReplyRule::ParameterBlock)
-                calls << u"thr=7"_s;
+                calls << u"thr 7"_s;
             break;
         }
     }
@@ -324,7 +303,7 @@ void tst_FrameMeaning::chunkAgreesWithTheDecoder()
             chunk[0] = 0xFF;
             chunk[1] = 0xEF;
         }
-        Recorder decoded;
+        RecordingEffects decoded;
         DecodeReply(chunk, decoded);
         QCOMPARE(decoded.calls, impliedEffects(DescribeChunk(chunk)));
     }

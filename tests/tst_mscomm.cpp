@@ -48,6 +48,7 @@ private Q_SLOTS:
     void waitingBytesAreTakenWithoutTheLoop();
     void thresholdDropRaisesWaitingBytes();
     void replyTricklingInComesWhole();
+    void replyDribbledPastTheQuietTimeComesWhole();
     void replyWaitsForAQuietLine();
     void lineNeverQuietStillDelivers();
     void connectByNumberAndByName();
@@ -220,6 +221,30 @@ void tst_MSComm::replyTricklingInComesWhole()
     const QByteArray reply = QByteArray::fromHex("FFEF0103034006000003");
     const auto writer = pty.writePaced(reply, 1ms);
     QVERIFY(waitUntil([&] { return writer->isFinished() && !chunks.isEmpty(); }));
+    QVERIFY(waitUntil([&] { return chunks.join().size() == reply.size(); }, 500ms));
+    QCOMPARE(chunks, QList<QByteArray>{reply});
+}
+
+// The wait for a quiet line starts again at every byte, not once at the threshold: a reply whose
+// bytes keep coming, each well within the quiet time of the one before, is one chunk however
+// long it takes in all, here half as long again as the quiet time after the threshold alone.
+void tst_MSComm::replyDribbledPastTheQuietTimeComesWhole()
+{
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    const int quietMs = comm.quietTime().ms; // 30 on a pseudo-terminal
+    if (quietMs > 50) // the bytes after the threshold would then outlast kMaxWaitMs
+        QSKIP("PELX_QUIET_MS sets a quiet time longer than this test can dribble within");
+    QList<QByteArray> chunks;
+    connect(&comm, &MSComm::OnComm, this, [&] { chunks << comm.Input(); });
+
+    // A byte every half quiet time: the three after the seventh take 1.5 quiet times.
+    const QByteArray reply = QByteArray::fromHex("FFEF0103034006000003");
+    const auto writer = pty.writePaced(reply, std::chrono::milliseconds(quietMs / 2));
+    QVERIFY(waitUntil([&] { return writer->isFinished() && !chunks.isEmpty(); }, 5s));
     QVERIFY(waitUntil([&] { return chunks.join().size() == reply.size(); }, 500ms));
     QCOMPARE(chunks, QList<QByteArray>{reply});
 }

@@ -153,9 +153,9 @@ EOF
     [ -x "$prefix/bin/$command" ] || fail "desktop entry runs '$command', which is not in $prefix/bin"
 }
 
-# The README's "Install and package" section.
-readme_packaging() {
-    awk '/^## / { on = ($0 == "## Install and package") } on' "$1/README.md"
+# The page on installing and packaging, which explains each informational tag lintian gives.
+packaging_page() {
+    cat "$1/docs/packaging.md"
 }
 
 mode=${1:-}
@@ -262,13 +262,14 @@ EOF
     diff -u "$tmp/expected" "$tmp/files" >&2 || fail "the package's files differ from the list above"
     check_tree "$tmp/root/usr" "$source"
 
-    # lintian: no error and no warning; an informational tag only where the README explains it.
+    # lintian: no error and no warning; an informational tag only where docs/packaging.md
+    # explains it.
     lintian --display-info --pedantic --fail-on none "$deb" 2>/dev/null >"$tmp/lintian" || true
     cat "$tmp/lintian"
     while read -r line; do fail "lintian: $line"; done < <(grep -E '^[EW]: ' "$tmp/lintian")
     while read -r tag; do
-        readme_packaging "$source" | grep -qF -- "$tag" ||
-            fail "lintian's tag $tag is not explained in the README's packaging section"
+        packaging_page "$source" | grep -qF -- "$tag" ||
+            fail "lintian's tag $tag is not explained in docs/packaging.md"
     done < <(sed -nE 's/^[IP]: [^ ]+ ([a-z0-9-]+).*/\1/p' "$tmp/lintian" | sort -u)
     finish
     ;;
