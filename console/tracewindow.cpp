@@ -15,12 +15,66 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace pelx {
+
+namespace {
+
+constexpr QSize kLeastSize{360, 200}; // pixels: the buttons and a few lines
+
+} // namespace
+
+QRect BesideRect(const QRect &console, const QRect &screen, QSize wanted, QSize least)
+{
+    struct Side
+    {
+        QRect room;
+        bool horizontal; // beside (left, right) rather than above or below
+    };
+    const Side sides[] = {
+        {QRect(QPoint(console.right() + 1, screen.top()), screen.bottomRight()), true},
+        {QRect(screen.topLeft(), QPoint(console.left() - 1, screen.bottom())), true},
+        {QRect(QPoint(screen.left(), console.bottom() + 1), screen.bottomRight()), false},
+        {QRect(screen.topLeft(), QPoint(screen.right(), console.top() - 1)), false},
+    };
+    const auto place = [&](const Side &side, QSize size) {
+        const QRect &r = side.room;
+        // Level with the console, as far as the room allows.
+        const int x = side.horizontal ? (&side == &sides[0] ? r.left() : r.right() + 1 - size.width())
+                                      : std::clamp(console.left(), r.left(),
+                                                   std::max(r.left(), r.right() + 1 - size.width()));
+        const int y = side.horizontal ? std::clamp(console.top(), r.top(),
+                                                   std::max(r.top(), r.bottom() + 1 - size.height()))
+                                      : (&side == &sides[2] ? r.top() : r.bottom() + 1 - size.height());
+        return QRect(QPoint(x, y), size);
+    };
+    for (const Side &side : sides)
+        if (side.room.width() >= wanted.width() && side.room.height() >= wanted.height())
+            return place(side, wanted);
+    const Side *best = &sides[0];
+    qint64 bestArea = -1;
+    for (const Side &side : sides) {
+        const QSize fits = wanted.boundedTo(side.room.size().expandedTo(QSize(0, 0)));
+        const qint64 area = qint64(fits.width()) * fits.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = &side;
+        }
+    }
+    // Made no smaller than `least`, it may overlap the console, but stays on the screen.
+    QRect r = place(*best, wanted.boundedTo(best->room.size()).expandedTo(least));
+    r.moveLeft(std::clamp(r.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - r.width())));
+    r.moveTop(std::clamp(r.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - r.height())));
+    return r;
+}
 
 TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     : QWidget(parent, Qt::Window), m_model(model)
@@ -103,6 +157,22 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     updateStatus();
 }
 
+void TraceWindow::placeBeside(const QWidget *console)
+{
+    const QScreen *screen = console->screen();
+    if (!screen)
+        return;
+    // Before this window is first shown its frame is unknown; the console's is the same kind.
+    const QWindow *own = windowHandle();
+    const QWindow *theirs = console->windowHandle();
+    const QMargins frame = own && own->isVisible() ? own->frameMargins()
+                           : theirs                ? theirs->frameMargins()
+                                                   : QMargins();
+    const QRect outer = BesideRect(console->frameGeometry(), screen->availableGeometry(),
+                                   size().grownBy(frame), kLeastSize.grownBy(frame));
+    setGeometry(outer.marginsRemoved(frame));
+}
+
 bool TraceWindow::paused() const
 {
     return m_pause->isChecked();
@@ -174,6 +244,8 @@ QString TraceWindow::status() const
 void TraceWindow::updateStatus()
 {
     QString text = tr("共 %1 行").arg(m_model.lineCount());
+    if (m_model.droppedLines() > 0)
+        text += tr("（最早的 %1 行已丢弃）").arg(m_model.droppedLines());
     if (m_model.lineCount() > m_model.rowCount())
         text += tr("，显示最新 %1 行").arg(m_model.rowCount());
     if (paused())
