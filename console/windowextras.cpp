@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windowextras.h"
 
+#include "accessibility.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "parameterfiles.h"
@@ -41,6 +42,8 @@ WindowExtras::WindowExtras(Monitorfrm *window)
     connect(m_showTrace, &QAction::triggered, this, &WindowExtras::showTrace);
     connect(m_saveParameters, &QAction::triggered, m_files.get(), &ParameterFiles::save);
     connect(m_loadParameters, &QAction::triggered, m_files.get(), &ParameterFiles::load);
+
+    accessibility::NameControls(*m_window);
 
     // The window's background, labels, group boxes and indicators pass their right clicks up
     // to the window; fields, the log and the slider keep their own menus.
@@ -83,6 +86,9 @@ TraceWindow &WindowExtras::traceWindow()
 void WindowExtras::showTrace()
 {
     TraceWindow &w = traceWindow();
+    // Beside the console, never over it; once open, it stays where the operator put it.
+    if (!w.isVisible())
+        w.placeBeside(m_window);
     w.show();
     w.raise();
     w.activateWindow();
@@ -118,8 +124,10 @@ bool WindowExtras::eventFilter(QObject *watched, QEvent *event)
 void WindowExtras::actionReported(QWidget *clicked, bool sent, const QString &why)
 {
     if (!sent) {
+        // A "确 定" is named after what it sets, so that the line says which one.
         const auto *b = qobject_cast<QAbstractButton *>(clicked);
-        const QString what = b ? b->text() : (clicked ? clicked->objectName() : QString());
+        const QString what =
+            b ? accessibility::ButtonName(b) : (clicked ? clicked->objectName() : QString());
         m_trace->addStopped(tr("“%1”%2").arg(what, why));
         return;
     }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -91,6 +92,10 @@ private Q_SLOTS:
     void silenceIsToldOncePerStreak();
     void answeredFrameIsNotSilence();
     void traceWindow();
+    void traceOpensBesideTheConsole();
+    void besideRect_data();
+    void besideRect();
+    void escStopsFromTheTraceWindow();
 };
 
 void tst_WindowExtras::escStopsFromEveryFocusableControl_data()
@@ -213,9 +218,11 @@ void tst_WindowExtras::traceRecordsTheSession()
     QVERIFY2(row(1).startsWith(QStringLiteral("串口||串口 %1 已打开").arg(rig.pty.slavePath())),
              qPrintable(row(1)));
     QCOMPARE(row(2), QStringLiteral("发送|FF AA 01 03 09 00 00 00 00 B6|运行（设备 1）"));
+    // What came on the line, the stray FF included, and that it was dropped.
     QCOMPARE(row(3), QStringLiteral(
-                         "接收|FF EF 01 03 03 00|首次接收已修复（去掉开头多余的 FF）；距离应答"));
-    QVERIFY2(row(4).startsWith(QStringLiteral("未发送||“确 定”设备ID号超出范围")),
+                         "接收|FF FF EF 01 03 03 00|首次接收：开头多余的 FF 已丢弃；距离应答"));
+    // A "确 定" is named after what it sets.
+    QVERIFY2(row(4).startsWith(QStringLiteral("未发送||“确 定（运行距离）”设备ID号超出范围")),
              qPrintable(row(4)));
 }
 
@@ -324,6 +331,90 @@ void tst_WindowExtras::traceWindow()
     QVERIFY(tw.isVisible());
     rig.window.close();
     QVERIFY(!tw.isVisible());
+}
+
+void tst_WindowExtras::traceOpensBesideTheConsole()
+{
+    Monitorfrm w;
+    QVERIFY(showActive(w));
+    const QRect screen = w.screen()->availableGeometry();
+    if (screen.width() < w.frameGeometry().width() + 2 * 360)
+        QSKIP("no room beside the console on this screen (ctest runs it on 1920 x 1080 too)");
+    w.extras().showTrace();
+    TraceWindow &tw = w.extras().traceWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&tw));
+    const QRect console = w.frameGeometry();
+    const QRect trace = tw.frameGeometry();
+    QVERIFY2(!trace.intersects(console), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                        .arg(trace.x())
+                                                        .arg(trace.y())
+                                                        .arg(trace.width())
+                                                        .arg(trace.height())));
+    QVERIFY(screen.contains(trace));
+    QCOMPARE(tw.screen(), w.screen());
+    // Moved by the operator, it stays there when shown again.
+    tw.move(tw.pos() + QPoint(0, 10));
+    const QPoint moved = tw.pos();
+    w.extras().showTrace();
+    QCOMPARE(tw.pos(), moved);
+}
+
+void tst_WindowExtras::besideRect_data()
+{
+    QTest::addColumn<QRect>("console");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("expected");
+    const QRect fullHd(0, 0, 1920, 1080);
+    // The console centred on 1920 x 1080: 548 pixels free on each side.
+    const QRect centred(548, 217, 825, 647);
+    QTest::addRow("fits right") << centred << fullHd << QSize(500, 400)
+                                << QRect(1373, 217, 500, 400);
+    QTest::addRow("too wide for either side: cut to the larger room")
+        << centred << fullHd << QSize(980, 520) << QRect(0, 217, 548, 520);
+    QTest::addRow("console at the right edge: left")
+        << QRect(1095, 100, 825, 647) << fullHd << QSize(980, 520) << QRect(115, 100, 980, 520);
+    QTest::addRow("console wide on the top: below")
+        << QRect(0, 0, 1900, 500) << fullHd << QSize(980, 520) << QRect(0, 500, 980, 520);
+    QTest::addRow("kept on the screen's height")
+        << QRect(0, 700, 825, 380) << fullHd << QSize(600, 520) << QRect(825, 560, 600, 520);
+    QTest::addRow("second screen, to the left of the first")
+        << QRect(-1372, 217, 825, 647) << QRect(-1920, 0, 1920, 1080) << QSize(500, 400)
+        << QRect(-547, 217, 500, 400);
+    QTest::addRow("no room anywhere: the least size, on the screen")
+        << QRect(0, 0, 800, 600) << QRect(0, 0, 820, 620) << QSize(980, 520)
+        << QRect(0, 420, 820, 200);
+}
+
+void tst_WindowExtras::besideRect()
+{
+    QFETCH(QRect, console);
+    QFETCH(QRect, screen);
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, expected);
+    const QRect r = BesideRect(console, screen, wanted, QSize(360, 200));
+    QCOMPARE(r, expected);
+}
+
+void tst_WindowExtras::escStopsFromTheTraceWindow()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(showActive(rig.window));
+    rig.window.extras().showTrace();
+    TraceWindow &tw = rig.window.extras().traceWindow();
+    QApplication::setActiveWindow(&tw);
+    QVERIFY(QTest::qWaitForWindowActive(&tw));
+    // From the list of lines and from a button of the trace window alike.
+    tw.view()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), tw.view());
+    QTest::keyClick(tw.view(), Qt::Key_Escape);
+    QCOMPARE(rig.wire().toHex(' '), kStopFrame);
+    auto *pause = tw.findChild<QPushButton *>(QStringLiteral("tracePause"));
+    pause->setFocus();
+    QTest::keyClick(pause, Qt::Key_Escape);
+    QCOMPARE(rig.wire().toHex(' '), kStopFrame);
+    QVERIFY(tw.isVisible()); // Esc stops the motor; it does not close the trace
 }
 
 int main(int argc, char *argv[])
