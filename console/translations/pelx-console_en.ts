@@ -553,10 +553,6 @@
         <translation>, wrong checksum</translation>
     </message>
     <message>
-        <source>首次接收已修复（去掉开头多余的 FF）</source>
-        <translation>first reception repaired (extra leading FF removed)</translation>
-    </message>
-    <message>
         <source>%1 状态：均无效</source>
         <translation>%1: neither active</translation>
     </message>
@@ -601,16 +597,24 @@
         <translation>a single byte, not decoded</translation>
     </message>
     <message>
-        <source>未识别</source>
-        <translation>not recognised</translation>
-    </message>
-    <message>
         <source>；</source>
         <translation>; </translation>
     </message>
     <message>
         <source> …（共 %1 字节）</source>
         <translation> … (%1 bytes in all)</translation>
+    </message>
+    <message>
+        <source>首次接收：开头多余的 FF 已丢弃</source>
+        <translation>first reception: the stray leading FF was dropped</translation>
+    </message>
+    <message>
+        <source>应答（不解读）</source>
+        <translation>answer (not interpreted)</translation>
+    </message>
+    <message>
+        <source>未识别（开头不是 FF EF）</source>
+        <translation>not recognised (does not start with FF EF)</translation>
     </message>
 </context>
 <context>
@@ -804,6 +808,10 @@
         <source>另有 %1 行未能写入临时文件，已缺失。</source>
         <translation>%1 more lines could not be written to the temporary file and are missing.</translation>
     </message>
+    <message>
+        <source>最早的 %1 行已丢弃：临时文件只保留最新的 %2 MiB 记录。</source>
+        <translation>The oldest %1 lines were dropped: the temporary file keeps only the newest %2 MiB of the trace.</translation>
+    </message>
 </context>
 <context>
     <name>pelx::TraceWindow</name>
@@ -875,6 +883,10 @@
         <source>。</source>
         <translation>. </translation>
     </message>
+    <message>
+        <source>（最早的 %1 行已丢弃）</source>
+        <translation> (the oldest %1 dropped)</translation>
+    </message>
 </context>
 <context>
     <name>pelx::WindowExtras</name>
@@ -909,6 +921,49 @@
     <message>
         <source>串口 %1 已打开（%2）</source>
         <translation>Port %1 opened (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>pelx::accessibility</name>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>有效</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>无效</source>
+        <translation>inactive</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>not read yet</translation>
+    </message>
+    <message>
+        <source>%1滑块</source>
+        <translation>%1 slider</translation>
+    </message>
+    <message>
+        <source>确 定（步进角、细分数）</source>
+        <translation>Set step angle and subdivision</translation>
+    </message>
+    <message>
+        <source>确 定（运行方向、启动频率）</source>
+        <translation>Set direction and start frequency</translation>
+    </message>
+    <message>
+        <source>确 定（加减频率、运行速度）</source>
+        <translation>Set ramp frequency and speed</translation>
+    </message>
+    <message>
+        <source>确 定（运行距离）</source>
+        <translation>Set distance</translation>
+    </message>
+    <message>
+        <source>%1 输入</source>
+        <translation>%1 input</translation>
     </message>
 </context>
 </TS>
