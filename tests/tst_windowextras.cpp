@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "consolerig.h"
 #include "look.h"
+#include "parameterfiles.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
 #include "windowextras.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -96,6 +98,9 @@ private Q_SLOTS:
     void besideRect_data();
     void besideRect();
     void escStopsFromTheTraceWindow();
+    void helpCardTellsEveryShortcut();
+    void aboutTellsVersionLicenceAndFiles();
+    void recentParameterFiles();
 };
 
 void tst_WindowExtras::escStopsFromEveryFocusableControl_data()
@@ -187,7 +192,7 @@ void tst_WindowExtras::contextMenu()
     const QString seen = popupFor(t);
     if (windowMenu)
         QCOMPARE(seen, QStringLiteral("停止电机|Esc;通信记录…|F12;保存参数到文件…|Ctrl+S;"
-                                      "从文件载入参数…|Ctrl+O"));
+                                      "从文件载入参数…|Ctrl+O;最近的参数文件|;帮助…|F1;关于…|"));
     else
         QCOMPARE(seen, QStringLiteral("own menu"));
 }
@@ -415,6 +420,90 @@ void tst_WindowExtras::escStopsFromTheTraceWindow()
     QTest::keyClick(pause, Qt::Key_Escape);
     QCOMPARE(rig.wire().toHex(' '), kStopFrame);
     QVERIFY(tw.isVisible()); // Esc stops the motor; it does not close the trace
+}
+
+void tst_WindowExtras::helpCardTellsEveryShortcut()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(showActive(rig.window));
+    QTest::keyClick(rig.window.Text1, Qt::Key_F1);
+    QMessageBox &card = rig.window.extras().helpCard();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(!card.isModal()); // the console stays usable beside it
+    const QString text = card.text();
+    WindowExtras &x = rig.window.extras();
+    for (const QAction *a : {x.stopAction(), x.traceAction(), x.saveParametersAction(),
+                             x.loadParametersAction(), x.helpAction()}) {
+        QVERIFY2(text.contains(a->shortcut().toString(QKeySequence::NativeText)),
+                 qPrintable(a->shortcut().toString()));
+        QVERIFY2(text.contains(QString(a->text()).remove(u'…')), qPrintable(a->text()));
+    }
+    for (const char *about : {"提示", "板卡没有应答", "红色表示输入有效", "串口号"})
+        QVERIFY2(text.contains(QString::fromUtf8(about)), about);
+    // Esc stops the motor from the card too.
+    QApplication::setActiveWindow(&card);
+    QVERIFY(QTest::qWaitForWindowActive(&card));
+    QTest::keyClick(&card, Qt::Key_Escape);
+    QCOMPARE(rig.wire().toHex(' '), kStopFrame);
+}
+
+void tst_WindowExtras::aboutTellsVersionLicenceAndFiles()
+{
+    Monitorfrm w;
+    QVERIFY(showActive(w));
+    w.extras().aboutAction()->trigger();
+    QMessageBox &box = w.extras().aboutBox();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QString text = box.text();
+    for (const QString &part :
+         {QStringLiteral("版本 1.00"), QStringLiteral("MIT"),
+          QDir::toNativeSeparators(QDir::tempPath()).toHtmlEscaped(),
+          QStringLiteral("pelx-receivelog-"), QStringLiteral("pelx-trace-"),
+          QStringLiteral("PELX-RS485上位机调试软件")})
+        QVERIFY2(text.contains(part), qPrintable(part));
+}
+
+void tst_WindowExtras::recentParameterFiles()
+{
+    ConsoleRig rig;
+    WindowExtras &x = rig.window.extras();
+    QTemporaryDir dir;
+    const auto recentMenu = [&] {
+        std::unique_ptr<QMenu> menu = x.contextMenu();
+        auto *recent = menu->findChild<QMenu *>(QStringLiteral("recentFilesMenu"));
+        QStringList paths;
+        for (const QAction *a : recent->actions())
+            paths << a->toolTip();
+        return std::pair{recent->isEnabled(), paths};
+    };
+    QCOMPARE(recentMenu(), std::pair(false, QStringList()));
+
+    // Saved, then loaded: listed once each, the newest first, at most kRecentFiles.
+    QStringList saved;
+    for (int i = 0; i < WindowExtras::kRecentFiles + 2; ++i) {
+        saved.prepend(dir.filePath(QStringLiteral("p%1.json").arg(i)));
+        QVERIFY(x.parameterFiles().saveTo(saved.first()));
+    }
+    QVERIFY(x.parameterFiles().loadFrom(saved[3]));
+    QStringList expected = saved.first(WindowExtras::kRecentFiles);
+    expected.move(3, 0);
+    QCOMPARE(x.recentFiles(), expected);
+    QStringList shown;
+    for (const QString &p : expected)
+        shown << QDir::toNativeSeparators(p);
+    QCOMPARE(recentMenu(), std::pair(true, shown));
+
+    // A refused file is not listed.
+    QVERIFY(!x.parameterFiles().loadFrom(dir.filePath(QStringLiteral("missing.json"))));
+    QCOMPARE(x.recentFiles(), expected);
+
+    // Choosing an entry loads it.
+    rig.setText(QStringLiteral("Text1"), QStringLiteral("2.2"));
+    std::unique_ptr<QMenu> menu = x.contextMenu();
+    menu->findChild<QMenu *>(QStringLiteral("recentFilesMenu"))->actions().at(1)->trigger();
+    QCOMPARE(rig.window.Text1->text(), QStringLiteral("1.8"));
+    QCOMPARE(x.recentFiles().first(), expected.at(1));
 }
 
 int main(int argc, char *argv[])

@@ -922,6 +922,86 @@
         <source>串口 %1 已打开（%2）</source>
         <translation>Port %1 opened (%2)</translation>
     </message>
+    <message>
+        <source>帮助…</source>
+        <translation>Help…</translation>
+    </message>
+    <message>
+        <source>关于…</source>
+        <translation>About…</translation>
+    </message>
+    <message>
+        <source>最近的参数文件</source>
+        <translation>Recent parameter files</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>快捷键</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>右键</source>
+        <translation>Right click</translation>
+    </message>
+    <message>
+        <source>窗口空白处、标签、分组框或指示灯上：打开本窗口的菜单</source>
+        <translation>on the window’s background, a label, a group box or an indicator: opens the window’s menu</translation>
+    </message>
+    <message>
+        <source>在“串口号”中：列出现有的串口及其适配器名称，选中的写入其串口号或设备名</source>
+        <translation>in “Port”: lists the ports present with their adapter names; a choice writes its port number or device name</translation>
+    </message>
+    <message>
+        <source>按窗口的顺序移到下一个控件（Shift+Tab 返回）</source>
+        <translation>moves to the next control in the window’s order (Shift+Tab goes back)</translation>
+    </message>
+    <message>
+        <source>提示的含义</source>
+        <translation>What the hints mean</translation>
+    </message>
+    <message>
+        <source>操作没有发出时，提示出现在相关的字段或按钮旁，说明原因：字段超出范围（并给出范围）、串口未连接、串口拒绝写入。</source>
+        <translation>When an action sends nothing, a hint beside the field or button concerned says why: a field out of its range (with the range), no port connected, a port that refused the write.</translation>
+    </message>
+    <message>
+        <source>命令发出后 %1 毫秒内没有收到任何字节时，提示板卡没有应答，并列出要检查的事项。</source>
+        <translation>When not a byte comes back within %1 ms of a command, a hint says that the board did not answer and what to check.</translation>
+    </message>
+    <message>
+        <source>串口断开、参数文件的保存和载入也以提示告知。</source>
+        <translation>A port that goes away, and saving and loading parameter files, are told by hints too.</translation>
+    </message>
+    <message>
+        <source>指示灯：红色表示输入有效，白色表示无效；读取前为窗口底色。</source>
+        <translation>Indicators: red means the input is active, white inactive; before a read they show the window’s colour.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt; 版本 %2</source>
+        <translation>&lt;b&gt;%1&lt;/b&gt; version %2</translation>
+    </message>
+    <message>
+        <source>许可：MIT 许可证（随程序附带的 LICENSE 文件）。</source>
+        <translation>Licence: the MIT licence (the LICENSE file that comes with the program).</translation>
+    </message>
+    <message>
+        <source>接收数据显示的较早记录存放在临时文件夹 %1 中（pelx-receivelog-*），清空或关闭后删除。</source>
+        <translation>The receive log’s older entries are kept in the temporary folder %1 (pelx-receivelog-*) and removed when it is cleared or the console closes.</translation>
+    </message>
+    <message>
+        <source>通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。</source>
+        <translation>The traffic trace’s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
+    </message>
+    <message>
+        <source>保存的记录和参数文件存放在您选择的位置；对话框从文档文件夹 %1 开始。</source>
+        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in the documents folder %1.</translation>
+    </message>
 </context>
 <context>
     <name>pelx::accessibility</name>
