@@ -16,10 +16,13 @@ namespace pelx::accessibility {
 
 namespace {
 
+// The texts' context is this namespace, as lupdate files them.
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("Accessibility", text);
+    return QCoreApplication::translate("pelx::accessibility", text);
 }
+
+constexpr auto kReadProperty = "pelxInputRead"; // set once a read of the indicator's pair went out
 
 // A label's caption as a name: without its trailing colon ("步进角：" reads "步进角").
 QString labelName(const QLabel *label)
@@ -66,14 +69,10 @@ protected:
 
 QString IndicatorState(const QWidget *indicator)
 {
-    if (indicator->autoFillBackground()) {
-        const QColor fill = look::Fill(indicator);
-        if (fill == look::kRed)
-            return tr("有效");
-        if (fill == look::kWhite)
-            return tr("无效");
-    }
-    return tr("未读取");
+    // The start fill may look white too: only a read request makes the colour a state.
+    if (!indicator->property(kReadProperty).toBool())
+        return tr("未读取");
+    return look::Fill(indicator) == look::kRed ? tr("有效") : tr("无效");
 }
 
 QString ButtonName(const QAbstractButton *button)
@@ -113,7 +112,8 @@ void NameControls(Monitorfrm &w)
     name(w.Text14, hints::FieldName(Field::StopMode), labelName(w.Label23));
     name(w.Text15, hints::FieldName(Field::TriggerMode), labelName(w.Label24));
 
-    // The input indicators, by their input, with the state they show.
+    // The input indicators, by their input, with the state they show: told again when a reply
+    // paints them and when a read request makes them a state.
     auto *watch = new IndicatorWatch(&w);
     const std::pair<QWidget *, QLabel *> indicators[] = {
         {w.Shape1, w.Label12}, {w.Shape2, w.Label13}, {w.Shape4, w.Label15}, {w.Shape3, w.Label27}};
@@ -121,6 +121,27 @@ void NameControls(Monitorfrm &w)
         name(shape, tr("%1 输入").arg(labelName(label)), IndicatorState(shape));
         shape->installEventFilter(watch);
     }
+    QObject::connect(&w, &Monitorfrm::actionReported, watch,
+                     [&w](QWidget *clicked, bool sent, const QString &) {
+                         if (!sent || (clicked != w.Command19 && clicked != w.Command36))
+                             return;
+                         const bool in3In4 = clicked == w.Command19;
+                         for (QWidget *shape : {in3In4 ? w.Shape1 : w.Shape4,
+                                                in3In4 ? w.Shape2 : w.Shape3}) {
+                             shape->setProperty(kReadProperty, true);
+                             if (shape->accessibleDescription() != IndicatorState(shape))
+                                 shape->setAccessibleDescription(IndicatorState(shape));
+                         }
+                     });
+
+    // Labels name their fields for readers that follow the label relation (on Linux a combo
+    // box is named by its text and labelled by its label).
+    const std::pair<QLabel *, QWidget *> buddies[] = {
+        {w.Label10, w.Text2}, {w.Label16, w.Text9},  {w.Label1, w.Text1},  {w.Label7, w.Text3},
+        {w.Label17, w.Text10}, {w.Label18, w.Combo5}, {w.Label5, w.Text11}, {w.Label19, w.Text7},
+        {w.Label8, w.Text6}};
+    for (const auto &[label, field] : buddies)
+        label->setBuddy(field);
 }
 
 } // namespace pelx::accessibility

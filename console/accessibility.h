@@ -27,7 +27,8 @@ void NameControls(Monitorfrm &window);
 // "确 定" buttons name what they set), otherwise its caption.
 QString ButtonName(const QAbstractButton *button);
 
-// The state an input indicator shows: "有效" (red), "无效" (white) or "未读取" (neither yet).
+// The state an input indicator shows: "未读取" until a read of its pair has gone out, then
+// "有效" while it is red and "无效" otherwise.
 QString IndicatorState(const QWidget *indicator);
 
 } // namespace accessibility
