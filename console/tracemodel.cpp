@@ -382,11 +382,9 @@ QVariant TraceModel::data(const QModelIndex &index, int role) const
             return {};
         }
     }
-    if (role == Qt::ToolTipRole && index.column() == Bytes) {
-        const QByteArray bytes = lineBytes(l);
-        if (bytes.size() > kShownBytes)
-            return TraceText::hex(bytes, kTipBytes);
-    }
+    // The bytes in full, however narrow their column is.
+    if (role == Qt::ToolTipRole && index.column() == Bytes && !l.bytes.isEmpty())
+        return TraceText::hex(lineBytes(l), kTipBytes);
     if (role == Qt::ToolTipRole && index.column() == Meaning)
         return meaning(l);
     if (role == Qt::TextAlignmentRole && index.column() == Since)

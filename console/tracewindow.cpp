@@ -29,6 +29,9 @@ namespace pelx {
 namespace {
 
 constexpr QSize kLeastSize{360, 200}; // pixels: the buttons and a few lines
+constexpr QSize kStartSize{980, 520};  // pixels: every column in full
+constexpr int kBytesColumn = 300;      // pixels of the bytes column at the start size
+constexpr int kLeastBytesColumn = 120; // pixels: the bytes column cut to make room for the meaning
 
 } // namespace
 
@@ -81,7 +84,7 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("TraceWindow"));
     setWindowTitle(tr("通信记录"));
-    resize(980, 520);
+    resize(kStartSize);
     m_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
     // A flat list with rows of one height, so that 100,000 lines scroll and shift cheaply.
@@ -103,7 +106,7 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     header->resizeSection(TraceModel::Time, 110);
     header->resizeSection(TraceModel::Since, 70);
     header->resizeSection(TraceModel::Direction, 60);
-    header->resizeSection(TraceModel::Bytes, 300);
+    header->resizeSection(TraceModel::Bytes, kBytesColumn);
 
     const auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -171,6 +174,11 @@ void TraceWindow::placeBeside(const QWidget *console)
     const QRect outer = BesideRect(console->frameGeometry(), screen->availableGeometry(),
                                    size().grownBy(frame), kLeastSize.grownBy(frame));
     setGeometry(outer.marginsRemoved(frame));
+    // A window cut to the room beside the console cuts the bytes column first, so that the
+    // meaning still shows beside it (a cell's tooltip holds the bytes in full).
+    const int cut = kStartSize.width() - width();
+    m_view->header()->resizeSection(TraceModel::Bytes,
+                                    std::clamp(kBytesColumn - cut, kLeastBytesColumn, kBytesColumn));
 }
 
 bool TraceWindow::paused() const

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -357,6 +358,11 @@ void tst_WindowExtras::traceOpensBesideTheConsole()
                                                         .arg(trace.height())));
     QVERIFY(screen.contains(trace));
     QCOMPARE(tw.screen(), w.screen());
+    // Cut to the room beside the console, it still shows what each line means.
+    const QHeaderView *header = tw.view()->header();
+    QVERIFY2(header->sectionViewportPosition(TraceModel::Meaning) <
+                 tw.view()->viewport()->width() - 150,
+             qPrintable(QString::number(header->sectionViewportPosition(TraceModel::Meaning))));
     // Moved by the operator, it stays there when shown again.
     tw.move(tw.pos() + QPoint(0, 10));
     const QPoint moved = tw.pos();
