@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QToolTip>
 
@@ -36,7 +37,17 @@ public:
         m_completer->setMaxVisibleItems(12);
         m_completer->popup()->setTextElideMode(Qt::ElideRight);
         m_completer->popup()->setMaximumWidth(kPortPopupMaxWidth);
+        // As with the direction box's list, the first Esc closes the open list; the next one
+        // stops the motor.
+        m_completer->popup()->installEventFilter(this);
         field->setCompleter(m_completer);
+        // A port number is typed as the window always took it, with no list in the way of the
+        // click on "连 接" that follows; a name being typed gets the list. The field asks its
+        // completer only after this has run, so a number finds it detached.
+        connect(field, &QLineEdit::textEdited, this, [this](const QString &text) {
+            static const QRegularExpression number(QStringLiteral("^\\s*\\d*\\s*$"));
+            attach(!number.match(text).hasMatch());
+        });
         refresh();
     }
 
@@ -50,6 +61,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == m_completer->popup()) {
+            if (event->type() == QEvent::ShortcutOverride &&
+                static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                event->accept(); // a key for the list, not for the window's Esc
+            return QObject::eventFilter(watched, event);
+        }
         if (event->type() == QEvent::ToolTip) {
             const auto *help = static_cast<QHelpEvent *>(event);
             QString text = CurrentPortHelpText();
@@ -66,6 +83,7 @@ protected:
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
                 // Down offers every port, whatever the field holds.
+                attach(true);
                 refresh();
                 m_completer->setCompletionPrefix(QString());
                 m_completer->complete();
@@ -78,6 +96,14 @@ protected:
     }
 
 private:
+    void attach(bool on)
+    {
+        if (on && m_field->completer() != m_completer)
+            m_field->setCompleter(m_completer);
+        else if (!on && m_field->completer())
+            m_field->setCompleter(nullptr); // hides the list; the completer is this filter's
+    }
+
     void refresh()
     {
         const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

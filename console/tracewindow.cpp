@@ -33,49 +33,75 @@ constexpr QSize kStartSize{980, 520};  // pixels: every column in full
 constexpr int kBytesColumn = 300;      // pixels of the bytes column at the start size
 constexpr int kLeastBytesColumn = 120; // pixels: the bytes column cut to make room for the meaning
 
+// Where a stretch of `length` that would start at `at` starts to lie within [low, high): as
+// near to `at` as it can, at `low` when it is longer than the range.
+int nearestStart(int at, int low, int high, int length)
+{
+    return std::clamp(at, low, std::max(low, high - length));
+}
+
 } // namespace
 
 QRect BesideRect(const QRect &console, const QRect &screen, QSize wanted, QSize least)
 {
-    struct Side
-    {
-        QRect room;
-        bool horizontal; // beside (left, right) rather than above or below
+    enum class Side { Right, Left, Below, Above };
+    // The free room on each side, as far as the screen goes (empty when the console reaches it).
+    const auto room = [&](Side side) {
+        switch (side) {
+        case Side::Right:
+            return QRect(QPoint(console.right() + 1, screen.top()), screen.bottomRight());
+        case Side::Left:
+            return QRect(screen.topLeft(), QPoint(console.left() - 1, screen.bottom()));
+        case Side::Below:
+            return QRect(QPoint(screen.left(), console.bottom() + 1), screen.bottomRight());
+        case Side::Above:
+            return QRect(screen.topLeft(), QPoint(screen.right(), console.top() - 1));
+        }
+        return QRect();
     };
-    const Side sides[] = {
-        {QRect(QPoint(console.right() + 1, screen.top()), screen.bottomRight()), true},
-        {QRect(screen.topLeft(), QPoint(console.left() - 1, screen.bottom())), true},
-        {QRect(QPoint(screen.left(), console.bottom() + 1), screen.bottomRight()), false},
-        {QRect(screen.topLeft(), QPoint(screen.right(), console.top() - 1)), false},
+    // Against the console on `side`, level with its top (or left) edge as far as the room allows.
+    const auto place = [&](Side side, QSize size) {
+        const QRect r = room(side);
+        const int endX = r.left() + r.width(), endY = r.top() + r.height();
+        switch (side) {
+        case Side::Right:
+            return QRect(QPoint(r.left(), nearestStart(console.top(), r.top(), endY, size.height())),
+                         size);
+        case Side::Left:
+            return QRect(QPoint(endX - size.width(),
+                                nearestStart(console.top(), r.top(), endY, size.height())),
+                         size);
+        case Side::Below:
+            return QRect(QPoint(nearestStart(console.left(), r.left(), endX, size.width()), r.top()),
+                         size);
+        case Side::Above:
+            return QRect(QPoint(nearestStart(console.left(), r.left(), endX, size.width()),
+                                endY - size.height()),
+                         size);
+        }
+        return QRect();
     };
-    const auto place = [&](const Side &side, QSize size) {
-        const QRect &r = side.room;
-        // Level with the console, as far as the room allows.
-        const int x = side.horizontal ? (&side == &sides[0] ? r.left() : r.right() + 1 - size.width())
-                                      : std::clamp(console.left(), r.left(),
-                                                   std::max(r.left(), r.right() + 1 - size.width()));
-        const int y = side.horizontal ? std::clamp(console.top(), r.top(),
-                                                   std::max(r.top(), r.bottom() + 1 - size.height()))
-                                      : (&side == &sides[2] ? r.top() : r.bottom() + 1 - size.height());
-        return QRect(QPoint(x, y), size);
-    };
-    for (const Side &side : sides)
-        if (side.room.width() >= wanted.width() && side.room.height() >= wanted.height())
+    const Side sides[] = {Side::Right, Side::Left, Side::Below, Side::Above};
+    for (Side side : sides)
+        if (room(side).width() >= wanted.width() && room(side).height() >= wanted.height())
             return place(side, wanted);
-    const Side *best = &sides[0];
+
+    // Fits nowhere: the side where most of it fits, cut to that room.
+    Side best = Side::Right;
     qint64 bestArea = -1;
-    for (const Side &side : sides) {
-        const QSize fits = wanted.boundedTo(side.room.size().expandedTo(QSize(0, 0)));
-        const qint64 area = qint64(fits.width()) * fits.height();
-        if (area > bestArea) {
+    for (Side side : sides) {
+        const QSize fits = wanted.boundedTo(room(side).size().expandedTo(QSize(0, 0)));
+        if (const qint64 area = qint64(fits.width()) * fits.height(); area > bestArea) {
             bestArea = area;
-            best = &side;
+            best = side;
         }
     }
     // Made no smaller than `least`, it may overlap the console, but stays on the screen.
-    QRect r = place(*best, wanted.boundedTo(best->room.size()).expandedTo(least));
-    r.moveLeft(std::clamp(r.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - r.width())));
-    r.moveTop(std::clamp(r.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - r.height())));
+    QRect r = place(best, wanted.boundedTo(room(best).size()).expandedTo(least));
+    const int screenEndX = screen.left() + screen.width();
+    const int screenEndY = screen.top() + screen.height();
+    r.moveTo(nearestStart(r.left(), screen.left(), screenEndX, r.width()),
+             nearestStart(r.top(), screen.top(), screenEndY, r.height()));
     return r;
 }
 

@@ -11,6 +11,8 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QSignalSpy>
+#include <QAbstractButton>
 #include <QToolTip>
 
 using namespace pelx;
@@ -430,6 +432,22 @@ void tst_PortHelp::completerFiltersAsYouType()
     QTRY_VERIFY(c->popup()->isVisible());
     QCOMPARE(shownChoices(c).size(), 1);
     QVERIFY(shownChoices(c)[0].contains(QStringLiteral("RS-485 Bridge")));
+
+    // A port number is typed as always: no list opens in the way of the click on "连 接".
+    // As with the direction box's list, the first Esc closes the list, the next one stops.
+    QSignalSpy stops(w.Command7, &QAbstractButton::clicked);
+    QTest::keyClick(c->popup(), Qt::Key_Escape);
+    QTRY_VERIFY(!c->popup()->isVisible());
+    QCOMPARE(stops.count(), 0);
+    QTest::keyClick(w.Text2, Qt::Key_Escape);
+    QCOMPARE(stops.count(), 1);
+    const QList<PortListing> numbered{Port(QStringLiteral("ttyS2"), QStringLiteral("/dev/ttyS2"))};
+    SetPortLister(w.Text2, [&] { return numbered; });
+    w.Text2->clear();
+    const QString number = WhatToType(numbered[0], QProcessEnvironment::systemEnvironment());
+    QTest::keyClicks(w.Text2, number.left(1));
+    QVERIFY(!c->popup()->isVisible());
+    QCOMPARE(w.Text2->text(), number.left(1));
 }
 
 void tst_PortHelp::completerSurvivesChangesAndLongNames()
