@@ -115,6 +115,7 @@ std::unique_ptr<QMenu> WindowExtras::contextMenu()
     QMenu *recent = menu->addMenu(tr("最近的参数文件"));
     recent->setObjectName(QStringLiteral("recentFilesMenu"));
     recent->setEnabled(!m_recent.isEmpty());
+    recent->setToolTipsVisible(true); // the whole path of an entry cut in the middle
     for (const QString &path : m_recent) {
         // A long path keeps its start and its file name.
         const QString shown = recent->fontMetrics().elidedText(QDir::toNativeSeparators(path),
