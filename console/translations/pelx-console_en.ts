@@ -952,15 +952,15 @@
     </message>
     <message>
         <source>窗口空白处、标签、分组框或指示灯上：打开本窗口的菜单</source>
-        <translation>on the window’s background, a label, a group box or an indicator: opens the window’s menu</translation>
+        <translation>on the window&apos;s background, a label, a group box or an indicator: opens the window&apos;s menu</translation>
     </message>
     <message>
         <source>在“串口号”中：列出现有的串口及其适配器名称，选中的写入其串口号或设备名</source>
-        <translation>in “Port”: lists the ports present with their adapter names; a choice writes its port number or device name</translation>
+        <translation>in &quot;Port&quot;: lists the ports present with their adapter names; a choice writes its port number or device name</translation>
     </message>
     <message>
         <source>按窗口的顺序移到下一个控件（Shift+Tab 返回）</source>
-        <translation>moves to the next control in the window’s order (Shift+Tab goes back)</translation>
+        <translation>moves to the next control in the window&apos;s order (Shift+Tab goes back)</translation>
     </message>
     <message>
         <source>提示的含义</source>
@@ -980,7 +980,7 @@
     </message>
     <message>
         <source>指示灯：红色表示输入有效，白色表示无效；读取前为窗口底色。</source>
-        <translation>Indicators: red means the input is active, white inactive; before a read they show the window’s colour.</translation>
+        <translation>Indicators: red means the input is active, white inactive; before a read they show the window&apos;s colour.</translation>
     </message>
     <message>
         <source>&lt;b&gt;%1&lt;/b&gt; 版本 %2</source>
@@ -992,11 +992,11 @@
     </message>
     <message>
         <source>接收数据显示的较早记录存放在临时文件夹 %1 中（pelx-receivelog-*），清空或关闭后删除。</source>
-        <translation>The receive log’s older entries are kept in the temporary folder %1 (pelx-receivelog-*) and removed when it is cleared or the console closes.</translation>
+        <translation>The receive log&apos;s older entries are kept in the temporary folder %1 (pelx-receivelog-*) and removed when it is cleared or the console closes.</translation>
     </message>
     <message>
         <source>通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。</source>
-        <translation>The traffic trace’s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
+        <translation>The traffic trace&apos;s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
     </message>
     <message>
         <source>保存的记录和参数文件存放在您选择的位置；对话框从文档文件夹 %1 开始。</source>
