@@ -102,6 +102,7 @@ private Q_SLOTS:
     void helpCardTellsEveryShortcut();
     void aboutTellsVersionLicenceAndFiles();
     void recentParameterFiles();
+    void indicatorsTellTheirState();
 };
 
 void tst_WindowExtras::escStopsFromEveryFocusableControl_data()
@@ -510,6 +511,37 @@ void tst_WindowExtras::recentParameterFiles()
     menu->findChild<QMenu *>(QStringLiteral("recentFilesMenu"))->actions().at(1)->trigger();
     QCOMPARE(rig.window.Text1->text(), QStringLiteral("1.8"));
     QCOMPARE(x.recentFiles().first(), expected.at(1));
+}
+
+void tst_WindowExtras::indicatorsTellTheirState()
+{
+    ConsoleRig rig;
+    Monitorfrm &w = rig.window;
+    const auto list = [](const char *a, const char *b, const char *c, const char *d) {
+        return QStringList{QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c),
+                           QString::fromUtf8(d)};
+    };
+    const auto states = [&] {
+        return QStringList{w.Shape1->accessibleDescription(), w.Shape2->accessibleDescription(),
+                           w.Shape4->accessibleDescription(), w.Shape3->accessibleDescription()};
+    };
+    QCOMPARE(w.Shape1->accessibleName(), QStringLiteral("IN3 输入"));
+    QCOMPARE(w.Shape3->accessibleName(), QStringLiteral("I2 输入"));
+    QCOMPARE(states(), QStringList(4, QStringLiteral("未读取")));
+
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command19")); // the request: the pair is a state now
+    QCOMPARE(rig.wire().size(), 10);
+    QCOMPARE(states(), list("无效", "无效", "未读取", "未读取"));
+    rig.pty.write(QByteArray::fromHex("ffef01000c080f")); // IN3 active
+    QTRY_COMPARE(states(), list("有效", "无效", "未读取", "未读取"));
+    // A new read makes it white again. (That a reader is told of each change is read through
+    // AT-SPI by tst_accessibility.py: the offscreen platform has no accessibility bridge.)
+    rig.click(QStringLiteral("Command19"));
+    QCOMPARE(states(), list("无效", "无效", "未读取", "未读取"));
+    // The other pair is a state of its own.
+    rig.click(QStringLiteral("Command36"));
+    QCOMPARE(states(), list("无效", "无效", "无效", "无效"));
 }
 
 int main(int argc, char *argv[])
