@@ -185,6 +185,7 @@ bool ParameterFiles::saveTo(const QString &path)
         return false;
     }
     tell(tr("参数已保存到 %1").arg(shown));
+    Q_EMIT fileUsed(path);
     return true;
 }
 
@@ -231,6 +232,7 @@ bool ParameterFiles::loadFrom(const QString &path)
         tell(tr("已从 %1 载入参数（未发送）：字段与文件相同，没有改动。").arg(shown));
     else
         tell(tr("已从 %1 载入参数（未发送）。改动的字段：%2。").arg(shown, changes.join(tr("，"))));
+    Q_EMIT fileUsed(path);
     return true;
 }
 

@@ -50,6 +50,10 @@ public:
     bool saveTo(const QString &path);
     bool loadFrom(const QString &path);
 
+Q_SIGNALS:
+    // `path` was saved or loaded: the window lists it among the recent parameter files.
+    void fileUsed(const QString &path);
+
 private:
     void tell(const QString &text);
 

@@ -40,6 +40,13 @@ QString direction(TraceLine::Kind kind)
     return {};
 }
 
+// What came on the line: a repaired first chunk shows its dropped FF again.
+QByteArray lineBytes(const TraceLine &line)
+{
+    return line.kind == TraceLine::Kind::Received ? TraceText::onTheLine(line.bytes, line.repaired)
+                                                  : line.bytes;
+}
+
 QString meaning(const TraceLine &line)
 {
     switch (line.kind) {
@@ -87,9 +94,10 @@ QDataStream &operator>>(QDataStream &s, TraceLine &l)
 
 } // namespace
 
-TraceModel::TraceModel(QObject *parent, qsizetype viewLines, Clock clock)
+TraceModel::TraceModel(QObject *parent, qsizetype viewLines, Clock clock, qint64 spoolBytes)
     : QAbstractTableModel(parent), m_viewLines(std::max<qsizetype>(viewLines, 1)),
-      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })),
+      m_spoolLimit(std::max<qint64>(spoolBytes, 2))
 {
     m_publishTimer.setSingleShot(true);
     m_publishTimer.setInterval(kPublishMs);
@@ -170,22 +178,45 @@ void TraceModel::trimTo(qsizetype lines)
 
 void TraceModel::spool(const TraceLine &line)
 {
-    ++m_spooled;
-    if (!m_spool) {
-        m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                   QStringLiteral("/pelx-trace-XXXXXX"));
-        if (!m_spool->open())
+    // A full newer file makes the older one go: the spool keeps the newest part of the trace
+    // within its bound, as the receive log keeps its history.
+    if (m_spool.empty() || (m_spool.back().file->isOpen() &&
+                            m_spool.back().file->pos() >= m_spoolLimit / 2)) {
+        if (m_spool.size() == 2) {
+            m_dropped += m_spool.front().lines;
+            m_spooled -= m_spool.front().lines;
+            m_spool.pop_front();
+        }
+        SpoolFile f{std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                     QStringLiteral("/pelx-trace-XXXXXX")),
+                    0};
+        if (!f.file->open())
             qWarning("TraceModel: cannot open a spool file: %s",
-                     qUtf8Printable(m_spool->errorString()));
+                     qUtf8Printable(f.file->errorString()));
+        m_spool.push_back(std::move(f));
     }
-    if (!m_spool->isOpen()) {
+    SpoolFile &current = m_spool.back();
+    if (!current.file->isOpen()) {
         ++m_lost;
         return;
     }
-    QDataStream out(m_spool.get());
+    QDataStream out(current.file.get());
     out << line;
-    if (out.status() != QDataStream::Ok)
+    if (out.status() != QDataStream::Ok) {
         ++m_lost;
+        return;
+    }
+    ++current.lines;
+    ++m_spooled;
+}
+
+qint64 TraceModel::spoolBytes() const
+{
+    qint64 bytes = 0;
+    for (const SpoolFile &f : m_spool)
+        if (f.file->isOpen())
+            bytes += f.file->pos();
+    return bytes;
 }
 
 void TraceModel::setPublishing(bool on)
@@ -217,8 +248,9 @@ void TraceModel::clear()
     m_bytes = 0;
     m_lastWallMs = -1;
     m_receivedBytes = 0;
-    m_spool.reset();
+    m_spool.clear();
     m_spooled = 0;
+    m_dropped = 0;
     m_lost = 0;
     endResetModel();
 }
@@ -231,7 +263,7 @@ QStringList TraceModel::headers()
 QStringList TraceModel::columns(const TraceLine &line)
 {
     return {timeOfDay(line.wallMs), line.sinceMs < 0 ? QString() : QString::number(line.sinceMs),
-            direction(line.kind), TraceText::hex(line.bytes), meaning(line)};
+            direction(line.kind), TraceText::hex(lineBytes(line)), meaning(line)};
 }
 
 QString TraceModel::rowsText(const QList<int> &rows) const
@@ -281,24 +313,31 @@ bool TraceModel::writeLines(QIODevice &out, Format format, QString *error)
         block += "\xEF\xBB\xBF"; // the byte-order mark by which spreadsheets know UTF-8
     block += fileLine(headers(), format);
 
-    if (m_spool && m_spool->isOpen()) {
-        const qint64 end = m_spool->pos();
-        if (!m_spool->seek(0)) {
+    if (m_dropped > 0)
+        block += fileLine({tr("最早的 %1 行已丢弃：临时文件只保留最新的 %2 MiB 记录。")
+                               .arg(m_dropped)
+                               .arg(double(m_spoolLimit) / (1024 * 1024), 0, 'g', 4)},
+                          format);
+    for (const SpoolFile &f : m_spool) {
+        if (!f.file->isOpen())
+            continue;
+        const qint64 end = f.file->pos();
+        if (!f.file->seek(0)) {
             if (error)
-                *error = m_spool->errorString();
+                *error = f.file->errorString();
             return false;
         }
-        QDataStream in(m_spool.get());
+        QDataStream in(f.file.get());
         TraceLine l;
         bool ok = true;
-        while (ok && m_spool->pos() < end) {
+        while (ok && f.file->pos() < end) {
             in >> l;
             if (in.status() != QDataStream::Ok)
                 break;
             block += fileLine(columns(l), format);
             ok = flush(false);
         }
-        m_spool->seek(end);
+        f.file->seek(end);
         if (!ok)
             return false;
     }
@@ -336,15 +375,16 @@ QVariant TraceModel::data(const QModelIndex &index, int role) const
         case Direction:
             return direction(l.kind);
         case Bytes:
-            return TraceText::hex(l.bytes, kShownBytes);
+            return TraceText::hex(lineBytes(l), kShownBytes);
         case Meaning:
             return meaning(l);
         default:
             return {};
         }
     }
-    if (role == Qt::ToolTipRole && index.column() == Bytes && l.bytes.size() > kShownBytes)
-        return TraceText::hex(l.bytes, kTipBytes);
+    // The bytes in full, however narrow their column is.
+    if (role == Qt::ToolTipRole && index.column() == Bytes && !l.bytes.isEmpty())
+        return TraceText::hex(lineBytes(l), kTipBytes);
     if (role == Qt::ToolTipRole && index.column() == Meaning)
         return meaning(l);
     if (role == Qt::TextAlignmentRole && index.column() == Since)

@@ -8,7 +8,9 @@
 // Adding a line costs the same after hours of traffic as on an empty trace: it is appended to
 // the lines kept in memory, and once more than viewLines() are kept (or their bytes pass a
 // budget, as a flood brings long chunks), the oldest go, a batch at a time, to a spool file, so
-// that the saved file still holds everything since the last clear. A view sees new lines only
+// that the saved file still holds everything since the last clear, up to a bound: the spool keeps
+// only its newest spoolBytes() (two files of half that each; when the newer one is full the older
+// goes), and a saved trace says how many of the oldest lines were dropped. A view sees new lines only
 // when the model publishes them: every kPublishMs while publishing is on (a trace window is
 // open and not paused), so that a fast line never costs a view one update per chunk, and not at
 // all while nobody looks.
@@ -57,12 +59,13 @@ public:
     static constexpr qsizetype kSpoolBatch = 1024;            // lines spooled at a time
     static constexpr int kPublishMs = 250;                    // milliseconds between updates
     static constexpr qsizetype kShownBytes = 48; // bytes a view's line shows; files hold all
+    static constexpr qint64 kSpoolBytes = 256LL * 1024 * 1024; // bytes the spool keeps on disk
 
     // The time of day of a new line, in milliseconds since 1970 UTC.
     using Clock = std::function<qint64()>;
 
     explicit TraceModel(QObject *parent = nullptr, qsizetype viewLines = kViewLines,
-                        Clock clock = {});
+                        Clock clock = {}, qint64 spoolBytes = kSpoolBytes);
     ~TraceModel() override;
 
     void addSent(const QByteArray &frame);
@@ -82,8 +85,13 @@ public:
     void clear();
 
     qsizetype viewLines() const { return m_viewLines; }
-    // Lines since the last clear, spooled ones included.
+    // Lines kept since the last clear, spooled ones included; the dropped ones are not.
     qsizetype lineCount() const { return m_spooled + qsizetype(m_lines.size()); }
+    // The oldest lines the spool let go to stay within its bound, since the last clear.
+    qsizetype droppedLines() const { return m_dropped; }
+    // Bytes the spool holds on disk now; at most spoolLimit() and one line more.
+    qint64 spoolBytes() const;
+    qint64 spoolLimit() const { return m_spoolLimit; }
     // The bytes of every receive chunk since the last clear, spooled ones included.
     qint64 receivedBytes() const { return m_receivedBytes; }
     // Lines the spool could not keep (0 normally); the saved file says so.
@@ -126,8 +134,16 @@ private:
     bool m_publishing = false;
     QTimer m_publishTimer;
 
-    std::unique_ptr<QTemporaryFile> m_spool; // the lines that left memory, oldest first
-    qsizetype m_spooled = 0;
+    // The lines that left memory, oldest first, in at most two files of m_spoolLimit / 2.
+    struct SpoolFile
+    {
+        std::unique_ptr<QTemporaryFile> file;
+        qsizetype lines = 0;
+    };
+    std::deque<SpoolFile> m_spool;
+    qint64 m_spoolLimit;
+    qsizetype m_spooled = 0; // lines in m_spool
+    qsizetype m_dropped = 0; // lines the spool let go
     qsizetype m_lost = 0;
 };
 

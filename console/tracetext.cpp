@@ -146,7 +146,7 @@ QString TraceText::chunk(const ChunkMeaning &m)
 {
     QStringList parts;
     if (m.repaired)
-        parts << tr("首次接收已修复（去掉开头多余的 FF）");
+        parts << tr("首次接收：开头多余的 FF 已丢弃");
     const auto inputs = [](const RuleMatch &r, const QString &pair, const QString &first,
                            const QString &second) {
         switch (r.status) {
@@ -198,7 +198,9 @@ QString TraceText::chunk(const ChunkMeaning &m)
     if (!m.decoded)
         parts << tr("单个字节，不解码");
     else if (m.matches.empty() && !m.shortParameterBlock)
-        parts << tr("未识别");
+        // The board answers many commands in layouts that no rule reads: those are answers,
+        // not errors. Only a chunk without the reply header is not recognised.
+        parts << (m.replyHeader ? tr("应答（不解读）") : tr("未识别（开头不是 FF EF）"));
     return parts.join(tr("；"));
 }
 
@@ -210,6 +212,12 @@ QString TraceText::frame(const QByteArray &bytes)
 QString TraceText::chunk(const QByteArray &bytes, bool repaired)
 {
     return chunk(DescribeChunk(span(bytes), repaired));
+}
+
+QByteArray TraceText::onTheLine(const QByteArray &chunk, bool repaired)
+{
+    // The first-reception repair drops exactly one leading FF.
+    return repaired ? QByteArray(1, '\xFF') + chunk : chunk;
 }
 
 QString TraceText::hex(const QByteArray &bytes, qsizetype limit)

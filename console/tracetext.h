@@ -20,11 +20,15 @@ public:
     // The command and its values: "运行（设备 1）", "设定距离 1600（设备 1）", "读取ID".
     static QString frame(const FrameMeaning &m);
     // The reply rules that matched, joined: "距离应答", "IN3/IN4 状态：IN3 有效", "设备ID 12",
-    // "参数块：…", or "未识别" when none did; a repaired first chunk says so in front.
+    // "参数块：…"; when none did, "应答（不解读）" for a chunk with the reply header and
+    // "未识别（开头不是 FF EF）" for one without. A repaired first chunk says in front that its
+    // stray FF was dropped.
     static QString chunk(const ChunkMeaning &m);
 
     static QString frame(const QByteArray &bytes);
     static QString chunk(const QByteArray &bytes, bool repaired);
+    // The bytes as they came on the line: a repaired chunk with its dropped leading FF again.
+    static QByteArray onTheLine(const QByteArray &chunk, bool repaired);
 
     // Bytes as two-digit upper-case hex separated by blanks ("FF AA 01"); at most `limit`
     // bytes (all when negative), followed by how many there are in all when cut.

@@ -15,19 +15,102 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace pelx {
+
+namespace {
+
+constexpr QSize kLeastSize{360, 200}; // pixels: the buttons and a few lines
+constexpr QSize kStartSize{980, 520};  // pixels: every column in full
+constexpr int kBytesColumn = 300;      // pixels of the bytes column at the start size
+constexpr int kLeastBytesColumn = 120; // pixels: the bytes column cut to make room for the meaning
+
+// Where a stretch of `length` that would start at `at` starts to lie within [low, high): as
+// near to `at` as it can, at `low` when it is longer than the range.
+int nearestStart(int at, int low, int high, int length)
+{
+    return std::clamp(at, low, std::max(low, high - length));
+}
+
+} // namespace
+
+QRect BesideRect(const QRect &console, const QRect &screen, QSize wanted, QSize least)
+{
+    enum class Side { Right, Left, Below, Above };
+    // The free room on each side, as far as the screen goes (empty when the console reaches it).
+    const auto room = [&](Side side) {
+        switch (side) {
+        case Side::Right:
+            return QRect(QPoint(console.right() + 1, screen.top()), screen.bottomRight());
+        case Side::Left:
+            return QRect(screen.topLeft(), QPoint(console.left() - 1, screen.bottom()));
+        case Side::Below:
+            return QRect(QPoint(screen.left(), console.bottom() + 1), screen.bottomRight());
+        case Side::Above:
+            return QRect(screen.topLeft(), QPoint(screen.right(), console.top() - 1));
+        }
+        return QRect();
+    };
+    // Against the console on `side`, level with its top (or left) edge as far as the room allows.
+    const auto place = [&](Side side, QSize size) {
+        const QRect r = room(side);
+        const int endX = r.left() + r.width(), endY = r.top() + r.height();
+        switch (side) {
+        case Side::Right:
+            return QRect(QPoint(r.left(), nearestStart(console.top(), r.top(), endY, size.height())),
+                         size);
+        case Side::Left:
+            return QRect(QPoint(endX - size.width(),
+                                nearestStart(console.top(), r.top(), endY, size.height())),
+                         size);
+        case Side::Below:
+            return QRect(QPoint(nearestStart(console.left(), r.left(), endX, size.width()), r.top()),
+                         size);
+        case Side::Above:
+            return QRect(QPoint(nearestStart(console.left(), r.left(), endX, size.width()),
+                                endY - size.height()),
+                         size);
+        }
+        return QRect();
+    };
+    const Side sides[] = {Side::Right, Side::Left, Side::Below, Side::Above};
+    for (Side side : sides)
+        if (room(side).width() >= wanted.width() && room(side).height() >= wanted.height())
+            return place(side, wanted);
+
+    // Fits nowhere: the side where most of it fits, cut to that room.
+    Side best = Side::Right;
+    qint64 bestArea = -1;
+    for (Side side : sides) {
+        const QSize fits = wanted.boundedTo(room(side).size().expandedTo(QSize(0, 0)));
+        if (const qint64 area = qint64(fits.width()) * fits.height(); area > bestArea) {
+            bestArea = area;
+            best = side;
+        }
+    }
+    // Made no smaller than `least`, it may overlap the console, but stays on the screen.
+    QRect r = place(best, wanted.boundedTo(room(best).size()).expandedTo(least));
+    const int screenEndX = screen.left() + screen.width();
+    const int screenEndY = screen.top() + screen.height();
+    r.moveTo(nearestStart(r.left(), screen.left(), screenEndX, r.width()),
+             nearestStart(r.top(), screen.top(), screenEndY, r.height()));
+    return r;
+}
 
 TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     : QWidget(parent, Qt::Window), m_model(model)
 {
     setObjectName(QStringLiteral("TraceWindow"));
     setWindowTitle(tr("通信记录"));
-    resize(980, 520);
+    resize(kStartSize);
     m_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
     // A flat list with rows of one height, so that 100,000 lines scroll and shift cheaply.
@@ -49,7 +132,7 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     header->resizeSection(TraceModel::Time, 110);
     header->resizeSection(TraceModel::Since, 70);
     header->resizeSection(TraceModel::Direction, 60);
-    header->resizeSection(TraceModel::Bytes, 300);
+    header->resizeSection(TraceModel::Bytes, kBytesColumn);
 
     const auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -101,6 +184,27 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
         return QFileDialog::getSaveFileName(dialogParent, tr("保存通信记录"), folder, filter);
     };
     updateStatus();
+}
+
+void TraceWindow::placeBeside(const QWidget *console)
+{
+    const QScreen *screen = console->screen();
+    if (!screen)
+        return;
+    // Before this window is first shown its frame is unknown; the console's is the same kind.
+    const QWindow *own = windowHandle();
+    const QWindow *theirs = console->windowHandle();
+    const QMargins frame = own && own->isVisible() ? own->frameMargins()
+                           : theirs                ? theirs->frameMargins()
+                                                   : QMargins();
+    const QRect outer = BesideRect(console->frameGeometry(), screen->availableGeometry(),
+                                   size().grownBy(frame), kLeastSize.grownBy(frame));
+    setGeometry(outer.marginsRemoved(frame));
+    // A window cut to the room beside the console cuts the bytes column first, so that the
+    // meaning still shows beside it (a cell's tooltip holds the bytes in full).
+    const int cut = kStartSize.width() - width();
+    m_view->header()->resizeSection(TraceModel::Bytes,
+                                    std::clamp(kBytesColumn - cut, kLeastBytesColumn, kBytesColumn));
 }
 
 bool TraceWindow::paused() const
@@ -174,6 +278,8 @@ QString TraceWindow::status() const
 void TraceWindow::updateStatus()
 {
     QString text = tr("共 %1 行").arg(m_model.lineCount());
+    if (m_model.droppedLines() > 0)
+        text += tr("（最早的 %1 行已丢弃）").arg(m_model.droppedLines());
     if (m_model.lineCount() > m_model.rowCount())
         text += tr("，显示最新 %1 行").arg(m_model.rowCount());
     if (paused())

@@ -18,6 +18,15 @@ namespace pelx {
 
 class TraceModel;
 
+// Where a window whose outer size is `wanted` goes beside `console` (an outer rectangle) within
+// `screen` (the console's screen, its available area), so that it never covers the console: to
+// the right when it fits there, else to the left, else below, else above, level with the
+// console's top (or left) edge as far as the screen allows. Where it fits on no side, it goes to
+// the side with the most room and is made as small as that room, but never smaller than `least`
+// (on a screen that small it overlaps, but stays on the screen). The result is an outer
+// rectangle.
+QRect BesideRect(const QRect &console, const QRect &screen, QSize wanted, QSize least);
+
 class TraceWindow : public QWidget
 {
     Q_OBJECT
@@ -44,6 +53,9 @@ public:
     QString status() const;
 
     QTreeView *view() const { return m_view; }
+
+    // Moves the window, as BesideRect says, beside `console` on the console's screen.
+    void placeBeside(const QWidget *console);
 
 protected:
     void showEvent(QShowEvent *e) override;

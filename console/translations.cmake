@@ -16,3 +16,19 @@ qt_add_translations(pelx_console
             ../serial/portlisting.cpp ../serial/quiettime.cpp
     RESOURCE_PREFIX /i18n
     LUPDATE_OPTIONS -source-language zh_CN -locations none -no-obsolete)
+
+# Qt's own texts (its file dialogs, the fields' and the log's context menus) in Simplified
+# Chinese for the Chinese window: Debian's qt6-translations-l10n, built in under :/i18n beside the
+# window's own, so that nothing more ships with the program. The file is the same on every
+# platform, so a cross build takes the host's.
+find_file(PELX_QTBASE_ZH_CN_QM qtbase_zh_CN.qm
+          HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}"
+          PATHS /usr/share/qt6/translations NO_CMAKE_FIND_ROOT_PATH)
+if(PELX_QTBASE_ZH_CN_QM)
+    set_source_files_properties(${PELX_QTBASE_ZH_CN_QM} PROPERTIES
+                                QT_RESOURCE_ALIAS qtbase_zh_CN.qm)
+    qt_add_resources(pelx_console qt_translations PREFIX /i18n FILES ${PELX_QTBASE_ZH_CN_QM})
+else()
+    message(WARNING "qtbase_zh_CN.qm not found (Debian: qt6-translations-l10n): Qt's own texts "
+                    "stay English in the Chinese window")
+endif()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windowextras.h"
 
+#include "accessibility.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "parameterfiles.h"
@@ -11,9 +12,12 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace pelx {
 
@@ -37,10 +41,17 @@ WindowExtras::WindowExtras(Monitorfrm *window)
         action("saveParametersAction", tr("保存参数到文件…"), QKeySequence(Qt::CTRL | Qt::Key_S));
     m_loadParameters =
         action("loadParametersAction", tr("从文件载入参数…"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_help = action("helpAction", tr("帮助…"), QKeySequence(Qt::Key_F1));
+    m_about = action("aboutAction", tr("关于…"), QKeySequence());
     connect(m_stop, &QAction::triggered, m_window->Command7, &QAbstractButton::click);
+    connect(m_help, &QAction::triggered, this, &WindowExtras::showHelp);
+    connect(m_about, &QAction::triggered, this, &WindowExtras::showAbout);
+    connect(m_files.get(), &ParameterFiles::fileUsed, this, &WindowExtras::fileUsed);
     connect(m_showTrace, &QAction::triggered, this, &WindowExtras::showTrace);
     connect(m_saveParameters, &QAction::triggered, m_files.get(), &ParameterFiles::save);
     connect(m_loadParameters, &QAction::triggered, m_files.get(), &ParameterFiles::load);
+
+    accessibility::NameControls(*m_window);
 
     // The window's background, labels, group boxes and indicators pass their right clicks up
     // to the window; fields, the log and the slider keep their own menus.
@@ -83,6 +94,9 @@ TraceWindow &WindowExtras::traceWindow()
 void WindowExtras::showTrace()
 {
     TraceWindow &w = traceWindow();
+    // Beside the console, never over it; once open, it stays where the operator put it.
+    if (!w.isVisible())
+        w.placeBeside(m_window);
     w.show();
     w.raise();
     w.activateWindow();
@@ -98,7 +112,122 @@ std::unique_ptr<QMenu> WindowExtras::contextMenu()
     menu->addSeparator();
     menu->addAction(m_saveParameters);
     menu->addAction(m_loadParameters);
+    QMenu *recent = menu->addMenu(tr("最近的参数文件"));
+    recent->setObjectName(QStringLiteral("recentFilesMenu"));
+    recent->setEnabled(!m_recent.isEmpty());
+    recent->setToolTipsVisible(true); // the whole path of an entry cut in the middle
+    for (const QString &path : m_recent) {
+        // A long path keeps its start and its file name.
+        const QString shown = recent->fontMetrics().elidedText(QDir::toNativeSeparators(path),
+                                                               Qt::ElideMiddle, 480);
+        QAction *a = recent->addAction(shown);
+        a->setToolTip(QDir::toNativeSeparators(path));
+        connect(a, &QAction::triggered, this, [this, path] { m_files->loadFrom(path); });
+    }
+    menu->addSeparator();
+    menu->addAction(m_help);
+    menu->addAction(m_about);
     return menu;
+}
+
+void WindowExtras::fileUsed(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_recent.removeAll(absolute);
+    m_recent.prepend(absolute);
+    while (m_recent.size() > kRecentFiles)
+        m_recent.removeLast();
+}
+
+QMessageBox &WindowExtras::card(QPointer<QMessageBox> &box, const char *name, const QString &title)
+{
+    if (!box) {
+        // Non-modal, so that the console stays usable beside it; Esc still stops the motor.
+        box = new QMessageBox(QMessageBox::NoIcon, title, QString(), QMessageBox::Close, m_window);
+        box->setObjectName(QLatin1StringView(name));
+        box->setWindowModality(Qt::NonModal);
+        box->setTextFormat(Qt::RichText);
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box->addAction(m_stop);
+    }
+    return *box;
+}
+
+QMessageBox &WindowExtras::helpCard()
+{
+    return card(m_helpCard, "helpCard", tr("帮助"));
+}
+
+QMessageBox &WindowExtras::aboutBox()
+{
+    return card(m_aboutBox, "aboutBox", tr("关于"));
+}
+
+void WindowExtras::showHelp()
+{
+    QMessageBox &box = helpCard();
+    box.setText(helpText());
+    box.show();
+    box.raise();
+    box.activateWindow();
+}
+
+void WindowExtras::showAbout()
+{
+    QMessageBox &box = aboutBox();
+    box.setText(aboutText());
+    box.show();
+    box.raise();
+    box.activateWindow();
+}
+
+QString WindowExtras::helpText() const
+{
+    const auto row = [](const QString &key, const QString &what) {
+        return QStringLiteral("<tr><td><b>%1</b></td><td>&nbsp;&nbsp;%2</td></tr>")
+            .arg(key.toHtmlEscaped(), what.toHtmlEscaped());
+    };
+    const auto keyOf = [](const QAction *a) {
+        return a->shortcut().toString(QKeySequence::NativeText);
+    };
+    const auto entry = [](const QAction *a) { return QString(a->text()).remove(u'…'); };
+    QString text = QStringLiteral("<p><b>%1</b></p><table>").arg(tr("快捷键"));
+    for (const QAction *a : {m_stop, m_showTrace, m_saveParameters, m_loadParameters, m_help})
+        text += row(keyOf(a), entry(a));
+    text += row(tr("右键"), tr("窗口空白处、标签、分组框或指示灯上：打开本窗口的菜单"));
+    text += row(QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText),
+                tr("在“串口号”中：列出现有的串口及其适配器名称，选中的写入其串口号或设备名"));
+    text += row(QKeySequence(Qt::Key_Tab).toString(QKeySequence::NativeText),
+                tr("按窗口的顺序移到下一个控件（Shift+Tab 返回）"));
+    text += QStringLiteral("</table><p><b>%1</b></p><ul>").arg(tr("提示的含义"));
+    for (const QString &hint :
+         {tr("操作没有发出时，提示出现在相关的字段或按钮旁，说明原因：字段超出范围（并给出范围）、"
+             "串口未连接、串口拒绝写入。"),
+          tr("命令发出后 %1 毫秒内没有收到任何字节时，提示板卡没有应答，并列出要检查的事项。")
+              .arg(kSilenceMs),
+          tr("串口断开、参数文件的保存和载入也以提示告知。"),
+          tr("指示灯：红色表示输入有效，白色表示无效；读取前为窗口底色。")})
+        text += QStringLiteral("<li>%1</li>").arg(hint.toHtmlEscaped());
+    return text + QStringLiteral("</ul>");
+}
+
+QString WindowExtras::aboutText() const
+{
+    const QString temp = QDir::toNativeSeparators(QDir::tempPath());
+    const QString documents = QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QStringList lines{
+        tr("<b>%1</b> 版本 %2").arg(m_window->windowTitle().toHtmlEscaped(),
+                                     QStringLiteral(PELX_VERSION)),
+        tr("许可：MIT 许可证（随程序附带的 LICENSE 文件）。"),
+        tr("接收数据显示的较早记录存放在临时文件夹 %1 中（pelx-receivelog-*），"
+           "清空或关闭后删除。")
+            .arg(temp.toHtmlEscaped()),
+        tr("通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。"),
+        tr("保存的记录和参数文件存放在您选择的位置；对话框从文档文件夹 %1 开始。")
+            .arg(documents.toHtmlEscaped()),
+    };
+    return QStringLiteral("<p>%1</p>").arg(lines.join(QStringLiteral("</p><p>")));
 }
 
 bool WindowExtras::eventFilter(QObject *watched, QEvent *event)
@@ -118,8 +247,10 @@ bool WindowExtras::eventFilter(QObject *watched, QEvent *event)
 void WindowExtras::actionReported(QWidget *clicked, bool sent, const QString &why)
 {
     if (!sent) {
+        // A "确 定" is named after what it sets, so that the line says which one.
         const auto *b = qobject_cast<QAbstractButton *>(clicked);
-        const QString what = b ? b->text() : (clicked ? clicked->objectName() : QString());
+        const QString what =
+            b ? accessibility::ButtonName(b) : (clicked ? clicked->objectName() : QString());
         m_trace->addStopped(tr("“%1”%2").arg(what, why));
         return;
     }

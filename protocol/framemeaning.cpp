@@ -168,6 +168,7 @@ ChunkMeaning DescribeChunk(Bytes c, bool repaired)
         m.decoded = false;
         return m;
     }
+    m.replyHeader = hasReplyHeader(c, 2);
     if (answers(c, kCodeLength, code::SetDistance))
         m.matches.push_back({ReplyRule::DistanceAcknowledged, InputStatus::NotInterpreted, 0, {}});
     if (answers(c, kStatusLength, code::IoControl) && c[5] == code::kIoReadIn3In4)

@@ -117,11 +117,15 @@ struct ChunkMeaning
     bool decoded = true;            // false for a one-byte chunk: the decoder is not called
     // The reply header and code 0x0F, but fewer than 32 bytes: the block rule read nothing.
     bool shortParameterBlock = false;
+    // The chunk starts with the reply header FF EF: an answer of the board, whether or not a
+    // rule reads it (the board answers Run, Stop, the LEDs, ... in layouts no rule interprets).
+    bool replyHeader = false;
 };
 
 // Describes `chunk` (after any first-reception repair, which `repaired` tells) as DecodeReply
 // treats it: a rule whose bytes lie past the end of the chunk does not match. A chunk that
-// matches nothing has no matches: an unrecognised chunk. `chunk` is only read during the call.
+// matches nothing has no matches: an answer not interpreted when it has the reply header, else
+// an unrecognised chunk. `chunk` is only read during the call.
 ChunkMeaning DescribeChunk(std::span<const std::uint8_t> chunk, bool repaired = false);
 
 } // namespace pelx

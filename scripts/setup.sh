@@ -15,6 +15,8 @@ packages=(
     lintian help2man appstream man-db python3 # package lint, manual pages, AppStream metadata
     fonttools fontconfig  # the window's faces cut to its characters, and their check
     qt6-tools-dev qt6-l10n-tools # the window's translations: lupdate, lrelease
+    qt6-translations-l10n # Qt's own texts (file dialogs, context menus) in Chinese
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus # the screen-reader check, through AT-SPI
 )
 
 missing=()

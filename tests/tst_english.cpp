@@ -166,6 +166,10 @@ void tst_English::chineseUnlessAsked()
         if (caption) // text boxes hold values, which no language changes
             QCOMPARE(*caption, QString::fromUtf8(row.caption));
     }
+    // Qt's own texts are Chinese in the Chinese window: the fields' context menus.
+    const std::unique_ptr<QMenu> fieldMenu(w.Text1->createStandardContextMenu());
+    for (const QAction *a : fieldMenu->actions())
+        QVERIFY2(a->isSeparator() || hasChinese(a->text()), qPrintable(a->text()));
 }
 
 void tst_English::everyCaptionEnglishAndFitting()
@@ -205,6 +209,17 @@ void tst_English::everyCaptionEnglishAndFitting()
     for (const QAction *a : menu->actions())
         QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
     QCOMPARE(w.Text16->accessibleName(), QStringLiteral("Received data"));
+    // Qt's own texts stay Qt's English: the fields' context menus.
+    const std::unique_ptr<QMenu> fieldMenu(w.Text1->createStandardContextMenu());
+    for (const QAction *a : fieldMenu->actions())
+        QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
+    // The help card, the About box and what a screen reader reads.
+    QVERIFY2(!hasChinese(w.extras().helpText()), qPrintable(w.extras().helpText()));
+    QVERIFY2(!hasChinese(w.extras().aboutText()), qPrintable(w.extras().aboutText()));
+    for (const QWidget *c : w.findChildren<QWidget *>())
+        QVERIFY2(!hasChinese(c->accessibleName() + c->accessibleDescription()),
+                 qPrintable(c->objectName() + u' ' + c->accessibleName() + u' ' +
+                            c->accessibleDescription()));
     const QString portHelp = CurrentPortHelpText();
     QVERIFY2(!portHelp.isEmpty() && !hasChinese(portHelp), qPrintable(portHelp));
     const QString quiet = QuietTimeHelp(w.comm().quietTime());

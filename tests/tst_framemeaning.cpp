@@ -268,6 +268,8 @@ void tst_FrameMeaning::chunks_data()
     QTest::addRow("short parameter block") << StartParameterBlock().first(31) << "" << true;
     QTest::addRow("header reversed") << hex("efff01030300") << "" << false;
     QTest::addRow("unrecognised") << hex("000ff00110abff") << "" << false;
+    QTest::addRow("answer to Run, no rule reads it") << hex("ffef01030900") << "" << false;
+    QTest::addRow("reply header alone") << hex("ffef") << "" << false;
 }
 
 void tst_FrameMeaning::chunks()
@@ -278,6 +280,8 @@ void tst_FrameMeaning::chunks()
     const ChunkMeaning m = DescribeChunk(exact(chunk));
     QCOMPARE(matchesText(m), matches);
     QCOMPARE(m.shortParameterBlock, shortBlock);
+    // An answer of the board, read by a rule or not, starts with the reply header.
+    QCOMPARE(m.replyHeader, chunk.startsWith("\xFF\xEF"));
     QVERIFY(m.decoded);
     QVERIFY(!m.repaired);
 

@@ -61,6 +61,12 @@ void tst_Language::chosenLanguage()
     // Left unfinished, and left out: the Chinese text, never an empty one.
     QCOMPARE(QCoreApplication::translate("Fixture", "数据保存"), QStringLiteral("数据保存"));
     QCOMPARE(QCoreApplication::translate("Fixture", "读取ID"), QStringLiteral("读取ID"));
+    // Qt's own texts go with the window: Chinese file dialogs and context menus in the Chinese
+    // window, Qt's English ones in the English window.
+    const bool chinese = connect == QStringLiteral("连 接");
+    QCOMPARE(language::QtTextsInChinese(), chinese);
+    const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    QVERIFY2((lookIn != QStringLiteral("Look in:")) == chinese, qPrintable(lookIn));
 }
 
 void tst_Language::theProgramCarriesItsEnglish()

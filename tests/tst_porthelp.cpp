@@ -5,10 +5,14 @@
 #include "porthelp.h"
 #include "ptypair.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QSignalSpy>
+#include <QAbstractButton>
 #include <QToolTip>
 
 using namespace pelx;
@@ -74,6 +78,9 @@ private Q_SLOTS:
     void longPortListIsCut();
     void realPorts();
     void tooltipOfTheField();
+    void completerOffersThePorts();
+    void completerFiltersAsYouType();
+    void completerSurvivesChangesAndLongNames();
 
 private:
     void setVariable(const QString &key, const QString &value);
@@ -348,6 +355,134 @@ void tst_PortHelp::tooltipOfTheField()
     QVERIFY2(second.contains(QStringLiteral("  23 → /nonexistent/pelx-later（不存在）")),
              qPrintable(second));
     QVERIFY2(!second.contains(m_pty.slavePath()), qPrintable(second));
+}
+
+namespace {
+
+QList<PortListing> TwoAdapters()
+{
+    PortListing usb = Port(QStringLiteral("ttyUSB7"));
+    usb.description = QStringLiteral("USB-Serial Controller");
+    usb.manufacturer = QStringLiteral("Prolific");
+    PortListing ftdi = Port(QStringLiteral("ttyACM4"));
+    ftdi.description = QStringLiteral("RS-485 Bridge");
+    return {usb, ftdi};
+}
+
+bool showActive(QWidget &w)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    return QTest::qWaitForWindowActive(&w);
+}
+
+QStringList shownChoices(const QCompleter *c)
+{
+    QStringList out;
+    const QAbstractItemModel *m = c->completionModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString();
+    return out;
+}
+
+} // namespace
+
+void tst_PortHelp::completerOffersThePorts()
+{
+    Monitorfrm w;
+    const QList<PortListing> ports = TwoAdapters();
+    SetPortLister(w.Text2, [&] { return ports; });
+    QVERIFY(showActive(w));
+    const QRect field = w.Text2->geometry();
+    w.Text2->setFocus();
+    QTest::keyClick(w.Text2, Qt::Key_Down);
+    QCompleter *c = PortCompleter(w.Text2);
+    QVERIFY(c);
+    QTRY_VERIFY(c->popup()->isVisible());
+    const QStringList shown = shownChoices(c);
+    QCOMPARE(shown.size(), 2);
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QVERIFY2(shown[0].startsWith(WhatToType(ports[0], env)), qPrintable(shown[0]));
+    QVERIFY2(shown[0].contains(QStringLiteral("USB-Serial Controller Prolific")),
+             qPrintable(shown[0]));
+    QVERIFY2(shown[1].contains(QStringLiteral("RS-485 Bridge")), qPrintable(shown[1]));
+    // Wider than the narrow field, so that the names can be read.
+    QVERIFY(c->popup()->width() > w.Text2->width());
+
+    // A choice writes what to type for it, nothing more; the field stays where it is.
+    QTest::keyClick(c->popup(), Qt::Key_Down);
+    QTest::keyClick(c->popup(), Qt::Key_Down);
+    QTest::keyClick(c->popup(), Qt::Key_Return);
+    QTRY_VERIFY(!c->popup()->isVisible());
+    QCOMPARE(w.Text2->text(), WhatToType(ports[1], env));
+    QCOMPARE(w.Text2->geometry(), field);
+    QCOMPARE(QApplication::focusWidget(), w.Text2);
+}
+
+void tst_PortHelp::completerFiltersAsYouType()
+{
+    Monitorfrm w;
+    const QList<PortListing> ports = TwoAdapters();
+    SetPortLister(w.Text2, [&] { return ports; });
+    QVERIFY(showActive(w));
+    w.Text2->setFocus();
+    w.Text2->selectAll();
+    QTest::keyClicks(w.Text2, QStringLiteral("acm"));
+    QCompleter *c = PortCompleter(w.Text2);
+    QTRY_VERIFY(c->popup()->isVisible());
+    QCOMPARE(shownChoices(c).size(), 1);
+    QVERIFY(shownChoices(c)[0].contains(QStringLiteral("RS-485 Bridge")));
+
+    // A port number is typed as always: no list opens in the way of the click on "连 接".
+    // As with the direction box's list, the first Esc closes the list, the next one stops.
+    QSignalSpy stops(w.Command7, &QAbstractButton::clicked);
+    QTest::keyClick(c->popup(), Qt::Key_Escape);
+    QTRY_VERIFY(!c->popup()->isVisible());
+    QCOMPARE(stops.count(), 0);
+    QTest::keyClick(w.Text2, Qt::Key_Escape);
+    QCOMPARE(stops.count(), 1);
+    const QList<PortListing> numbered{Port(QStringLiteral("ttyS2"), QStringLiteral("/dev/ttyS2"))};
+    SetPortLister(w.Text2, [&] { return numbered; });
+    w.Text2->clear();
+    const QString number = WhatToType(numbered[0], QProcessEnvironment::systemEnvironment());
+    QTest::keyClicks(w.Text2, number.left(1));
+    QVERIFY(!c->popup()->isVisible());
+    QCOMPARE(w.Text2->text(), number.left(1));
+}
+
+void tst_PortHelp::completerSurvivesChangesAndLongNames()
+{
+    Monitorfrm w;
+    QList<PortListing> ports = TwoAdapters();
+    ports[0].description = QString(5000, u'长'); // an adapter that names itself at length
+    SetPortLister(w.Text2, [&] { return ports; });
+    QVERIFY(showActive(w));
+    w.Text2->setFocus();
+    QTest::keyClick(w.Text2, Qt::Key_Down);
+    QCompleter *c = PortCompleter(w.Text2);
+    QTRY_VERIFY(c->popup()->isVisible());
+    QVERIFY(c->popup()->width() <= kPortPopupMaxWidth);
+    for (const QString &entry : shownChoices(c))
+        QVERIFY(entry.size() <= kPortChoiceMaxChars);
+
+    // The ports go away, and come back, while the list is open.
+    QTest::keyClick(c->popup(), Qt::Key_Down);
+    ports.clear();
+    SetPortLister(w.Text2, [&] { return ports; });
+    QTest::keyClick(c->popup(), Qt::Key_Down);
+    QTest::keyClick(c->popup(), Qt::Key_Return);
+    ports = TwoAdapters();
+    SetPortLister(w.Text2, [&] { return ports; });
+    QTest::keyClick(w.Text2, Qt::Key_Escape);
+    QTRY_VERIFY(!c->popup()->isVisible());
+    // The field still holds its own text or a port's, and opens the list anew.
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList valid{QStringLiteral("1"), WhatToType(ports[0], env),
+                            WhatToType(ports[1], env)};
+    QVERIFY2(valid.contains(w.Text2->text()), qPrintable(w.Text2->text()));
+    QTest::keyClick(w.Text2, Qt::Key_Down);
+    QTRY_VERIFY(c->popup()->isVisible());
+    QCOMPARE(shownChoices(c).size(), 2);
 }
 
 QTEST_MAIN(tst_PortHelp)

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void viewsSeeLinesOnlyWhenPublished();
     void oldLinesSpoolAndAllAreSaved();
     void longChunksSpoolByTheirBytes();
+    void spoolKeepsItsNewestPartWithinItsBound();
     void csvQuotesAndMarksUtf8();
     void clearForgetsEverything();
     void unwritablePathSaysWhy();
@@ -111,12 +112,15 @@ void tst_TraceModel::lines_data()
              "参数块：细分数 8，步进角 1.8，距离 1600，方向 正向，启动频率 50，加减频率 20，"
              "速度 200，运行模式 0，停止模式 1，上电回零 0，模式5 0，设备ID 1");
     received("short block", StartParameterBlock().first(20), "参数块不完整，未解读");
-    received("unrecognised", hex("000ff00110abff"), "未识别");
+    // The board answers Run, Stop, the LEDs, ... in layouts no rule reads: answers, not errors.
+    received("answer to Run", hex("ffef01030900"), "应答（不解读）");
+    received("answer, status not read", hex("ffef01000c05"), "应答（不解读）");
+    received("no reply header", hex("000ff00110abff"), "未识别（开头不是 FF EF）");
     received("one byte", hex("0a"), "单个字节，不解码");
-    received("repaired first chunk", hex("ffef01030300 00"),
-             "首次接收已修复（去掉开头多余的 FF）；距离应答", true);
+    received("repaired first chunk", hex("ffef01030300 00"), "首次接收：开头多余的 FF 已丢弃；距离应答",
+             true);
     received("repaired, nothing matched", hex("ff0102030405"),
-             "首次接收已修复（去掉开头多余的 FF）；未识别", true);
+             "首次接收：开头多余的 FF 已丢弃；未识别（开头不是 FF EF）", true);
 
     QTest::addRow("stopped") << 3 << QByteArray() << QStringLiteral("未发送")
                              << QStringLiteral("“停 止”串口未连接，未发送。");
@@ -139,7 +143,10 @@ void tst_TraceModel::lines()
     QCOMPARE(m.rowCount(), 1);
     QCOMPARE(cell(m, 0, TraceModel::Direction), direction);
     QCOMPARE(cell(m, 0, TraceModel::Meaning), meaning);
-    QCOMPARE(cell(m, 0, TraceModel::Bytes), QString::fromLatin1(bytes.toHex(' ').toUpper()));
+    // What came on the line: a repaired chunk shows its dropped FF in front, here and in files.
+    const QByteArray onLine = kind == 2 ? QByteArray(1, '\xFF') + bytes : bytes;
+    QCOMPARE(cell(m, 0, TraceModel::Bytes), QString::fromLatin1(onLine.toHex(' ').toUpper()));
+    QCOMPARE(TraceModel::columns(m.line(0))[TraceModel::Bytes], cell(m, 0, TraceModel::Bytes));
 }
 
 void tst_TraceModel::timesAndIntervals()
@@ -244,6 +251,47 @@ void tst_TraceModel::longChunksSpoolByTheirBytes()
     QVERIFY(m.rowCount() > 0);
     // The view shows the start of a long chunk and how long it is; the file holds all of it.
     QVERIFY(cell(m, 0, TraceModel::Bytes).endsWith(QStringLiteral(" …（共 4096 字节）")));
+}
+
+void tst_TraceModel::spoolKeepsItsNewestPartWithinItsBound()
+{
+    // A flood: every line a long chunk that names its number in its first bytes.
+    const qint64 bound = 256 * 1024;
+    TraceModel m(nullptr, 10, {}, bound);
+    const auto chunk = [](int i) {
+        QByteArray c(1000, '\x55');
+        c.replace(0, 4, QByteArray::number(i, 16).rightJustified(4, '0').left(4));
+        return c;
+    };
+    const int total = 2000; // about 2 MB: eight times the bound
+    qint64 most = 0;
+    for (int i = 0; i < total; ++i) {
+        m.addReceived(chunk(i), false);
+        most = std::max(most, m.spoolBytes());
+    }
+    QVERIFY2(most <= bound + 2 * 1100, qPrintable(QString::number(most))); // and one line more
+    QVERIFY(m.droppedLines() > 0);
+    QCOMPARE(m.lineCount() + m.droppedLines(), total);
+    QCOMPARE(m.lostLines(), 0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.txt"));
+    QVERIFY(m.save(path, TraceModel::Format::Text));
+    const QStringList lines = QString::fromUtf8(readFile(path)).split(u'\n', Qt::SkipEmptyParts);
+    // The header, what was dropped, then the kept lines in order, the newest last.
+    QCOMPARE(lines.size(), 2 + m.lineCount());
+    QVERIFY2(lines[1].contains(QStringLiteral("最早的 %1 行已丢弃").arg(m.droppedLines())),
+             qPrintable(lines[1]));
+    for (int k = 0; k < m.lineCount(); ++k) {
+        const QString bytes = TraceModel::columns({TraceLine::Kind::Received, false, 0, -1,
+                                                   chunk(int(m.droppedLines()) + k), {}})
+                                  [TraceModel::Bytes];
+        QVERIFY2(lines[k + 2].contains(bytes.left(12)), qPrintable(lines[k + 2].left(60)));
+    }
+    // A clear forgets the drop too.
+    m.clear();
+    QCOMPARE(m.droppedLines(), 0);
+    QCOMPARE(m.spoolBytes(), 0);
 }
 
 void tst_TraceModel::csvQuotesAndMarksUtf8()

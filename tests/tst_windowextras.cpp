@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "consolerig.h"
 #include "look.h"
+#include "parameterfiles.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
 #include "windowextras.h"
@@ -9,7 +10,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -91,6 +95,14 @@ private Q_SLOTS:
     void silenceIsToldOncePerStreak();
     void answeredFrameIsNotSilence();
     void traceWindow();
+    void traceOpensBesideTheConsole();
+    void besideRect_data();
+    void besideRect();
+    void escStopsFromTheTraceWindow();
+    void helpCardTellsEveryShortcut();
+    void aboutTellsVersionLicenceAndFiles();
+    void recentParameterFiles();
+    void indicatorsTellTheirState();
 };
 
 void tst_WindowExtras::escStopsFromEveryFocusableControl_data()
@@ -182,7 +194,7 @@ void tst_WindowExtras::contextMenu()
     const QString seen = popupFor(t);
     if (windowMenu)
         QCOMPARE(seen, QStringLiteral("停止电机|Esc;通信记录…|F12;保存参数到文件…|Ctrl+S;"
-                                      "从文件载入参数…|Ctrl+O"));
+                                      "从文件载入参数…|Ctrl+O;最近的参数文件|;帮助…|F1;关于…|"));
     else
         QCOMPARE(seen, QStringLiteral("own menu"));
 }
@@ -213,9 +225,11 @@ void tst_WindowExtras::traceRecordsTheSession()
     QVERIFY2(row(1).startsWith(QStringLiteral("串口||串口 %1 已打开").arg(rig.pty.slavePath())),
              qPrintable(row(1)));
     QCOMPARE(row(2), QStringLiteral("发送|FF AA 01 03 09 00 00 00 00 B6|运行（设备 1）"));
+    // What came on the line, the stray FF included, and that it was dropped.
     QCOMPARE(row(3), QStringLiteral(
-                         "接收|FF EF 01 03 03 00|首次接收已修复（去掉开头多余的 FF）；距离应答"));
-    QVERIFY2(row(4).startsWith(QStringLiteral("未发送||“确 定”设备ID号超出范围")),
+                         "接收|FF FF EF 01 03 03 00|首次接收：开头多余的 FF 已丢弃；距离应答"));
+    // A "确 定" is named after what it sets.
+    QVERIFY2(row(4).startsWith(QStringLiteral("未发送||“确 定（运行距离）”设备ID号超出范围")),
              qPrintable(row(4)));
 }
 
@@ -324,6 +338,210 @@ void tst_WindowExtras::traceWindow()
     QVERIFY(tw.isVisible());
     rig.window.close();
     QVERIFY(!tw.isVisible());
+}
+
+void tst_WindowExtras::traceOpensBesideTheConsole()
+{
+    Monitorfrm w;
+    QVERIFY(showActive(w));
+    const QRect screen = w.screen()->availableGeometry();
+    if (screen.width() < w.frameGeometry().width() + 2 * 360)
+        QSKIP("no room beside the console on this screen (ctest runs it on 1920 x 1080 too)");
+    w.extras().showTrace();
+    TraceWindow &tw = w.extras().traceWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&tw));
+    const QRect console = w.frameGeometry();
+    const QRect trace = tw.frameGeometry();
+    QVERIFY2(!trace.intersects(console), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                        .arg(trace.x())
+                                                        .arg(trace.y())
+                                                        .arg(trace.width())
+                                                        .arg(trace.height())));
+    QVERIFY(screen.contains(trace));
+    QCOMPARE(tw.screen(), w.screen());
+    // Cut to the room beside the console, it still shows what each line means.
+    const QHeaderView *header = tw.view()->header();
+    QVERIFY2(header->sectionViewportPosition(TraceModel::Meaning) <
+                 tw.view()->viewport()->width() - 150,
+             qPrintable(QString::number(header->sectionViewportPosition(TraceModel::Meaning))));
+    // Moved by the operator, it stays there when shown again.
+    tw.move(tw.pos() + QPoint(0, 10));
+    const QPoint moved = tw.pos();
+    w.extras().showTrace();
+    QCOMPARE(tw.pos(), moved);
+}
+
+void tst_WindowExtras::besideRect_data()
+{
+    QTest::addColumn<QRect>("console");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("expected");
+    const QRect fullHd(0, 0, 1920, 1080);
+    // The console centred on 1920 x 1080: 548 pixels free on each side.
+    const QRect centred(548, 217, 825, 647);
+    QTest::addRow("fits right") << centred << fullHd << QSize(500, 400)
+                                << QRect(1373, 217, 500, 400);
+    QTest::addRow("too wide for either side: cut to the larger room")
+        << centred << fullHd << QSize(980, 520) << QRect(0, 217, 548, 520);
+    QTest::addRow("console at the right edge: left")
+        << QRect(1095, 100, 825, 647) << fullHd << QSize(980, 520) << QRect(115, 100, 980, 520);
+    QTest::addRow("console wide on the top: below")
+        << QRect(0, 0, 1900, 500) << fullHd << QSize(980, 520) << QRect(0, 500, 980, 520);
+    QTest::addRow("kept on the screen's height")
+        << QRect(0, 700, 825, 380) << fullHd << QSize(600, 520) << QRect(825, 560, 600, 520);
+    QTest::addRow("second screen, to the left of the first")
+        << QRect(-1372, 217, 825, 647) << QRect(-1920, 0, 1920, 1080) << QSize(500, 400)
+        << QRect(-547, 217, 500, 400);
+    QTest::addRow("no room anywhere: the least size, on the screen")
+        << QRect(0, 0, 800, 600) << QRect(0, 0, 820, 620) << QSize(980, 520)
+        << QRect(0, 420, 820, 200);
+}
+
+void tst_WindowExtras::besideRect()
+{
+    QFETCH(QRect, console);
+    QFETCH(QRect, screen);
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, expected);
+    const QRect r = BesideRect(console, screen, wanted, QSize(360, 200));
+    QCOMPARE(r, expected);
+}
+
+void tst_WindowExtras::escStopsFromTheTraceWindow()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(showActive(rig.window));
+    rig.window.extras().showTrace();
+    TraceWindow &tw = rig.window.extras().traceWindow();
+    QApplication::setActiveWindow(&tw);
+    QVERIFY(QTest::qWaitForWindowActive(&tw));
+    // From the list of lines and from a button of the trace window alike.
+    tw.view()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), tw.view());
+    QTest::keyClick(tw.view(), Qt::Key_Escape);
+    QCOMPARE(rig.wire().toHex(' '), kStopFrame);
+    auto *pause = tw.findChild<QPushButton *>(QStringLiteral("tracePause"));
+    pause->setFocus();
+    QTest::keyClick(pause, Qt::Key_Escape);
+    QCOMPARE(rig.wire().toHex(' '), kStopFrame);
+    QVERIFY(tw.isVisible()); // Esc stops the motor; it does not close the trace
+}
+
+void tst_WindowExtras::helpCardTellsEveryShortcut()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(showActive(rig.window));
+    QTest::keyClick(rig.window.Text1, Qt::Key_F1);
+    QMessageBox &card = rig.window.extras().helpCard();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(!card.isModal()); // the console stays usable beside it
+    const QString text = card.text();
+    WindowExtras &x = rig.window.extras();
+    for (const QAction *a : {x.stopAction(), x.traceAction(), x.saveParametersAction(),
+                             x.loadParametersAction(), x.helpAction()}) {
+        QVERIFY2(text.contains(a->shortcut().toString(QKeySequence::NativeText)),
+                 qPrintable(a->shortcut().toString()));
+        QVERIFY2(text.contains(QString(a->text()).remove(u'…')), qPrintable(a->text()));
+    }
+    for (const char *about : {"提示", "板卡没有应答", "红色表示输入有效", "串口号"})
+        QVERIFY2(text.contains(QString::fromUtf8(about)), about);
+    // Esc stops the motor from the card too.
+    QApplication::setActiveWindow(&card);
+    QVERIFY(QTest::qWaitForWindowActive(&card));
+    QTest::keyClick(&card, Qt::Key_Escape);
+    QCOMPARE(rig.wire().toHex(' '), kStopFrame);
+}
+
+void tst_WindowExtras::aboutTellsVersionLicenceAndFiles()
+{
+    Monitorfrm w;
+    QVERIFY(showActive(w));
+    w.extras().aboutAction()->trigger();
+    QMessageBox &box = w.extras().aboutBox();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QString text = box.text();
+    for (const QString &part :
+         {QStringLiteral("版本 1.00"), QStringLiteral("MIT"),
+          QDir::toNativeSeparators(QDir::tempPath()).toHtmlEscaped(),
+          QStringLiteral("pelx-receivelog-"), QStringLiteral("pelx-trace-"),
+          QStringLiteral("PELX-RS485上位机调试软件")})
+        QVERIFY2(text.contains(part), qPrintable(part));
+}
+
+void tst_WindowExtras::recentParameterFiles()
+{
+    ConsoleRig rig;
+    WindowExtras &x = rig.window.extras();
+    QTemporaryDir dir;
+    const auto recentMenu = [&] {
+        std::unique_ptr<QMenu> menu = x.contextMenu();
+        auto *recent = menu->findChild<QMenu *>(QStringLiteral("recentFilesMenu"));
+        QStringList paths;
+        for (const QAction *a : recent->actions())
+            paths << a->toolTip();
+        return std::pair{recent->isEnabled(), paths};
+    };
+    QCOMPARE(recentMenu(), std::pair(false, QStringList()));
+
+    // Saved, then loaded: listed once each, the newest first, at most kRecentFiles.
+    QStringList saved;
+    for (int i = 0; i < WindowExtras::kRecentFiles + 2; ++i) {
+        saved.prepend(dir.filePath(QStringLiteral("p%1.json").arg(i)));
+        QVERIFY(x.parameterFiles().saveTo(saved.first()));
+    }
+    QVERIFY(x.parameterFiles().loadFrom(saved[3]));
+    QStringList expected = saved.first(WindowExtras::kRecentFiles);
+    expected.move(3, 0);
+    QCOMPARE(x.recentFiles(), expected);
+    QStringList shown;
+    for (const QString &p : expected)
+        shown << QDir::toNativeSeparators(p);
+    QCOMPARE(recentMenu(), std::pair(true, shown));
+
+    // A refused file is not listed.
+    QVERIFY(!x.parameterFiles().loadFrom(dir.filePath(QStringLiteral("missing.json"))));
+    QCOMPARE(x.recentFiles(), expected);
+
+    // Choosing an entry loads it.
+    rig.setText(QStringLiteral("Text1"), QStringLiteral("2.2"));
+    std::unique_ptr<QMenu> menu = x.contextMenu();
+    menu->findChild<QMenu *>(QStringLiteral("recentFilesMenu"))->actions().at(1)->trigger();
+    QCOMPARE(rig.window.Text1->text(), QStringLiteral("1.8"));
+    QCOMPARE(x.recentFiles().first(), expected.at(1));
+}
+
+void tst_WindowExtras::indicatorsTellTheirState()
+{
+    ConsoleRig rig;
+    Monitorfrm &w = rig.window;
+    const auto list = [](const char *a, const char *b, const char *c, const char *d) {
+        return QStringList{QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c),
+                           QString::fromUtf8(d)};
+    };
+    const auto states = [&] {
+        return QStringList{w.Shape1->accessibleDescription(), w.Shape2->accessibleDescription(),
+                           w.Shape4->accessibleDescription(), w.Shape3->accessibleDescription()};
+    };
+    QCOMPARE(w.Shape1->accessibleName(), QStringLiteral("IN3 输入"));
+    QCOMPARE(w.Shape3->accessibleName(), QStringLiteral("I2 输入"));
+    QCOMPARE(states(), QStringList(4, QStringLiteral("未读取")));
+
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command19")); // the request: the pair is a state now
+    QCOMPARE(rig.wire().size(), 10);
+    QCOMPARE(states(), list("无效", "无效", "未读取", "未读取"));
+    rig.pty.write(QByteArray::fromHex("ffef01000c080f")); // IN3 active
+    QTRY_COMPARE(states(), list("有效", "无效", "未读取", "未读取"));
+    // A new read makes it white again. (That a reader is told of each change is read through
+    // AT-SPI by tst_accessibility.py: the offscreen platform has no accessibility bridge.)
+    rig.click(QStringLiteral("Command19"));
+    QCOMPARE(states(), list("无效", "无效", "未读取", "未读取"));
+    // The other pair is a state of its own.
+    rig.click(QStringLiteral("Command36"));
+    QCOMPARE(states(), list("无效", "无效", "无效", "无效"));
 }
 
 int main(int argc, char *argv[])

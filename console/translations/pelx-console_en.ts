@@ -553,10 +553,6 @@
         <translation>, wrong checksum</translation>
     </message>
     <message>
-        <source>首次接收已修复（去掉开头多余的 FF）</source>
-        <translation>first reception repaired (extra leading FF removed)</translation>
-    </message>
-    <message>
         <source>%1 状态：均无效</source>
         <translation>%1: neither active</translation>
     </message>
@@ -601,16 +597,24 @@
         <translation>a single byte, not decoded</translation>
     </message>
     <message>
-        <source>未识别</source>
-        <translation>not recognised</translation>
-    </message>
-    <message>
         <source>；</source>
         <translation>; </translation>
     </message>
     <message>
         <source> …（共 %1 字节）</source>
         <translation> … (%1 bytes in all)</translation>
+    </message>
+    <message>
+        <source>首次接收：开头多余的 FF 已丢弃</source>
+        <translation>first reception: the stray leading FF was dropped</translation>
+    </message>
+    <message>
+        <source>应答（不解读）</source>
+        <translation>answer (not interpreted)</translation>
+    </message>
+    <message>
+        <source>未识别（开头不是 FF EF）</source>
+        <translation>not recognised (does not start with FF EF)</translation>
     </message>
 </context>
 <context>
@@ -804,6 +808,10 @@
         <source>另有 %1 行未能写入临时文件，已缺失。</source>
         <translation>%1 more lines could not be written to the temporary file and are missing.</translation>
     </message>
+    <message>
+        <source>最早的 %1 行已丢弃：临时文件只保留最新的 %2 MiB 记录。</source>
+        <translation>The oldest %1 lines were dropped: the temporary file keeps only the newest %2 MiB of the trace.</translation>
+    </message>
 </context>
 <context>
     <name>pelx::TraceWindow</name>
@@ -875,6 +883,10 @@
         <source>。</source>
         <translation>. </translation>
     </message>
+    <message>
+        <source>（最早的 %1 行已丢弃）</source>
+        <translation> (the oldest %1 dropped)</translation>
+    </message>
 </context>
 <context>
     <name>pelx::WindowExtras</name>
@@ -909,6 +921,129 @@
     <message>
         <source>串口 %1 已打开（%2）</source>
         <translation>Port %1 opened (%2)</translation>
+    </message>
+    <message>
+        <source>帮助…</source>
+        <translation>Help…</translation>
+    </message>
+    <message>
+        <source>关于…</source>
+        <translation>About…</translation>
+    </message>
+    <message>
+        <source>最近的参数文件</source>
+        <translation>Recent parameter files</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>快捷键</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>右键</source>
+        <translation>Right click</translation>
+    </message>
+    <message>
+        <source>窗口空白处、标签、分组框或指示灯上：打开本窗口的菜单</source>
+        <translation>on the window&apos;s background, a label, a group box or an indicator: opens the window&apos;s menu</translation>
+    </message>
+    <message>
+        <source>在“串口号”中：列出现有的串口及其适配器名称，选中的写入其串口号或设备名</source>
+        <translation>in &quot;Port&quot;: lists the ports present with their adapter names; a choice writes its port number or device name</translation>
+    </message>
+    <message>
+        <source>按窗口的顺序移到下一个控件（Shift+Tab 返回）</source>
+        <translation>moves to the next control in the window&apos;s order (Shift+Tab goes back)</translation>
+    </message>
+    <message>
+        <source>提示的含义</source>
+        <translation>What the hints mean</translation>
+    </message>
+    <message>
+        <source>操作没有发出时，提示出现在相关的字段或按钮旁，说明原因：字段超出范围（并给出范围）、串口未连接、串口拒绝写入。</source>
+        <translation>When an action sends nothing, a hint beside the field or button concerned says why: a field out of its range (with the range), no port connected, a port that refused the write.</translation>
+    </message>
+    <message>
+        <source>命令发出后 %1 毫秒内没有收到任何字节时，提示板卡没有应答，并列出要检查的事项。</source>
+        <translation>When not a byte comes back within %1 ms of a command, a hint says that the board did not answer and what to check.</translation>
+    </message>
+    <message>
+        <source>串口断开、参数文件的保存和载入也以提示告知。</source>
+        <translation>A port that goes away, and saving and loading parameter files, are told by hints too.</translation>
+    </message>
+    <message>
+        <source>指示灯：红色表示输入有效，白色表示无效；读取前为窗口底色。</source>
+        <translation>Indicators: red means the input is active, white inactive; before a read they show the window&apos;s colour.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt; 版本 %2</source>
+        <translation>&lt;b&gt;%1&lt;/b&gt; version %2</translation>
+    </message>
+    <message>
+        <source>许可：MIT 许可证（随程序附带的 LICENSE 文件）。</source>
+        <translation>Licence: the MIT licence (the LICENSE file that comes with the program).</translation>
+    </message>
+    <message>
+        <source>接收数据显示的较早记录存放在临时文件夹 %1 中（pelx-receivelog-*），清空或关闭后删除。</source>
+        <translation>The receive log&apos;s older entries are kept in the temporary folder %1 (pelx-receivelog-*) and removed when it is cleared or the console closes.</translation>
+    </message>
+    <message>
+        <source>通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。</source>
+        <translation>The traffic trace&apos;s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
+    </message>
+    <message>
+        <source>保存的记录和参数文件存放在您选择的位置；对话框从文档文件夹 %1 开始。</source>
+        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in the documents folder %1.</translation>
+    </message>
+</context>
+<context>
+    <name>pelx::accessibility</name>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>有效</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>无效</source>
+        <translation>inactive</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>not read yet</translation>
+    </message>
+    <message>
+        <source>%1滑块</source>
+        <translation>%1 slider</translation>
+    </message>
+    <message>
+        <source>确 定（步进角、细分数）</source>
+        <translation>Set step angle and subdivision</translation>
+    </message>
+    <message>
+        <source>确 定（运行方向、启动频率）</source>
+        <translation>Set direction and start frequency</translation>
+    </message>
+    <message>
+        <source>确 定（加减频率、运行速度）</source>
+        <translation>Set ramp frequency and speed</translation>
+    </message>
+    <message>
+        <source>确 定（运行距离）</source>
+        <translation>Set distance</translation>
+    </message>
+    <message>
+        <source>%1 输入</source>
+        <translation>%1 input</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs tst_accessibility.py in a D-Bus session of its own (AT-SPI's bus starts inside it) on a
+# virtual X display, so that it reads the console as a screen reader on a desktop would.
+#   tst_accessibility.sh SOURCE_DIR CONSOLE BOARD_SIM LANGUAGE
+set -euo pipefail
+source_dir=$1
+shift
+for tool in dbus-run-session xvfb-run xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+    { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+exec xvfb-run -a -s "-screen 0 1920x1080x24" \
+    dbus-run-session -- /usr/bin/python3 "$source_dir/tests/tst_accessibility.py" "$@"
