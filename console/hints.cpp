@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "hints.h"
 
+#include "mscomm.h"
+
 #include <QCoreApplication>
 
 namespace pelx::hints {
@@ -135,6 +137,52 @@ QString LineStalled(const QString &device, qint64 pending)
                                                 "发送。请检查 USB 转换器和线路。")
         .arg(device)
         .arg(pending);
+}
+
+QString ReadBackUnanswered(qint64 waiting)
+{
+    const QString what =
+        waiting == 0 ? QCoreApplication::translate("Hints", "没有收到任何字节")
+                     : QCoreApplication::translate("Hints", "只收到 %1 字节").arg(waiting);
+    return QCoreApplication::translate("Hints", "数据读取没有收到参数块（%1 秒内%2）。请检查设备ID号"
+                                                "是否与板卡一致。其后的应答照常显示。")
+        .arg(MSComm::kThresholdLapseMs / 1000)
+        .arg(what);
+}
+
+namespace {
+
+QString shortDevice(const QString &device)
+{
+    QString d = device;
+    if (d.startsWith(u"/dev/"))
+        d.remove(0, 5);
+    return d;
+}
+
+} // namespace
+
+QString LinkConnected(const QString &device, const QString &settings)
+{
+    return QCoreApplication::translate("Hints", "已连接 %1（%2）").arg(shortDevice(device), settings);
+}
+
+QString LinkNoAnswer(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "已连接 %1，板卡没有应答：请检查设备ID号和接线")
+        .arg(shortDevice(device));
+}
+
+QString LinkStalled(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "已连接 %1，串口不收数据：请检查 USB 转换器")
+        .arg(shortDevice(device));
+}
+
+QString LinkLost(const QString &device, const QString &reason)
+{
+    return QCoreApplication::translate("Hints", "%1 已断开（%2）：请再次点击“连 接”")
+        .arg(shortDevice(device), reason);
 }
 
 } // namespace pelx::hints
