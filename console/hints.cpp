@@ -44,10 +44,10 @@ FieldText fieldText(Field f)
                 QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
     case Field::Speed:
         return {QT_TRANSLATE_NOOP("Hints", "运行速度"),
-                QT_TRANSLATE_NOOP("Hints", "0～32767，且除以 256 的余数小于 255.5")};
+                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
     case Field::Distance:
         return {QT_TRANSLATE_NOOP("Hints", "运行距离"),
-                QT_TRANSLATE_NOOP("Hints", "0～16777215，且除以 256 的余数小于 255.5")};
+                QT_TRANSLATE_NOOP("Hints", "0～16777215 的整数")};
     case Field::Homing:
         return {QT_TRANSLATE_NOOP("Hints", "上电回零设定值"),
                 QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
