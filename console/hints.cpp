@@ -181,7 +181,8 @@ QString LinkStalled(const QString &device)
 
 QString LinkLost(const QString &device, const QString &reason)
 {
-    return QCoreApplication::translate("Hints", "%1 已断开（%2）：请再次点击“连 接”")
+    // The instruction first: a long reason is what the line cuts short.
+    return QCoreApplication::translate("Hints", "已断开，请再次点击“连 接”：%1（%2）")
         .arg(shortDevice(device), reason);
 }
 

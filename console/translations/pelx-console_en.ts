@@ -148,8 +148,8 @@
         <translation>Connected to %1, but the port takes no data: check the USB adapter</translation>
     </message>
     <message>
-        <source>%1 已断开（%2）：请再次点击“连 接”</source>
-        <translation>%1 was lost (%2): click “Connect” again</translation>
+        <source>已断开，请再次点击“连 接”：%1（%2）</source>
+        <translation>Lost, click “Connect” again: %1 (%2)</translation>
     </message>
 </context>
 <context>
