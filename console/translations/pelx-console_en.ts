@@ -141,11 +141,11 @@
     </message>
     <message>
         <source>已连接 %1，板卡没有应答：请检查设备ID号和接线</source>
-        <translation>Connected to %1, but the board does not answer: check the device ID and the wiring</translation>
+        <translation>Connected to %1; no answer: check ID, wiring</translation>
     </message>
     <message>
         <source>已连接 %1，串口不收数据：请检查 USB 转换器</source>
-        <translation>Connected to %1, but the port takes no data: check the USB adapter</translation>
+        <translation>Connected to %1; port takes no data: check adapter</translation>
     </message>
     <message>
         <source>已断开，请再次点击“连 接”：%1（%2）</source>
