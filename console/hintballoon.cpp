@@ -57,7 +57,8 @@ void HintBalloon::place()
     const int h = heightForWidth(w);
     resize(w, h > 0 ? h : sizeHint().height());
 
-    QWidget *at = m_at ? m_at.data() : window;
+    // A control of another window (the trace's) has no place here: the hint goes at the top.
+    QWidget *at = m_at && window->isAncestorOf(m_at) ? m_at.data() : window;
     const QRect control(at->mapTo(window, QPoint(0, 0)), at->size());
     int y = control.bottom() + 2;
     if (y + height() > window->height() - kMargin) // no room below: above the control
