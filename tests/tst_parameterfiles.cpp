@@ -119,6 +119,7 @@ private Q_SLOTS:
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
     void loadingDuringAReadBack();
+    void portLostWhileTheDialogIsOpen();
 };
 
 void tst_ParameterFiles::saveThenLoadEveryField()
@@ -390,6 +391,48 @@ void tst_ParameterFiles::loadingDuringAReadBack()
     QVERIFY(rig.pty.write(block));
     QTRY_COMPARE(rig.window.Text7->text(), QStringLiteral("400"));
     QCOMPARE(rig.window.comm().RThreshold(), 7);
+}
+
+// The port goes while the operator is in the file dialog: once it is closed the state says
+// lost, and the hint given meanwhile is still there, its time starting only now.
+void tst_ParameterFiles::portLostWhileTheDialogIsOpen()
+{
+    ReplugPort port;
+    qputenv("PELX_COM1", port.path().toLocal8Bit());
+    Monitorfrm w;
+    w.Command1->click();
+    qunsetenv("PELX_COM1");
+    QVERIFY(w.comm().PortOpen());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    auto *poll = new QTimer;
+    bool unplugged = false;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (!unplugged) {
+            port.unplug();
+            unplugged = true;
+        } else if (!w.comm().PortOpen()) {
+            poll->deleteLater();
+            dialog->reject();
+        }
+    });
+    poll->start(20);
+    w.extras().loadParametersAction()->trigger();
+    QVERIFY(unplugged);
+    QVERIFY(!w.comm().PortOpen());
+    QCOMPARE(w.linkState(), LinkState::Lost);
+    const HintBalloon &balloon = w.hintBalloon();
+    QVERIFY(balloon.isVisible());
+    QVERIFY2(balloon.text().contains(u"已断开"_s), qPrintable(balloon.text()));
+    if (!w.isActiveWindow()) // the dialog's focus has not come back yet: the time waits
+        QCOMPARE(balloon.remainingMs(), -1);
+    QApplication::setActiveWindow(&w);
+    QTRY_VERIFY(balloon.remainingMs() > 6000);
 }
 
 int main(int argc, char *argv[])
