@@ -41,6 +41,7 @@ private Q_SLOTS:
     void readBackBytesInTimeComeWhole_data();
     void readBackBytesInTimeComeWhole();
     void arrivingBytesKeepTheThresholdRaised();
+    void stalledLineShowsUntilItMoves();
 };
 
 void tst_Monitorfrm::nothingSentBeforeConnect()
@@ -498,6 +499,23 @@ void tst_Monitorfrm::arrivingBytesKeepTheThresholdRaised()
     QVERIFY(rig.lastHint().contains(u"只收到 36 字节"_s));
     QTRY_COMPARE(chunks.count(), 1);
     QCOMPARE(chunks.first().at(0).toByteArray(), bytes);
+}
+
+// A device that takes no bytes shows as stalled, and as connected again once it takes them.
+void tst_Monitorfrm::stalledLineShowsUntilItMoves()
+{
+    ConsoleRig rig;
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    QVERIFY(rig.connect());
+    const std::uint8_t run[10] = {0xFF, 0xAA, 0x01, 0x03, 0x09, 0, 0, 0, 0, 0xB6};
+    for (int frames = 0; rig.window.comm().Output(run); ++frames)
+        QVERIFY2(frames < 1'000'000, "the line never stalled");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.linkState(), LinkState::Stalled, 3 * MSComm::kStallMs);
+    QVERIFY2(rig.window.linkText().contains(u"不收数据"_s), qPrintable(rig.window.linkText()));
+    QCOMPARE(lampColour(rig.window), ConnectionLamp::colour(LinkState::Stalled));
+    QTRY_VERIFY_WITH_TIMEOUT((rig.pty.readNow(), rig.window.comm().pendingBytes() == 0), 10000);
+    QCOMPARE(rig.window.linkState(), LinkState::Connected);
 }
 
 int main(int argc, char *argv[])
