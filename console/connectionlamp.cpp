@@ -11,7 +11,6 @@ namespace pelx {
 
 ConnectionLamp::ConnectionLamp(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("connectionLamp"));
     setFocusPolicy(Qt::NoFocus);
     hide();
 }

@@ -42,10 +42,6 @@ namespace {
 
 constexpr int kHintMs = 8000; // how long a hint stays beside its control
 
-// The lamp's place: the free space between the connect button and "设备ID号", centred on the
-// connection row.
-constexpr QRect kLampGeometry{194, 18, 14, 14};
-
 } // namespace
 
 QPoint CentredTopLeft(QSize screen, QSize outer)
@@ -78,8 +74,6 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     setupUi(this);
     ApplyFormLook(this);
     m_balloon = new HintBalloon(this);
-    m_lamp = new ConnectionLamp(this);
-    m_lamp->setGeometry(kLampGeometry);
 
     wireConnectionRow();
     wireLedPanel();
@@ -107,7 +101,7 @@ Monitorfrm::Monitorfrm(QWidget *parent)
         hint(Command1, hints::LineStalled(device, pending));
     });
     connect(m_comm, &MSComm::lineResumed, this, [this](const QString &device) {
-        if (m_lamp->state() == LinkState::Stalled)
+        if (connectionLamp->state() == LinkState::Stalled)
             setLinkState(LinkState::Connected, hints::LinkConnected(device, m_comm->Settings()));
     });
     connect(m_comm, &MSComm::bytesReceived, this, &Monitorfrm::answered);
@@ -416,14 +410,14 @@ void Monitorfrm::readBackUnanswered(qint64 waiting)
 
 void Monitorfrm::answered()
 {
-    if (m_comm->PortOpen() && m_lamp->state() == LinkState::NoAnswer)
+    if (m_comm->PortOpen() && connectionLamp->state() == LinkState::NoAnswer)
         setLinkState(LinkState::Connected,
                      hints::LinkConnected(m_comm->device(), m_comm->Settings()));
 }
 
 void Monitorfrm::tellNoAnswer()
 {
-    if (m_comm->PortOpen() && m_lamp->state() == LinkState::Connected)
+    if (m_comm->PortOpen() && connectionLamp->state() == LinkState::Connected)
         setLinkState(LinkState::NoAnswer, hints::LinkNoAnswer(m_comm->device()));
 }
 
@@ -432,9 +426,9 @@ void Monitorfrm::setLinkState(LinkState state, const QString &text)
     // Label11 asks the operator to connect once; from the first connect on, the line it stands
     // on tells what became of that connection instead. The whole text is its tooltip.
     m_linkText = text;
-    m_lamp->setState(state);
-    m_lamp->setToolTip(text);
-    m_lamp->setAccessibleName(text);
+    connectionLamp->setState(state);
+    connectionLamp->setToolTip(text);
+    connectionLamp->setAccessibleName(text);
     Label11->setText(Label11->fontMetrics().elidedText(text, Qt::ElideRight, Label11->width()));
     Label11->setToolTip(text);
 }

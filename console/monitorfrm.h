@@ -54,7 +54,7 @@ public:
 
     // What the port is doing, as the lamp beside the connect button and the line under the
     // connection row show it from the first connect on (before it, the window is unchanged).
-    LinkState linkState() const { return m_lamp->state(); }
+    LinkState linkState() const { return connectionLamp->state(); }
     QString linkText() const { return m_linkText; }
     // A frame got nothing back for a while: the state shows "no answer" until a byte arrives.
     void tellNoAnswer();
@@ -116,7 +116,6 @@ private:
     bool m_centredOnShow = false;
     WindowExtras *m_extras = nullptr;
     HintBalloon *m_balloon;
-    ConnectionLamp *m_lamp;
     QString m_linkText;
 };
 
