@@ -7,12 +7,17 @@
 #include "consolerig.h"
 #include "hintballoon.h"
 #include "look.h"
+#include "tracemodel.h"
+#include "tracewindow.h"
+#include "windowextras.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QThread>
+
+#include <numeric>
 
 using namespace pelx;
 using namespace Qt::StringLiterals;
@@ -42,6 +47,7 @@ private Q_SLOTS:
     void readBackBytesInTimeComeWhole();
     void arrivingBytesKeepTheThresholdRaised();
     void stalledLineShowsUntilItMoves();
+    void lapseWhileTheTraceHasTheFocus();
 };
 
 void tst_Monitorfrm::nothingSentBeforeConnect()
@@ -516,6 +522,34 @@ void tst_Monitorfrm::stalledLineShowsUntilItMoves()
     QCOMPARE(lampColour(rig.window), ConnectionLamp::colour(LinkState::Stalled));
     QTRY_VERIFY_WITH_TIMEOUT((rig.pty.readNow(), rig.window.comm().pendingBytes() == 0), 10000);
     QCOMPARE(rig.window.linkState(), LinkState::Connected);
+}
+
+// The threshold lapses while the operator works in the trace window: the hint waits on the
+// console, its time starting once the console is active again, and the trace has its line.
+void tst_Monitorfrm::lapseWhileTheTraceHasTheFocus()
+{
+    ConsoleRig rig;
+    Monitorfrm &w = rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(rig.connect());
+    w.extras().showTrace();
+    QVERIFY(QTest::qWaitForWindowActive(&w.extras().traceWindow()));
+    QVERIFY(!w.isActiveWindow());
+    QSignalSpy lapsed(&w, &Monitorfrm::readBackLapsed);
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QVERIFY(lapsed.wait(MSComm::kThresholdLapseMs + 3000));
+    QVERIFY(w.hintBalloon().isVisible());
+    QCOMPARE(w.hintBalloon().remainingMs(), -1);
+    QApplication::setActiveWindow(&w);
+    QTRY_VERIFY(w.hintBalloon().remainingMs() > 6000);
+    QCOMPARE(w.comm().RThreshold(), 7);
+    TraceModel &trace = w.extras().trace();
+    trace.publish();
+    QList<int> rows(trace.rowCount());
+    std::iota(rows.begin(), rows.end(), 0);
+    QVERIFY2(trace.rowsText(rows).contains(u"没有收到参数块"_s), qPrintable(trace.rowsText(rows)));
 }
 
 int main(int argc, char *argv[])
