@@ -152,12 +152,16 @@ QString ReadBackUnanswered(qint64 waiting)
 
 namespace {
 
+// The device as the state line names it: without "/dev/" ("ttyUSB0", "pts/3"), and by its file
+// name when it lies elsewhere (a link such as the virtual board's ".../com1"); "COM3" stays.
+// The connect button's tooltip keeps the whole path.
 QString shortDevice(const QString &device)
 {
-    QString d = device;
-    if (d.startsWith(u"/dev/"))
-        d.remove(0, 5);
-    return d;
+    if (device.startsWith(u"/dev/"))
+        return device.sliced(5);
+    if (device.startsWith(u'/'))
+        return device.sliced(device.lastIndexOf(u'/') + 1);
+    return device;
 }
 
 } // namespace

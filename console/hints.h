@@ -36,7 +36,7 @@ QString LineStalled(const QString &device, qint64 pending);
 QString ReadBackUnanswered(qint64 waiting);
 
 // The connection state under the connection row, one short line each; `device` as the system
-// names it ("/dev/ttyUSB0" is shown "ttyUSB0", "COM3" stays).
+// names it, shown short ("/dev/ttyUSB0" as "ttyUSB0", "/tmp/pelx/com1" as "com1"; "COM3" stays).
 QString LinkConnected(const QString &device, const QString &settings);
 QString LinkNoAnswer(const QString &device);
 QString LinkStalled(const QString &device);

@@ -12,6 +12,7 @@
 #include "windowextras.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -380,27 +381,29 @@ void tst_Monitorfrm::connectionStateStays()
                w.linkText().contains(words) && w.Label11->toolTip() == w.linkText() &&
                w.Label11->text() != instruction;
     };
-    QVERIFY2(shows(LinkState::Connected, u"已连接 "_s + port.path()), qPrintable(w.linkText()));
+    const QString device = QFileInfo(port.path()).fileName(); // a link outside /dev
+    QVERIFY2(shows(LinkState::Connected, u"已连接 "_s + device + u"（9600,N,8,1）"_s),
+             qPrintable(w.linkText()));
     // A hint comes and goes; the state stays.
     w.Text9->setText(QStringLiteral("999"));
     w.Command6->click();
     QVERIFY(balloon.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
-    QVERIFY(shows(LinkState::Connected, port.path()));
+    QVERIFY(shows(LinkState::Connected, device));
 
     QSignalSpy hints(&w, &Monitorfrm::hintShown);
     port.unplug();
     QVERIFY(hints.wait());
     QVERIFY2(shows(LinkState::Lost, u"已断开"_s), qPrintable(w.linkText()));
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
-    QVERIFY(shows(LinkState::Lost, port.path()));
+    QVERIFY(shows(LinkState::Lost, device));
     w.Command6->click(); // refused: the port is closed; the state still says why
     QVERIFY(shows(LinkState::Lost, u"已断开"_s));
 
     QVERIFY(port.plugIn());
     w.Command1->click();
     QVERIFY(w.comm().PortOpen());
-    QVERIFY(shows(LinkState::Connected, port.path()));
+    QVERIFY(shows(LinkState::Connected, device));
 }
 
 // A read-back the board never answers (a wrong ID) does not make the console deaf: once the line
