@@ -49,6 +49,7 @@ private Q_SLOTS:
     void arrivingBytesKeepTheThresholdRaised();
     void stalledLineShowsUntilItMoves();
     void lapseWhileTheTraceHasTheFocus();
+    void silenceHintWrapsWithinTheWindow();
 };
 
 void tst_Monitorfrm::nothingSentBeforeConnect()
@@ -553,6 +554,27 @@ void tst_Monitorfrm::lapseWhileTheTraceHasTheFocus()
     QList<int> rows(trace.rowCount());
     std::iota(rows.begin(), rows.end(), 0);
     QVERIFY2(trace.rowsText(rows).contains(u"没有收到参数块"_s), qPrintable(trace.rowsText(rows)));
+}
+
+// The long silence hint, told beside a button near the window's right edge, is wrapped onto
+// several lines inside the window instead of running off it; the state says "no answer".
+void tst_Monitorfrm::silenceHintWrapsWithinTheWindow()
+{
+    ConsoleRig rig;
+    Monitorfrm &w = rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command32"));
+    QVERIFY(rig.hints.wait());
+    QVERIFY2(rig.lastHint().contains(u"板卡没有应答"_s), qPrintable(rig.lastHint()));
+    const HintBalloon &balloon = w.hintBalloon();
+    QVERIFY(balloon.isVisible());
+    QVERIFY2(w.rect().contains(balloon.geometry()),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(balloon.x()).arg(balloon.y()).arg(balloon.width())
+                            .arg(balloon.height())));
+    QVERIFY(balloon.height() > 2 * balloon.fontMetrics().height()); // wrapped
+    QCOMPARE(w.linkState(), LinkState::NoAnswer);
 }
 
 int main(int argc, char *argv[])
