@@ -354,6 +354,11 @@ void tst_Form::focusedFaceKeepsItsColour()
     };
     QCOMPARE(faceColours(w.Command1).name(), look::kGreen.name());
     const QColor unfocusedFrame = frameColour(w.Command1);
+    // Focused by the mouse, before any key was used (the port is closed: nothing is sent).
+    QTest::mouseClick(w.Command11, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), w.Command11);
+    QCOMPARE(faceColours(w.Command11).name(), look::FaceColour(w.Command11).name());
+    w.Text2->setFocus();
 
     QTest::keyClick(w.Text2, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.Command1);
