@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "hints.h"
 
+#include "mscomm.h"
+
 #include <QCoreApplication>
 
 namespace pelx::hints {
@@ -42,10 +44,10 @@ FieldText fieldText(Field f)
                 QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
     case Field::Speed:
         return {QT_TRANSLATE_NOOP("Hints", "运行速度"),
-                QT_TRANSLATE_NOOP("Hints", "0～32767，且除以 256 的余数小于 255.5")};
+                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
     case Field::Distance:
         return {QT_TRANSLATE_NOOP("Hints", "运行距离"),
-                QT_TRANSLATE_NOOP("Hints", "0～16777215，且除以 256 的余数小于 255.5")};
+                QT_TRANSLATE_NOOP("Hints", "0～16777215 的整数")};
     case Field::Homing:
         return {QT_TRANSLATE_NOOP("Hints", "上电回零设定值"),
                 QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
@@ -135,6 +137,57 @@ QString LineStalled(const QString &device, qint64 pending)
                                                 "发送。请检查 USB 转换器和线路。")
         .arg(device)
         .arg(pending);
+}
+
+QString ReadBackUnanswered(qint64 waiting)
+{
+    const QString what =
+        waiting == 0 ? QCoreApplication::translate("Hints", "没有收到任何字节")
+                     : QCoreApplication::translate("Hints", "只收到 %1 字节").arg(waiting);
+    return QCoreApplication::translate("Hints", "数据读取没有收到参数块（%1 秒内%2）。请检查设备ID号"
+                                                "是否与板卡一致。其后的应答照常显示。")
+        .arg(MSComm::kThresholdLapseMs / 1000)
+        .arg(what);
+}
+
+namespace {
+
+// The device as the state line names it: without "/dev/" ("ttyUSB0", "pts/3"), and by its file
+// name when it lies elsewhere (a link such as the virtual board's ".../com1"); "COM3" stays.
+// The connect button's tooltip keeps the whole path.
+QString shortDevice(const QString &device)
+{
+    if (device.startsWith(u"/dev/"))
+        return device.sliced(5);
+    if (device.startsWith(u'/'))
+        return device.sliced(device.lastIndexOf(u'/') + 1);
+    return device;
+}
+
+} // namespace
+
+QString LinkConnected(const QString &device, const QString &settings)
+{
+    return QCoreApplication::translate("Hints", "已连接 %1（%2）").arg(shortDevice(device), settings);
+}
+
+QString LinkNoAnswer(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "已连接 %1，板卡没有应答：请检查设备ID号和接线")
+        .arg(shortDevice(device));
+}
+
+QString LinkStalled(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "已连接 %1，串口不收数据：请检查 USB 转换器")
+        .arg(shortDevice(device));
+}
+
+QString LinkLost(const QString &device, const QString &reason)
+{
+    // The instruction first: a long reason is what the line cuts short.
+    return QCoreApplication::translate("Hints", "已断开，请再次点击“连 接”：%1（%2）")
+        .arg(shortDevice(device), reason);
 }
 
 } // namespace pelx::hints

@@ -31,4 +31,15 @@ QString PortLost(const QString &device, const QString &reason);
 // The open port's device has taken none of `pending` bytes for a while (a stalled bridge).
 QString LineStalled(const QString &device, qint64 pending);
 
+// A read-back got no parameter block: the line fell quiet with `waiting` bytes (fewer than a
+// block) buffered, and the console takes answers of the normal length again.
+QString ReadBackUnanswered(qint64 waiting);
+
+// The connection state under the connection row, one short line each; `device` as the system
+// names it, shown short ("/dev/ttyUSB0" as "ttyUSB0", "/tmp/pelx/com1" as "com1"; "COM3" stays).
+QString LinkConnected(const QString &device, const QString &settings);
+QString LinkNoAnswer(const QString &device);
+QString LinkStalled(const QString &device);
+QString LinkLost(const QString &device, const QString &reason);
+
 } // namespace pelx::hints

@@ -67,10 +67,12 @@ void SetFaceColour(QPushButton *button, const QColor &colour)
     // The sheet's square face and border cover the whole button, so the group box or window
     // behind it need not be painted first.
     button->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The focus is shown by the frame alone: "outline: none" keeps the platform style from
+    // laying its focus rectangle over the face, which tints it once keys have been used.
     const QString c = colour.name();
     button->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: palette(button-text);"
-                       "  border: 1px solid #5A5A5A; padding: 0px; }"
+                       "  border: 1px solid #5A5A5A; padding: 0px; outline: none; }"
                        "QPushButton:focus { border: 2px solid #000000; }"
                        "QPushButton:pressed { border: 2px inset #5A5A5A; }"
                        "QPushButton:disabled { color: #808080; }")

@@ -6,6 +6,7 @@
 #include "connect.h"
 #include "fieldconversions.h"
 #include "formlook.h"
+#include "hintballoon.h"
 #include "hints.h"
 #include "look.h"
 #include "mscomm.h"
@@ -23,7 +24,6 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
-#include <QToolTip>
 #include <QWindow>
 
 #include <cmath>
@@ -73,6 +73,7 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     initConsoleResources(); // the form's icon
     setupUi(this);
     ApplyFormLook(this);
+    m_balloon = new HintBalloon(this);
 
     wireConnectionRow();
     wireLedPanel();
@@ -90,13 +91,24 @@ Monitorfrm::Monitorfrm(QWidget *parent)
         .decode = [this](std::span<const std::uint8_t> chunk) { DecodeReply(chunk, *this); },
     });
     m_receive->setTap([this](const QByteArray &chunk, bool repaired) {
+        answered(); // an answer held back by a lapsed read-back comes here, not as an arrival
         Q_EMIT chunkReceived(chunk, repaired);
     });
     connect(m_comm, &MSComm::OnComm, this, [this] { m_receive->OnComm(); });
     connect(m_comm, &MSComm::portLost, this, &Monitorfrm::portLost);
     connect(m_comm, &MSComm::lineStalled, this, [this](const QString &device, qint64 pending) {
+        setLinkState(LinkState::Stalled, hints::LinkStalled(device));
         hint(Command1, hints::LineStalled(device, pending));
     });
+    connect(m_comm, &MSComm::lineResumed, this, [this](const QString &device) {
+        if (connectionLamp->state() == LinkState::Stalled)
+            setLinkState(LinkState::Connected, hints::LinkConnected(device, m_comm->Settings()));
+    });
+    connect(m_comm, &MSComm::bytesReceived, this, &Monitorfrm::answered);
+    // A read-back that gets no parameter block must not leave the console deaf to every later
+    // answer.
+    m_comm->setThresholdLapse(code::kNormalThreshold, MSComm::kThresholdLapseMs);
+    connect(m_comm, &MSComm::thresholdLapsed, this, &Monitorfrm::readBackUnanswered);
 
     startUp();
     Text2->setFocus();
@@ -249,6 +261,7 @@ void Monitorfrm::connectClicked()
     switch (r.outcome) {
     case ConnectResult::Outcome::Opened:
         Command1->setToolTip(hints::Connected(r.device));
+        setLinkState(LinkState::Connected, hints::LinkConnected(r.device, m_comm->Settings()));
         break;
     case ConnectResult::Outcome::AlreadyOpen:
         hint(Command1, hints::AlreadyOpen(r.device));
@@ -313,7 +326,7 @@ void Monitorfrm::hint(QWidget *at, const QString &text)
     if (!at)
         at = this;
     m_lastHint = text;
-    QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), text, at, QRect(), kHintMs);
+    m_balloon->showHint(at, text, kHintMs);
     Q_EMIT hintShown(at, text);
 }
 
@@ -383,7 +396,41 @@ void Monitorfrm::setRThreshold(int bytes)
 void Monitorfrm::portLost(const QString &device, const QString &reason)
 {
     Command1->setToolTip(QString());
+    setLinkState(LinkState::Lost, hints::LinkLost(device, reason));
     hint(Command1, hints::PortLost(device, reason));
+}
+
+void Monitorfrm::readBackUnanswered(qint64 waiting)
+{
+    const QString text = hints::ReadBackUnanswered(waiting);
+    setLinkState(LinkState::NoAnswer, hints::LinkNoAnswer(m_comm->device()));
+    hint(Command35, text);
+    Q_EMIT readBackLapsed(text);
+}
+
+void Monitorfrm::answered()
+{
+    if (m_comm->PortOpen() && connectionLamp->state() == LinkState::NoAnswer)
+        setLinkState(LinkState::Connected,
+                     hints::LinkConnected(m_comm->device(), m_comm->Settings()));
+}
+
+void Monitorfrm::tellNoAnswer()
+{
+    if (m_comm->PortOpen() && connectionLamp->state() == LinkState::Connected)
+        setLinkState(LinkState::NoAnswer, hints::LinkNoAnswer(m_comm->device()));
+}
+
+void Monitorfrm::setLinkState(LinkState state, const QString &text)
+{
+    // Label11 asks the operator to connect once; from the first connect on, the line it stands
+    // on tells what became of that connection instead. The whole text is its tooltip.
+    m_linkText = text;
+    connectionLamp->setState(state);
+    connectionLamp->setToolTip(text);
+    connectionLamp->setAccessibleName(text);
+    Label11->setText(Label11->fontMetrics().elidedText(text, Qt::ElideRight, Label11->width()));
+    Label11->setToolTip(text);
 }
 
 } // namespace pelx

@@ -6,6 +6,7 @@
 // turns the outcomes and the decoded replies into colours, texts and hints. The frames
 // themselves are built by Module1; the port is MSComm.
 
+#include "connectionlamp.h"
 #include "decodereply.h"
 #include "module1.h"
 #include "ui_monitorfrm.h"
@@ -16,6 +17,7 @@
 
 namespace pelx {
 
+class HintBalloon;
 class MSComm;
 class ReceiveHandler;
 class ReceiveLog;
@@ -47,6 +49,15 @@ public:
     WindowExtras &extras() { return *m_extras; }
     // Shows `text` beside `at` the way every hint of the window is shown.
     void showHint(QWidget *at, const QString &text) { hint(at, text); }
+    // The balloon the hints are shown in.
+    HintBalloon &hintBalloon() { return *m_balloon; }
+
+    // What the port is doing, as the lamp beside the connect button and the line under the
+    // connection row show it from the first connect on (before it, the window is unchanged).
+    LinkState linkState() const { return connectionLamp->state(); }
+    QString linkText() const { return m_linkText; }
+    // A frame got nothing back for a while: the state shows "no answer" until a byte arrives.
+    void tellNoAnswer();
 
 Q_SIGNALS:
     // A hint was shown beside `at`: why an action sent nothing, or what the port did.
@@ -57,6 +68,8 @@ Q_SIGNALS:
     void frameSent(const QByteArray &frame);
     void chunkReceived(const QByteArray &chunk, bool repaired);
     void actionReported(QWidget *clicked, bool sent, const QString &why);
+    // A read-back's raised threshold lapsed on a quiet line: `text` says so, for the trace.
+    void readBackLapsed(const QString &text);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -92,6 +105,9 @@ private:
     void setRThreshold(int bytes) override;
 
     void portLost(const QString &device, const QString &reason);
+    void readBackUnanswered(qint64 waiting);
+    void answered();
+    void setLinkState(LinkState state, const QString &text);
 
     pelx::MSComm *m_comm; // the serial-port component "MSComm", not drawn
     Module1 m_module;
@@ -99,6 +115,8 @@ private:
     QString m_lastHint;
     bool m_centredOnShow = false;
     WindowExtras *m_extras = nullptr;
+    HintBalloon *m_balloon;
+    QString m_linkText;
 };
 
 } // namespace pelx

@@ -7,6 +7,7 @@
 #include "mscomm.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +17,16 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace pelx {
 
@@ -115,20 +126,63 @@ QString why(const ParameterFileError &e, const QString &file)
     return {};
 }
 
+// Opens `path` for reading when it is a regular file; otherwise, or when it cannot be opened,
+// returns why. A FIFO without a writer would hold a plain open (and a read) until someone
+// writes to it, and the window with it: the file is opened without waiting and its kind is
+// checked on what was opened, so nothing can be swapped in between.
+QString openRegularFile(QFile &file, const QString &path)
+{
+    const QString notRegular = ParameterFiles::tr("不是普通文件（是文件夹、管道或设备），未读取");
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+#else
+    // A named pipe or a device has no path of a regular file on this system.
+    if (!QFileInfo(path).isFile())
+        return QFileInfo::exists(path) ? notRegular : ParameterFiles::tr("文件不存在");
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+#endif
+    return {};
+}
+
 } // namespace
 
 ParameterFiles::ParameterFiles(Monitorfrm &window)
     : QObject(nullptr), m_window(window),
       m_folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
 {
-    m_choosePath = [](QWidget *parent, const QString &folder, bool saving) {
+    m_choosePath = [](QWidget *parent, const QString &start, bool saving) {
         const QString filter = tr("参数文件 (*.json);;所有文件 (*)");
+        // Read-only: the dialogs choose a file and change nothing else on the disk.
+        const auto options = QFileDialog::ReadOnly;
         if (saving)
-            return QFileDialog::getSaveFileName(
-                parent, tr("保存参数到文件"),
-                QDir(folder).filePath(QStringLiteral("pelx-parameters.json")), filter);
-        return QFileDialog::getOpenFileName(parent, tr("从文件载入参数"), folder, filter);
+            return QFileDialog::getSaveFileName(parent, tr("保存参数到文件"), start, filter,
+                                                nullptr, options);
+        return QFileDialog::getOpenFileName(parent, tr("从文件载入参数"), start, filter, nullptr,
+                                            options);
     };
+}
+
+QString ParameterFiles::proposedName() const
+{
+    const double id = ParseNumber(m_window.Text9->text());
+    const QString idText = id >= 0 && id <= 255 && id == std::floor(id)
+                               ? DecimalText(id)
+                               : QStringLiteral("x"); // no ID a board could have
+    return QStringLiteral("pelx-parameters-id%1-%2.json")
+        .arg(idText, QDate::currentDate().toString(Qt::ISODate));
 }
 
 ParameterValues ParameterFiles::fieldValues() const
@@ -147,7 +201,7 @@ ParameterValues ParameterFiles::fieldValues() const
 
 void ParameterFiles::save()
 {
-    const QString path = m_choosePath(&m_window, m_folder, true);
+    const QString path = m_choosePath(&m_window, QDir(m_folder).filePath(proposedName()), true);
     if (!path.isEmpty())
         saveTo(path);
 }
@@ -194,9 +248,9 @@ bool ParameterFiles::loadFrom(const QString &path)
     m_folder = QFileInfo(path).absolutePath();
     const QString shown = QDir::toNativeSeparators(path);
     const QString unchanged = tr("，字段未改动。");
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        tell(tr("无法读取文件 %1：%2").arg(shown, in.errorString()) + unchanged);
+    QFile in;
+    if (const QString refused = openRegularFile(in, path); !refused.isEmpty()) {
+        tell(tr("无法读取文件 %1：%2").arg(shown, refused) + unchanged);
         return false;
     }
     // One byte past the limit is enough to refuse a large file without reading all of it.

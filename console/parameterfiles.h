@@ -6,7 +6,8 @@
 // Text15, and Text9 as the ID) as a parameter file; loading fills those fields from one without
 // sending anything, and a hint lists the fields that changed. A file that cannot be read, is not
 // a parameter file, has another version or holds a value its field's sender would refuse
-// changes no field, and one hint says why. The file format is the one `pelx backup` and
+// changes no field, and one hint says why; so does anything that is not a regular file (a FIFO,
+// a device, a folder), which is never opened in a way that could wait. The file format is the one `pelx backup` and
 // `pelx restore` use.
 
 #include "parameterfile.h"
@@ -27,9 +28,11 @@ class ParameterFiles : public QObject
     Q_OBJECT
 
 public:
-    // Chooses the file to save to (`saving`) or to load, starting in `folder`; an empty result
-    // cancels. By default the system's file dialogs.
-    using PathChooser = std::function<QString(QWidget *parent, const QString &folder, bool saving)>;
+    // Chooses the file to save to (`saving`) or to load; an empty result cancels. `start` is
+    // where the dialog starts: for saving the proposed file (proposedName() in the folder), for
+    // loading the folder. By default Qt's file dialogs, read-only (they offer no Delete, Rename or
+    // New Folder).
+    using PathChooser = std::function<QString(QWidget *parent, const QString &start, bool saving)>;
 
     explicit ParameterFiles(Monitorfrm &window);
 
@@ -37,6 +40,10 @@ public:
     // Where the next dialog starts: the user's documents folder, then the folder last used
     // while the console runs (nothing is kept after it closes).
     QString folder() const { return m_folder; }
+
+    // The name a save proposes: the board's ID as Text9 shows it and today's date,
+    // "pelx-parameters-id7-2026-12-25.json".
+    QString proposedName() const;
 
     // The values the fields show now, read with the buttons' own conversion (ParseNumber; the
     // direction is reverse only when Combo5 shows exactly its entry 0).

@@ -60,6 +60,7 @@ WindowExtras::WindowExtras(Monitorfrm *window)
     connect(m_window, &Monitorfrm::frameSent, m_trace.get(), &TraceModel::addSent);
     connect(m_window, &Monitorfrm::chunkReceived, m_trace.get(), &TraceModel::addReceived);
     connect(m_window, &Monitorfrm::actionReported, this, &WindowExtras::actionReported);
+    connect(m_window, &Monitorfrm::readBackLapsed, m_trace.get(), &TraceModel::addSilence);
     // After the window's own handler has tried to connect.
     connect(m_window->Command1, &QAbstractButton::clicked, this, &WindowExtras::connectClicked);
     connect(&m_window->comm(), &MSComm::portLost, this,
@@ -279,6 +280,7 @@ void WindowExtras::lineSilent()
     const QString text = silenceHint();
     m_trace->addSilence(text);
     m_window->showHint(m_silentAt ? m_silentAt.data() : m_window->Command1, text);
+    m_window->tellNoAnswer();
 }
 
 QString WindowExtras::silenceHint() const

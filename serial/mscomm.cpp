@@ -21,6 +21,8 @@ MSComm::MSComm(QObject *parent) : QObject(parent)
     connect(&m_port, &SerialLine::bytesWritten, this, &MSComm::bytesTaken);
     m_stall.setSingleShot(true);
     connect(&m_stall, &QTimer::timeout, this, &MSComm::stallTimeout);
+    m_lapse.setSingleShot(true);
+    connect(&m_lapse, &QTimer::timeout, this, &MSComm::lapseTimeout);
 }
 
 namespace {
@@ -144,6 +146,40 @@ void MSComm::setInputLen(int bytes)
 void MSComm::setRThreshold(int bytes)
 {
     m_threshold = bytes;
+    restartLapse();
+    scheduleThresholdCheck();
+}
+
+void MSComm::setThresholdLapse(int normal, int quietMs)
+{
+    m_lapseNormal = normal;
+    m_lapseMs = quietMs < 0 ? 0 : quietMs;
+    restartLapse();
+}
+
+void MSComm::restartLapse()
+{
+    if (m_lapseMs > 0 && m_port.isOpen() && m_threshold > m_lapseNormal)
+        m_lapse.start(m_lapseMs);
+    else
+        m_lapse.stop();
+}
+
+void MSComm::lapseTimeout()
+{
+    if (m_lapseMs <= 0 || !m_port.isOpen() || m_threshold <= m_lapseNormal)
+        return;
+    // A busy event loop may run this timer before it has looked at the line: bytes that came
+    // meanwhile restart the wait (through bytesArrived).
+    if (m_port.takeArrived())
+        return;
+    const qint64 waiting = m_port.bytesAvailable();
+    if (waiting >= m_threshold) { // delivered on the quiet timer, as ever
+        restartLapse();
+        return;
+    }
+    m_threshold = m_lapseNormal;
+    Q_EMIT thresholdLapsed(waiting);
     scheduleThresholdCheck();
 }
 
@@ -157,6 +193,7 @@ bool MSComm::setPortOpen(bool open)
     if (!open) {
         m_quiet.stop();
         m_stall.stop();
+        m_lapse.stop();
         m_port.close();
         return true;
     }
@@ -188,6 +225,7 @@ bool MSComm::setPortOpen(bool open)
     m_port.requestLowLatency();
     m_facts = FactsWithOverride(ProbeDevice(dev));
     chooseQuietTime();
+    restartLapse();
     scheduleThresholdCheck();
     return true;
 }
@@ -261,6 +299,10 @@ void MSComm::chooseQuietTime()
 void MSComm::bytesTaken(qint64 bytes)
 {
     m_taken = std::min(m_taken + bytes, m_handed);
+    if (m_stallTold && bytes > 0) { // progress ends the stall that was told
+        m_stallTold = false;
+        Q_EMIT lineResumed(m_openDevice);
+    }
     if (pendingBytes() == 0) {
         m_stall.stop();
         m_stallTold = false;
@@ -279,6 +321,8 @@ void MSComm::stallTimeout()
 
 void MSComm::bytesArrived()
 {
+    if (m_lapse.isActive())
+        restartLapse(); // the line is not quiet
     Q_EMIT bytesReceived();
     if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
         return;
@@ -330,6 +374,7 @@ void MSComm::onLost()
     const QString dev = m_openDevice;
     m_quiet.stop();
     m_stall.stop();
+    m_lapse.stop();
     m_port.close();
     m_port.clearError();
     m_error = reason;

@@ -42,6 +42,8 @@ public:
     // frames instead of letting them pile up.
     static constexpr qint64 kMaxPendingBytes = 1024;
     static constexpr int kStallMs = 1000; // milliseconds without progress that make a stall
+    // Milliseconds of a quiet line after which a raised threshold lapses (setThresholdLapse).
+    static constexpr int kThresholdLapseMs = 2000;
 
     explicit MSComm(QObject *parent = nullptr);
     ~MSComm() override;
@@ -77,6 +79,13 @@ public:
     // enough bytes wait raises the event on the next turn of the event loop.
     void setRThreshold(int bytes);
     int RThreshold() const { return m_threshold; }
+    // A threshold raised above `normal` lapses back to `normal` once the open line has been
+    // quiet for `quietMs` with fewer bytes waiting than the raised threshold: a reply that never
+    // comes must not hold every later one unseen. What waits is then handled as it would have
+    // been at `normal` (one receive event when at least that many bytes wait). Bytes that keep
+    // arriving keep it raised; bytes that reach it are delivered as before. 0 for `quietMs`
+    // (the default) turns the lapse off.
+    void setThresholdLapse(int normal, int quietMs);
 
     // Opens (true) or closes (false) the port. Returns false when the open fails; errorString()
     // then tells why in the system's words. Opening an open port changes nothing.
@@ -119,6 +128,12 @@ Q_SIGNALS:
     // The open port's device has taken none of `pending` bytes for kStallMs (a stalled bridge,
     // a line held by flow control). Emitted once per stall; the port stays open.
     void lineStalled(const QString &device, qint64 pending);
+    // The stalled device takes bytes again (after lineStalled).
+    void lineResumed(const QString &device);
+    // A raised threshold lapsed (setThresholdLapse): the line was quiet with `waiting` bytes
+    // buffered, fewer than it. Emitted once RThreshold is back at its normal value and before
+    // the receive event for what waits, if one is due.
+    void thresholdLapsed(qint64 waiting);
 
 private:
     void bytesArrived();
@@ -128,6 +143,8 @@ private:
     std::chrono::microseconds characterTime() const;
     void bytesTaken(qint64 bytes);
     void stallTimeout();
+    void restartLapse();
+    void lapseTimeout();
     void onLost();
     bool applySettings();
 
@@ -154,6 +171,9 @@ private:
     qint64 m_taken = 0;  // of them, taken by the system (bytesWritten)
     QTimer m_stall;      // runs while handed bytes wait; restarted by progress
     bool m_stallTold = false;
+    int m_lapseNormal = 0; // the threshold a raised one lapses to
+    int m_lapseMs = 0;     // 0: no lapse
+    QTimer m_lapse;        // runs while the threshold is raised and the line is quiet
 };
 
 } // namespace pelx

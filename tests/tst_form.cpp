@@ -95,6 +95,7 @@ private Q_SLOTS:
     void everyControlIsListed();
     void speedSliderRange();
     void focusOrder();
+    void focusedFaceKeepsItsColour();
     void centringArithmetic_data();
     void centringArithmetic();
     void centredOnTheScreen();
@@ -323,6 +324,52 @@ void tst_Form::focusOrder()
             owner = owner->parentWidget();
         QVERIFY2(owner != &w, qPrintable(c->objectName() + u" takes the focus"_s));
     }
+}
+
+// A focused button's face is its back colour to the last pixel, before and after keys were used
+// (Tab, then Space): the focus shows as the frame around the face, never as a tint.
+void tst_Form::focusedFaceKeepsItsColour()
+{
+    Monitorfrm w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // The face inside the frame: the 2-pixel focus frame and the pressed look stay outside it.
+    const auto faceColours = [](QPushButton *b) {
+        const QImage picture = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, int> seen;
+        const QRect face = picture.rect().adjusted(3, 3, -3, -3);
+        for (int y = face.top(); y <= face.bottom(); ++y)
+            for (int x = face.left(); x <= face.right(); ++x)
+                ++seen[picture.pixel(x, y) & 0xFFFFFF];
+        // The caption's pixels are few; the face is the colour most pixels have.
+        QRgb most = 0;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it.value() > seen.value(most))
+                most = it.key();
+        return QColor(most);
+    };
+    const auto frameColour = [](QPushButton *b) {
+        return QColor(b->grab().toImage().pixel(0, b->height() / 2));
+    };
+    QCOMPARE(faceColours(w.Command1).name(), look::kGreen.name());
+    const QColor unfocusedFrame = frameColour(w.Command1);
+    // Focused by the mouse, before any key was used (the port is closed: nothing is sent).
+    QTest::mouseClick(w.Command11, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), w.Command11);
+    QCOMPARE(faceColours(w.Command11).name(), look::FaceColour(w.Command11).name());
+    w.Text2->setFocus();
+
+    QTest::keyClick(w.Text2, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.Command1);
+    QCOMPARE(faceColours(w.Command1).name(), look::kGreen.name());
+    QVERIFY(frameColour(w.Command1) != unfocusedFrame); // the focus is shown by the frame
+    QTest::keyClick(w.Command1, Qt::Key_Space);          // a connect that fails: port 1 is absent
+    QCOMPARE(faceColours(w.Command1).name(), look::kGreen.name());
+    QTest::keyClick(w.Command1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.Command10);
+    QCOMPARE(faceColours(w.Command10).name(), look::FaceColour(w.Command10).name());
+    QCOMPARE(faceColours(w.Command1).name(), look::kGreen.name());
 }
 
 void tst_Form::centringArithmetic_data()

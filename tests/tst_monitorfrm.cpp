@@ -3,14 +3,25 @@
 // sent before and after connecting, the hints, every button's frame, colours and thresholds as
 // replies come, and a port that vanishes. The form itself is tested in tst_form.cpp.
 
+#include "connectionlamp.h"
 #include "consolerig.h"
+#include "hintballoon.h"
 #include "look.h"
+#include "tracemodel.h"
+#include "tracewindow.h"
+#include "windowextras.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QThread>
+
+#include <numeric>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
 
 class tst_Monitorfrm : public QObject
 {
@@ -30,6 +41,15 @@ private Q_SLOTS:
     void readParametersRaisesThreshold();
     void speedSliderWritesTextOnly();
     void vanishedPortTellsAndReconnects();
+    void connectionStateStays();
+    void unansweredReadBackLapses_data();
+    void unansweredReadBackLapses();
+    void readBackBytesInTimeComeWhole_data();
+    void readBackBytesInTimeComeWhole();
+    void arrivingBytesKeepTheThresholdRaised();
+    void stalledLineShowsUntilItMoves();
+    void lapseWhileTheTraceHasTheFocus();
+    void silenceHintWrapsWithinTheWindow();
 };
 
 void tst_Monitorfrm::nothingSentBeforeConnect()
@@ -317,6 +337,244 @@ void tst_Monitorfrm::vanishedPortTellsAndReconnects()
     w.Command6->click();
     QCOMPARE(port.pty().read(10).size(), 10);
     qunsetenv("PELX_COM1");
+}
+
+namespace {
+
+// The colour in the middle of the lamp, as drawn.
+QColor lampColour(Monitorfrm &w)
+{
+    auto *lamp = w.findChild<ConnectionLamp *>(QStringLiteral("connectionLamp"));
+    if (!lamp || !lamp->isVisible())
+        return {};
+    const QImage picture = w.grab(lamp->geometry()).toImage();
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+
+} // namespace
+
+// The state of the connection is shown from the first connect on and stays: past the time of
+// every hint, until the next connect clears a lost port. Before the first connect nothing shows.
+void tst_Monitorfrm::connectionStateStays()
+{
+    ReplugPort port;
+    qputenv("PELX_COM1", port.path().toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("PELX_COM1"); });
+    Monitorfrm w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const HintBalloon &balloon = w.hintBalloon();
+    const QString instruction = w.Label11->text();
+
+    w.Text2->setText(QStringLiteral("0")); // no port: the window stays as it was
+    w.Command1->click();
+    QVERIFY(!w.comm().PortOpen());
+    QCOMPARE(w.linkState(), LinkState::NeverConnected);
+    QCOMPARE(lampColour(w), QColor());
+    QCOMPARE(w.Label11->text(), instruction);
+
+    w.Text2->setText(QStringLiteral("1"));
+    w.Command1->click();
+    QVERIFY(w.comm().PortOpen());
+    const auto shows = [&](LinkState state, const QString &words) {
+        return w.linkState() == state && lampColour(w) == ConnectionLamp::colour(state) &&
+               w.linkText().contains(words) && w.Label11->toolTip() == w.linkText() &&
+               w.Label11->text() != instruction;
+    };
+    const QString device = QFileInfo(port.path()).fileName(); // a link outside /dev
+    QVERIFY2(shows(LinkState::Connected, u"已连接 "_s + device + u"（9600,N,8,1）"_s),
+             qPrintable(w.linkText()));
+    // A hint comes and goes; the state stays.
+    w.Text9->setText(QStringLiteral("999"));
+    w.Command6->click();
+    QVERIFY(balloon.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
+    QVERIFY(shows(LinkState::Connected, device));
+
+    QSignalSpy hints(&w, &Monitorfrm::hintShown);
+    port.unplug();
+    QVERIFY(hints.wait());
+    QVERIFY2(shows(LinkState::Lost, u"已断开"_s), qPrintable(w.linkText()));
+    QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
+    QVERIFY(shows(LinkState::Lost, device));
+    w.Command6->click(); // refused: the port is closed; the state still says why
+    QVERIFY(shows(LinkState::Lost, u"已断开"_s));
+
+    QVERIFY(port.plugIn());
+    w.Command1->click();
+    QVERIFY(w.comm().PortOpen());
+    QVERIFY(shows(LinkState::Connected, device));
+}
+
+// A read-back the board never answers (a wrong ID) does not make the console deaf: once the line
+// has been quiet for the lapse time the threshold is back at 7, a hint says why, and a read-ID
+// answer shows at once, whether it came before the lapse (held until then) or after it. The log
+// holds every byte once.
+void tst_Monitorfrm::unansweredReadBackLapses_data()
+{
+    QTest::addColumn<bool>("answerBeforeLapse");
+    QTest::addRow("answer after the lapse") << false;
+    QTest::addRow("answer held while raised") << true;
+}
+
+void tst_Monitorfrm::unansweredReadBackLapses()
+{
+    QFETCH(bool, answerBeforeLapse);
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QSignalSpy lapsed(&rig.window, &Monitorfrm::readBackLapsed);
+    QSignalSpy chunks(&rig.window, &Monitorfrm::chunkReceived);
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QCOMPARE(rig.window.comm().RThreshold(), 37);
+
+    const QByteArray idAnswer = QByteArray::fromHex("ffefbe05000000");
+    if (answerBeforeLapse)
+        QVERIFY(rig.pty.write(idAnswer));
+    QVERIFY(lapsed.wait(MSComm::kThresholdLapseMs + 3000));
+    QCOMPARE(rig.window.comm().RThreshold(), 7);
+    QCOMPARE(rig.lastHintAt(), rig.window.Command35);
+    QVERIFY2(rig.lastHint().contains(u"没有收到参数块"_s) && rig.lastHint().contains(u"设备ID号"_s),
+             qPrintable(rig.lastHint()));
+    QVERIFY(lapsed.first().at(0).toString().contains(u"没有收到参数块"_s));
+    if (!answerBeforeLapse) {
+        QVERIFY(rig.lastHint().contains(u"没有收到任何字节"_s));
+        QCOMPARE(rig.window.linkState(), LinkState::NoAnswer);
+        QVERIFY(rig.pty.write(idAnswer));
+    }
+    QTRY_COMPARE(rig.window.Text9->text(), QStringLiteral("5"));
+    QCOMPARE(chunks.count(), 1);
+    QCOMPARE(chunks.first().at(0).toByteArray(), idAnswer);
+    QCOMPARE(rig.window.Text16->text(), QStringLiteral("FF EF BE 5 0 0 0 "));
+    QCOMPARE(rig.window.linkState(), LinkState::Connected); // the board answers
+    QCOMPARE(lapsed.count(), 1);
+}
+
+// 37 bytes that gather in pieces before the line falls quiet still come as one chunk, and a
+// parameter block among them is decoded as ever; nothing lapses.
+void tst_Monitorfrm::readBackBytesInTimeComeWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray block(37, '\0');
+    block[0] = char(0xFF);
+    block[1] = char(0xEF);
+    block[4] = 0x0F;
+    block[31] = 9; // the device ID
+    QTest::addRow("parameter block") << block;
+    QTest::addRow("37 other bytes") << QByteArray(37, 0x11);
+}
+
+void tst_Monitorfrm::readBackBytesInTimeComeWhole()
+{
+    QFETCH(QByteArray, bytes);
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QSignalSpy lapsed(&rig.window, &Monitorfrm::readBackLapsed);
+    QSignalSpy chunks(&rig.window, &Monitorfrm::chunkReceived);
+    QSignalSpy arrivals(&rig.window.comm(), &MSComm::bytesReceived);
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QVERIFY(rig.pty.write(bytes.first(30)));
+    QVERIFY(arrivals.wait());
+    QVERIFY(rig.pty.write(bytes.sliced(30)));
+    QVERIFY(chunks.wait());
+    QCOMPARE(chunks.count(), 1);
+    QCOMPARE(chunks.first().at(0).toByteArray(), bytes);
+    QCOMPARE(lapsed.count(), 0);
+    const bool block = bytes.at(4) == 0x0F;
+    QCOMPARE(rig.window.Text9->text(), block ? QStringLiteral("9") : QStringLiteral("1"));
+    if (block)
+        QCOMPARE(rig.window.comm().RThreshold(), 7);
+}
+
+// Bytes that keep arriving, however slowly, keep the raised threshold: 36 bytes over more than
+// the lapse time raise no event; once the line is quiet they come as one chunk.
+void tst_Monitorfrm::arrivingBytesKeepTheThresholdRaised()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QSignalSpy lapsed(&rig.window, &Monitorfrm::readBackLapsed);
+    QSignalSpy chunks(&rig.window, &Monitorfrm::chunkReceived);
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    const QByteArray bytes(36, 0x22);
+    // 36 bytes 100 ms apart: 3.5 s, well over the 2 s lapse time, but never 2 s quiet.
+    const std::unique_ptr<QThread> writer = rig.pty.writePaced(bytes, std::chrono::milliseconds(100));
+    QTRY_VERIFY_WITH_TIMEOUT(writer->isFinished(), 10000);
+    QCOMPARE(lapsed.count(), 0);
+    QCOMPARE(chunks.count(), 0);
+    QCOMPARE(rig.window.comm().RThreshold(), 37);
+    QVERIFY(lapsed.wait(MSComm::kThresholdLapseMs + 3000));
+    QVERIFY(rig.lastHint().contains(u"只收到 36 字节"_s));
+    QTRY_COMPARE(chunks.count(), 1);
+    QCOMPARE(chunks.first().at(0).toByteArray(), bytes);
+}
+
+// A device that takes no bytes shows as stalled, and as connected again once it takes them.
+void tst_Monitorfrm::stalledLineShowsUntilItMoves()
+{
+    ConsoleRig rig;
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    QVERIFY(rig.connect());
+    const std::uint8_t run[10] = {0xFF, 0xAA, 0x01, 0x03, 0x09, 0, 0, 0, 0, 0xB6};
+    for (int frames = 0; rig.window.comm().Output(run); ++frames)
+        QVERIFY2(frames < 1'000'000, "the line never stalled");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.linkState(), LinkState::Stalled, 3 * MSComm::kStallMs);
+    QVERIFY2(rig.window.linkText().contains(u"不收数据"_s), qPrintable(rig.window.linkText()));
+    QCOMPARE(lampColour(rig.window), ConnectionLamp::colour(LinkState::Stalled));
+    QTRY_VERIFY_WITH_TIMEOUT((rig.pty.readNow(), rig.window.comm().pendingBytes() == 0), 10000);
+    QCOMPARE(rig.window.linkState(), LinkState::Connected);
+}
+
+// The threshold lapses while the operator works in the trace window: the hint waits on the
+// console, its time starting once the console is active again, and the trace has its line.
+void tst_Monitorfrm::lapseWhileTheTraceHasTheFocus()
+{
+    ConsoleRig rig;
+    Monitorfrm &w = rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(rig.connect());
+    w.extras().showTrace();
+    QVERIFY(QTest::qWaitForWindowActive(&w.extras().traceWindow()));
+    QVERIFY(!w.isActiveWindow());
+    QSignalSpy lapsed(&w, &Monitorfrm::readBackLapsed);
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QVERIFY(lapsed.wait(MSComm::kThresholdLapseMs + 3000));
+    QVERIFY(w.hintBalloon().isVisible());
+    QCOMPARE(w.hintBalloon().remainingMs(), -1);
+    QApplication::setActiveWindow(&w);
+    QTRY_VERIFY(w.hintBalloon().remainingMs() > 6000);
+    QCOMPARE(w.comm().RThreshold(), 7);
+    TraceModel &trace = w.extras().trace();
+    trace.publish();
+    QList<int> rows(trace.rowCount());
+    std::iota(rows.begin(), rows.end(), 0);
+    QVERIFY2(trace.rowsText(rows).contains(u"没有收到参数块"_s), qPrintable(trace.rowsText(rows)));
+}
+
+// The long silence hint, told beside a button near the window's right edge, is wrapped onto
+// several lines inside the window instead of running off it; the state says "no answer".
+void tst_Monitorfrm::silenceHintWrapsWithinTheWindow()
+{
+    ConsoleRig rig;
+    Monitorfrm &w = rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command32"));
+    QVERIFY(rig.hints.wait());
+    QVERIFY2(rig.lastHint().contains(u"板卡没有应答"_s), qPrintable(rig.lastHint()));
+    const HintBalloon &balloon = w.hintBalloon();
+    QVERIFY(balloon.isVisible());
+    QVERIFY2(w.rect().contains(balloon.geometry()),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(balloon.x()).arg(balloon.y()).arg(balloon.width())
+                            .arg(balloon.height())));
+    QVERIFY(balloon.height() > 2 * balloon.fontMetrics().height()); // wrapped
+    QCOMPARE(w.linkState(), LinkState::NoAnswer);
 }
 
 int main(int argc, char *argv[])

@@ -16,6 +16,7 @@
 
 using namespace pelx;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using pelx::test::waitUntil;
 
 namespace {
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void thresholdHoldsFewerBytes();
     void waitingBytesAreTakenWithoutTheLoop();
     void thresholdDropRaisesWaitingBytes();
+    void raisedThresholdLapsesOnAQuietLine_data();
+    void raisedThresholdLapsesOnAQuietLine();
     void replyTricklingInComesWhole();
     void replyDribbledPastTheQuietTimeComesWhole();
     void replyWaitsForAQuietLine();
@@ -182,6 +185,56 @@ void tst_MSComm::thresholdDropRaisesWaitingBytes()
     QCOMPARE(events.count(), 0); // raised from the event loop, not from inside the setter
     QVERIFY(events.wait());
     QCOMPARE(comm.Input().size(), 10); // the event left them buffered for the handler
+}
+
+// A raised threshold lapses back to the normal one once the line has been quiet for the lapse
+// time with fewer bytes than it waiting; what waits is then raised as at the normal threshold
+// (an event when at least that many wait, none below it). Without a lapse set, nothing lapses.
+void tst_MSComm::raisedThresholdLapsesOnAQuietLine_data()
+{
+    QTest::addColumn<int>("lapseMs");
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<bool>("lapses");
+    QTest::addColumn<bool>("event");
+    QTest::addRow("nothing came") << 300 << 0 << true << false;
+    QTest::addRow("a short answer came") << 300 << 10 << true << true;
+    QTest::addRow("fewer than normal came") << 300 << 3 << true << false;
+    QTest::addRow("no lapse set") << 0 << 10 << false << false;
+}
+
+void tst_MSComm::raisedThresholdLapsesOnAQuietLine()
+{
+    QFETCH(int, lapseMs);
+    QFETCH(int, waiting);
+    QFETCH(bool, lapses);
+    QFETCH(bool, event);
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    comm.setThresholdLapse(7, lapseMs);
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy lapsed(&comm, &MSComm::thresholdLapsed);
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    QStringList order;
+    connect(&comm, &MSComm::thresholdLapsed, this, [&] { order << u"lapse"_s; });
+    connect(&comm, &MSComm::OnComm, this, [&] { order << u"event"_s; });
+    comm.setRThreshold(37);
+    if (waiting > 0)
+        pty.write(QByteArray(waiting, '\x55'));
+    QCOMPARE(lapsed.wait(lapseMs + 1500), lapses);
+    QCOMPARE(comm.RThreshold(), lapses ? 7 : 37);
+    if (lapses)
+        QCOMPARE(lapsed.first().at(0).toLongLong(), qint64(waiting));
+    QCOMPARE(event ? events.wait() : events.wait(300), event);
+    QStringList expected;
+    if (lapses)
+        expected << u"lapse"_s;
+    if (event)
+        expected << u"event"_s;
+    QCOMPARE(order, expected);
+    QCOMPARE(comm.Input().size(), waiting); // nothing was read but by the handler's Input
+    QCOMPARE(lapsed.count(), lapses ? 1 : 0);
 }
 
 // A USB bridge passes bytes on in bursts, so a gap of a few milliseconds can fall inside one
@@ -428,6 +481,7 @@ void tst_MSComm::stalledLineIsToldAndBounded()
     comm.setPortName(pty.slavePath());
     QVERIFY(comm.setPortOpen(true));
     QSignalSpy stalled(&comm, &MSComm::lineStalled);
+    QSignalSpy resumed(&comm, &MSComm::lineResumed);
     int accepted = 0;
     while (comm.Output(kRun)) {
         ++accepted;
@@ -448,6 +502,8 @@ void tst_MSComm::stalledLineIsToldAndBounded()
     const QByteArray frame(reinterpret_cast<const char *>(kRun), sizeof kRun);
     QByteArray received;
     QTRY_VERIFY_WITH_TIMEOUT((received += pty.readNow(), comm.pendingBytes() == 0), 10000);
+    QVERIFY(resumed.count() >= 1); // the device takes bytes again
+    QCOMPARE(resumed.first().at(0).toString(), pty.slavePath());
     QVERIFY(comm.Output(kRun));
     ++accepted;
     QTRY_COMPARE_WITH_TIMEOUT(received += pty.readNow(), frame.repeated(accepted), 10000);

@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "consolerig.h"
+#include "hintballoon.h"
 #include "look.h"
 #include "parameterfiles.h"
 #include "windowextras.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -66,6 +74,32 @@ void setParameter(QJsonObject &o, const char *key, const QJsonValue &value)
     o[QStringLiteral("parameters")] = p;
 }
 
+// Answers the next file dialog the window opens with `path`: typed into its file name, then
+// Return, or a click on its Open or Save button. Tells whether the dialog was read-only.
+void answerNextDialog(const QString &path, bool byMouse, bool *readOnly)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->deleteLater();
+        *readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(path);
+        if (!byMouse) {
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QAbstractButton *accept = buttons->button(QDialogButtonBox::Open);
+        if (!accept)
+            accept = buttons->button(QDialogButtonBox::Save);
+        QTest::mouseClick(accept, Qt::LeftButton);
+    });
+    poll->start(20);
+}
+
 } // namespace
 
 class tst_ParameterFiles : public QObject
@@ -80,6 +114,12 @@ private Q_SLOTS:
     void saveRefusesAValueItCouldNotLoad();
     void saveToAnUnwritablePathSaysWhy();
     void dialogsStartInDocumentsThenTheLastFolder();
+    void hintsStayAfterTheDialog_data();
+    void hintsStayAfterTheDialog();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void loadingDuringAReadBack();
+    void portLostWhileTheDialogIsOpen();
 };
 
 void tst_ParameterFiles::saveThenLoadEveryField()
@@ -218,9 +258,181 @@ void tst_ParameterFiles::dialogsStartInDocumentsThenTheLastFolder()
     QVERIFY(QFile::exists(path));
     rig.window.extras().loadParametersAction()->trigger();
     QCOMPARE(asked.size(), 2);
-    QCOMPARE(asked[0], QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The save proposes a name that carries the board's ID and the date.
+    const QString proposed =
+        u"pelx-parameters-id1-%1.json"_s.arg(QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(files.proposedName(), proposed);
+    QCOMPARE(asked[0], QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                           .filePath(proposed));
     QCOMPARE(asked[1], QFileInfo(path).absolutePath());
+    rig.setText(QStringLiteral("Text9"), QStringLiteral("37"));
+    QVERIFY(files.proposedName().startsWith(u"pelx-parameters-id37-"_s));
     QCOMPARE(rig.hints.count(), 1); // the cancelled load says nothing
+}
+
+// Every hint after a file dialog, a refusal too, is shown once the dialog has closed and stays
+// for its full time once the window is active again, whether the dialog was answered with
+// Return or the mouse. Both dialogs are read-only.
+void tst_ParameterFiles::hintsStayAfterTheDialog_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<bool>("byMouse");
+    QTest::addColumn<QByteArray>("content"); // of the file to load
+    QTest::addColumn<QString>("speed");      // what Text7 shows before
+    QTest::addColumn<QString>("says");
+    const QByteArray fine = fileWith([](QJsonObject &o) { setParameter(o, "speed", 300); });
+    const QByteArray tooFast = fileWith([](QJsonObject &o) { setParameter(o, "speed", 99999); });
+    QTest::addRow("save, Return") << true << false << QByteArray() << "200" << "参数已保存到";
+    QTest::addRow("save, mouse") << true << true << QByteArray() << "200" << "参数已保存到";
+    QTest::addRow("refused save, mouse")
+        << true << true << QByteArray() << "40000" << "运行速度超出范围（应为 0～32767 的整数）";
+    QTest::addRow("load, Return") << false << false << fine << "200" << "运行速度 200 → 300";
+    QTest::addRow("load, mouse") << false << true << fine << "200" << "运行速度 200 → 300";
+    QTest::addRow("load of speed 99999, Return")
+        << false << false << tooFast << "200" << "运行速度的值超出范围（应为 0～32767 的整数）";
+}
+
+void tst_ParameterFiles::hintsStayAfterTheDialog()
+{
+    QFETCH(bool, saving);
+    QFETCH(bool, byMouse);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, speed);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.json"));
+    if (!saving)
+        write(path, content);
+    ConsoleRig rig;
+    Monitorfrm &w = rig.window;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    rig.setText(QStringLiteral("Text7"), speed);
+
+    bool readOnly = false;
+    answerNextDialog(path, byMouse, &readOnly);
+    (saving ? w.extras().saveParametersAction() : w.extras().loadParametersAction())->trigger();
+    QVERIFY(readOnly);
+    QCOMPARE(rig.hints.count(), 1);
+    QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
+    const HintBalloon &balloon = w.hintBalloon();
+    QVERIFY(balloon.isVisible());
+    QCOMPARE(balloon.text(), rig.lastHint());
+    // The window active and focused again: the hint is still there, its time only starting.
+    QApplication::setActiveWindow(&w);
+    QTRY_VERIFY(w.isActiveWindow());
+    w.Text2->setFocus();
+    QVERIFY(balloon.isVisible());
+    QVERIFY2(balloon.remainingMs() > 6000, qPrintable(QString::number(balloon.remainingMs())));
+    // It lies within the window, wrapped at its width when long.
+    QVERIFY(w.rect().contains(balloon.geometry()));
+}
+
+// A parameter file must be a regular file: a FIFO without a writer, a device or a folder is
+// refused with a hint without waiting, and the window goes on sending at once.
+void tst_ParameterFiles::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("FIFO without a writer") << "fifo";
+    QTest::addRow("device") << "device";
+    QTest::addRow("folder") << "folder";
+}
+
+void tst_ParameterFiles::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("p.json"));
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == u"device")
+        path = QStringLiteral("/dev/zero");
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("p.json")));
+
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    const QStringList before = allTexts(rig.window);
+    rig.window.extras().parameterFiles().setPathChooser(
+        [&](QWidget *, const QString &, bool) { return path; });
+    rig.window.extras().loadParametersAction()->trigger();
+    QVERIFY2(rig.lastHint().contains(u"不是普通文件"_s), qPrintable(rig.lastHint()));
+    QCOMPARE(allTexts(rig.window), before);
+    // The window was not held: 运行 and Esc go out at once.
+    rig.click(QStringLiteral("Command6"));
+    QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
+    rig.window.extras().stopAction()->trigger();
+    QCOMPARE(rig.wire().size(), 10);
+}
+
+// A file loaded while a read-back waits for its block changes the fields at once; the block,
+// when it comes, fills them as ever and the threshold returns to normal.
+void tst_ParameterFiles::loadingDuringAReadBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.json"));
+    write(path, fileWith([](QJsonObject &o) { setParameter(o, "speed", 300); }));
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QVERIFY(rig.window.extras().parameterFiles().loadFrom(path));
+    QCOMPARE(rig.window.Text7->text(), QStringLiteral("300"));
+    QCOMPARE(rig.window.comm().RThreshold(), 37);
+
+    QByteArray block(37, '\0');
+    block[0] = char(0xFF);
+    block[1] = char(0xEF);
+    block[4] = 0x0F;
+    block[23] = char(0x90); // speed 400, low byte first
+    block[24] = 0x01;
+    block[31] = 1;
+    QVERIFY(rig.pty.write(block));
+    QTRY_COMPARE(rig.window.Text7->text(), QStringLiteral("400"));
+    QCOMPARE(rig.window.comm().RThreshold(), 7);
+}
+
+// The port goes while the operator is in the file dialog: once it is closed the state says
+// lost, and the hint given meanwhile is still there, its time starting only now.
+void tst_ParameterFiles::portLostWhileTheDialogIsOpen()
+{
+    ReplugPort port;
+    qputenv("PELX_COM1", port.path().toLocal8Bit());
+    Monitorfrm w;
+    w.Command1->click();
+    qunsetenv("PELX_COM1");
+    QVERIFY(w.comm().PortOpen());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    auto *poll = new QTimer;
+    bool unplugged = false;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (!unplugged) {
+            port.unplug();
+            unplugged = true;
+        } else if (!w.comm().PortOpen()) {
+            poll->deleteLater();
+            dialog->reject();
+        }
+    });
+    poll->start(20);
+    w.extras().loadParametersAction()->trigger();
+    QVERIFY(unplugged);
+    QVERIFY(!w.comm().PortOpen());
+    QCOMPARE(w.linkState(), LinkState::Lost);
+    const HintBalloon &balloon = w.hintBalloon();
+    QVERIFY(balloon.isVisible());
+    QVERIFY2(balloon.text().contains(u"已断开"_s), qPrintable(balloon.text()));
+    if (!w.isActiveWindow()) // the dialog's focus has not come back yet: the time waits
+        QCOMPARE(balloon.remainingMs(), -1);
+    QApplication::setActiveWindow(&w);
+    QTRY_VERIFY(balloon.remainingMs() > 6000);
 }
 
 int main(int argc, char *argv[])

@@ -52,16 +52,8 @@
         <translation>Speed</translation>
     </message>
     <message>
-        <source>0～32767，且除以 256 的余数小于 255.5</source>
-        <translation>0–32767, with a remainder below 255.5 when divided by 256</translation>
-    </message>
-    <message>
         <source>运行距离</source>
         <translation>Distance</translation>
-    </message>
-    <message>
-        <source>0～16777215，且除以 256 的余数小于 255.5</source>
-        <translation>0–16777215, with a remainder below 255.5 when divided by 256</translation>
     </message>
     <message>
         <source>上电回零设定值</source>
@@ -126,6 +118,38 @@
     <message>
         <source>串口 %1 不收数据：%2 字节未能发出，后面的命令暂不发送。请检查 USB 转换器和线路。</source>
         <translation>Port %1 takes no data: %2 bytes could not go out, and further commands are held back. Check the USB adapter and the line.</translation>
+    </message>
+    <message>
+        <source>0～16777215 的整数</source>
+        <translation>an integer 0–16777215</translation>
+    </message>
+    <message>
+        <source>没有收到任何字节</source>
+        <translation>no byte at all</translation>
+    </message>
+    <message>
+        <source>只收到 %1 字节</source>
+        <translation>only %1 bytes</translation>
+    </message>
+    <message>
+        <source>数据读取没有收到参数块（%1 秒内%2）。请检查设备ID号是否与板卡一致。其后的应答照常显示。</source>
+        <translation>“Read data” got no parameter block (%2 within %1 s). Check that the device ID is the board’s. Later answers show as usual.</translation>
+    </message>
+    <message>
+        <source>已连接 %1（%2）</source>
+        <translation>Connected to %1 (%2)</translation>
+    </message>
+    <message>
+        <source>已连接 %1，板卡没有应答：请检查设备ID号和接线</source>
+        <translation>Connected to %1; no answer: check ID, wiring</translation>
+    </message>
+    <message>
+        <source>已连接 %1，串口不收数据：请检查 USB 转换器</source>
+        <translation>Connected to %1; port takes no data: check adapter</translation>
+    </message>
+    <message>
+        <source>已断开，请再次点击“连 接”：%1（%2）</source>
+        <translation>Lost, click “Connect” again: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -717,6 +741,14 @@
     <message>
         <source>，</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>不是普通文件（是文件夹、管道或设备），未读取</source>
+        <translation>not a regular file (a folder, pipe or device); not read</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>no such file</translation>
     </message>
 </context>
 <context>
