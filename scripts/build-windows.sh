@@ -7,8 +7,8 @@
 # source into ${XDG_CACHE_HOME:-$HOME/.cache}/pelx/, keyed by Qt version and build flags, and
 # reused from there. A Qt build that fails is never cached: it is built in a temporary folder and
 # moved into place only when it installed whole.
-# The Windows build tree is build-win/ (or $PELX_WIN_BUILD_DIR); -DPELX_WIN_TESTS=ON there also
-# builds the test programs that scripts/test-windows.sh runs under Wine.
+# The Windows build tree is build-win/ (or $PELX_WIN_BUILD_DIR); it also holds the test programs
+# that scripts/test-windows.sh runs under Wine.
 # The zip and the installer go to dist/ (or $PELX_DIST_DIR).
 # Every failure ends with one line "build-windows: <reason>" and a non-zero exit.
 # --qt-only stops once Qt for Windows is in the cache (CI builds it beside the Linux tests).

@@ -275,6 +275,20 @@ if [ -n "${PELX_WINE_SCREENSHOTS:-}" ]; then
     mkdir -p "$PELX_WINE_SCREENSHOTS" && cp "$run/console-wine.png" "$PELX_WINE_SCREENSHOTS/"
 fi
 echo "PASS the unzipped program runs on COM1 against the board"
+# pelx.exe from the same folder: its help names Windows ports, and a missing port is told with
+# the ports present, in the same words as the window's English.
+pelx_exe="$run/unzipped/$product/pelx.exe"
+(unset WINEPATH QT_PLUGIN_PATH; exec wine "$pelx_exe" --help) > "$run/pelx-help.txt" 2>> "$run/wine.log" ||
+    fail "pelx.exe --help failed"
+grep -q 'or a device such as COM3' "$run/pelx-help.txt" || fail "pelx.exe --help gives no Windows port as its example"
+set +e
+(unset WINEPATH QT_PLUGIN_PATH; exec wine "$pelx_exe" --port COM250 read) > /dev/null 2> "$run/pelx-missing.txt"
+status=$?
+set -e
+tr -d '\r' < "$run/pelx-missing.txt" | grep -q "cannot open COM250: COM250 does not exist; present: COM$com" ||
+    fail "pelx.exe told a missing port as: $(tr -d '\r' < "$run/pelx-missing.txt" | head -1)"
+[ "$status" -eq 3 ] || fail "pelx.exe ended with $status on a missing port, not 3"
+echo "PASS pelx.exe names Windows ports in its help and tells a missing port with those present"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
 stop_board > /dev/null
 wineserver -w

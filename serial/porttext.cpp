@@ -21,8 +21,10 @@ bool NamesDevice(const QString &text)
     if (NamesSystemDevice(t))
         return true;
     const auto ports = AvailablePorts();
+    // A listed name as typed, or in the form the system gives it ("\\.\CNCA0" for CNCA0).
     return std::any_of(ports.begin(), ports.end(), [&](const PortListing &p) {
-        return p.portName.compare(DeviceNamed(t), PortNameCase()) == 0;
+        return p.portName.compare(t, PortNameCase()) == 0 ||
+               p.portName.compare(DeviceNamed(t), PortNameCase()) == 0;
     });
 }
 
