@@ -2,6 +2,7 @@
 #include "commandline.h"
 
 #include "commandcodes.h"
+#include "portnames.h"
 
 #include <QCommandLineParser>
 
@@ -17,7 +18,7 @@ constexpr int kMaxTimeoutMs = 60000; // milliseconds
 
 const char kGlobalOptions[] =
     "  --port N|DEVICE  the serial port: a port number as in the window (PELX_COM<N> names\n"
-    "                   its device when set), or a device path such as /dev/ttyUSB0\n"
+    "                   its device when set), or a device such as %2\n"
     "  --id N           the addressed board's ID, 0 to 255 (default 1)\n"
     "  --timeout MS     how long to wait for each answer (default %1 ms)\n"
     "  --json           print the result on stdout as one JSON object\n"
@@ -184,8 +185,8 @@ std::optional<QString> ParseArguments(const QStringList &arguments, Invocation &
         out.timeout = std::chrono::milliseconds(ms);
     }
     if (out.port.isEmpty())
-        return QStringLiteral("--port is required (a port number or a device such as "
-                              "/dev/ttyUSB0)");
+        return QStringLiteral("--port is required (a port number or a device such as %1)")
+            .arg(ExamplePortName());
     return std::nullopt;
 }
 
@@ -197,7 +198,7 @@ QString GeneralHelp()
         "sends its frame, waits for the board's answer and reports what came back.\n"
         "\n"
         "Options:\n");
-    text += QString::fromLatin1(kGlobalOptions).arg(DefaultTimeout().count());
+    text += QString::fromLatin1(kGlobalOptions).arg(DefaultTimeout().count()).arg(ExamplePortName());
     text += QStringLiteral("\nCommands:\n");
     for (const CommandInfo &c : Commands()) {
         QString left = QString::fromLatin1(c.name);

@@ -2,6 +2,7 @@
 #include "hints.h"
 
 #include "mscomm.h"
+#include "portreason.h"
 
 #include <QCoreApplication>
 
@@ -120,15 +121,44 @@ QString NoSuchPort(int portNumber)
         .arg(portNumber);
 }
 
+// The serial line's reasons that tell what to do (portreason.h), in the window's language; any
+// other reason (the system's own words) as it is.
+QString PortReasonText(const QString &reason)
+{
+    const auto why = ReadPortReason(reason);
+    if (!why)
+        return reason;
+    switch (why->kind) {
+    case PortReason::Kind::InUse:
+        return QCoreApplication::translate("Hints", "%1 被其他程序占用").arg(why->port);
+    case PortReason::Kind::Missing:
+        if (why->present.isEmpty())
+            return QCoreApplication::translate("Hints", "%1 不存在；当前没有串口").arg(why->port);
+        return QCoreApplication::translate("Hints", "%1 不存在；现有端口：%2")
+            .arg(why->port, why->present.join(QCoreApplication::translate("Hints", "、")));
+    case PortReason::Kind::EmptyReads:
+        return QCoreApplication::translate("Hints", "驱动连续 %1 次读取都没有数据，视为设备已移除")
+            .arg(why->count);
+    case PortReason::Kind::EmptyWrites:
+        return QCoreApplication::translate("Hints", "驱动连续 %1 次写入都未发出数据，视为设备已移除")
+            .arg(why->count);
+    }
+    return reason;
+}
+
 QString OpenFailed(const QString &device, const QString &reason)
 {
+    // A reason that names the port and what to do is the whole message.
+    if (const auto why = ReadPortReason(reason);
+        why && (why->kind == PortReason::Kind::InUse || why->kind == PortReason::Kind::Missing))
+        return PortReasonText(reason);
     return QCoreApplication::translate("Hints", "无法打开串口 %1：%2").arg(device, reason);
 }
 
 QString PortLost(const QString &device, const QString &reason)
 {
     return QCoreApplication::translate("Hints", "串口 %1 已断开：%2。设备恢复后请再次点击“连 接”。")
-        .arg(device, reason);
+        .arg(device, PortReasonText(reason));
 }
 
 QString LineStalled(const QString &device, qint64 pending)

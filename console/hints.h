@@ -26,8 +26,13 @@ QString Connected(const QString &device); // the connect button's tooltip while 
 QString AlreadyOpen(const QString &device);
 QString PortNumberOutOfRange();
 QString NoSuchPort(int portNumber);
+// A port that is in use or missing is told as the serial line's reason alone (portreason.h), in
+// the window's language; any other reason follows "cannot open".
 QString OpenFailed(const QString &device, const QString &reason);
 QString PortLost(const QString &device, const QString &reason);
+// A reason of the serial line's (portreason.h) in the window's language; the system's own words
+// as they are.
+QString PortReasonText(const QString &reason);
 // The open port's device has taken none of `pending` bytes for a while (a stalled bridge).
 QString LineStalled(const QString &device, qint64 pending);
 

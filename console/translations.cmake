@@ -13,7 +13,8 @@ get_target_property(pelx_receivelog_sources pelx_receivelog SOURCES)
 qt_add_translations(pelx_console
     TS_FILES translations/pelx-console_en.ts
     SOURCES ${pelx_window_sources} ${pelx_trace_sources} ${pelx_receivelog_sources}
-            ../serial/portlisting.cpp ../serial/quiettime.cpp
+            ../serial/portlisting.cpp ../serial/portnames_unix.cpp ../serial/portnames_win.cpp
+            ../serial/quiettime.cpp
     RESOURCE_PREFIX /i18n
     LUPDATE_OPTIONS -source-language zh_CN -locations none -no-obsolete)
 

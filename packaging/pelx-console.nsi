@@ -1,61 +1,186 @@
-; The Windows installer: the program folder of the zip under Program Files, a Start-menu
-; shortcut, and an uninstaller listed among the installed programs. Silent with /S.
-; scripts/build-windows.sh runs makensis with -DPRODUCT, -DVERSION, -DVERSION4, -DSOURCE
-; (the program folder), -DPROGRAM (the program file's name) and -DOUTFILE.
+; SPDX-License-Identifier: MIT
+; The Windows installer: the program folder of the zip in a folder of the product's own, a
+; Start-menu shortcut, an uninstaller listed among the installed programs and, as an option,
+; pelx on the user's PATH. For all users (administrators; Program Files) or for the current user
+; alone (no administrator; %LOCALAPPDATA%\Programs). Simplified Chinese, English on an English
+; system. Silent with /S; /AllUsers or /CurrentUser choose the mode, /D=<folder> the place,
+; /PATH adds pelx to the PATH.
+; The uninstaller deletes by name what the install wrote (files.nsh, one list for both), then
+; each folder only if it is empty: files that were there before, or were put there since, stay.
+; scripts/build-windows.sh runs makensis with -DPRODUCT, -DVERSION, -DVERSION4, -DSOURCE (the
+; program folder), -DPROGRAM (the program file's name), -DFILES (the list of its files),
+; -DICON, -DOUTFILE and, to sign, -DSIGN (the command that signs the file %1).
 ; A 64-bit installer for a 64-bit program; it also runs where no 32-bit layer is installed.
 Target amd64-unicode
 SetCompressor /SOLID lzma
-RequestExecutionLevel admin
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PELX-RS485-Console"
 
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_INSTDIR "${PRODUCT}"
+; An uninstaller started without /AllUsers or /CurrentUser takes the mode of the install.
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallLocation"
+!include MultiUser.nsh
+!include MUI2.nsh
+!include FileFunc.nsh
+!include LogicLib.nsh
+!include WordFunc.nsh
+
+!ifdef SIGN
+!finalize '${SIGN}'
+!uninstfinalize '${SIGN}'
+!endif
+
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\${PRODUCT}"
-Icon "${SOURCE}/../pelx-console.ico"
-UninstallIcon "${SOURCE}/../pelx-console.ico"
+BrandingText "${PRODUCT} ${VERSION}"
 
 VIProductVersion "${VERSION4}"
-VIAddVersionKey "ProductName" "${PRODUCT}"
-VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "FileVersion" "${VERSION}"
-VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION}"
-VIAddVersionKey "CompanyName" "PELX"
-VIAddVersionKey "LegalCopyright" "PELX"
+VIFileVersion "${VERSION4}"
+VIAddVersionKey /LANG=2052 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=2052 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=2052 "FileDescription" "${PRODUCT} ${VERSION} 安装程序"
+VIAddVersionKey /LANG=2052 "CompanyName" "PELX"
+VIAddVersionKey /LANG=2052 "LegalCopyright" "Copyright © 2026 PELX console maintainers, MIT licence"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
 
-Function .onInit
-    SetRegView 64
-FunctionEnd
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The first language is the one shown where the system's is neither.
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "English"
+
+LangString SectionProgram ${LANG_SIMPCHINESE} "程序"
+LangString SectionProgram ${LANG_ENGLISH} "Program"
+LangString SectionPath ${LANG_SIMPCHINESE} "将 pelx 命令加入 PATH"
+LangString SectionPath ${LANG_ENGLISH} "Add the pelx command to the PATH"
+LangString PathAbout ${LANG_SIMPCHINESE} "在命令提示符中直接输入 pelx 即可使用命令行工具（当前用户的 PATH）。"
+LangString PathAbout ${LANG_ENGLISH} "Lets pelx be typed at any command prompt (the current user's PATH)."
+
+Var ChosenDir ; a folder given with /D, which the install mode must not replace
 
 Function un.onInit
     SetRegView 64
+    !insertmacro MULTIUSER_UNINIT
 FunctionEnd
 
-Section "Install"
+; The files of the program folder, by name; the install section writes them and the uninstall
+; section deletes them, from the same list.
+!macro PelxFile dir path
+    !ifdef __UNINSTALL__
+        Delete "$INSTDIR\${path}"
+    !else
+        SetOutPath "$INSTDIR\${dir}"
+        File "${SOURCE}\${path}"
+    !endif
+!macroend
+; A folder of the list, after all its files: removed only when nothing else is in it.
+!macro PelxFolder dir
+    !ifdef __UNINSTALL__
+        RMDir "$INSTDIR\${dir}"
+    !endif
+!macroend
+
+Section "$(SectionProgram)" SecProgram
+    SectionIn RO
+    ; A folder of the product's own, whatever folder was chosen: the uninstaller may then remove
+    ; the folder once it has deleted its files.
+    ${GetFileName} "$INSTDIR" $0
+    ${If} $0 != "${PRODUCT}"
+        StrCpy $INSTDIR "$INSTDIR\${PRODUCT}"
+    ${EndIf}
+    !include "${FILES}"
     SetOutPath "$INSTDIR"
-    File /r "${SOURCE}/*.*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
-    SetShellVarContext all
-    CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${PROGRAM}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "PELX"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${PROGRAM}" "" "$INSTDIR\${PROGRAM}" 0
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "PELX"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+Section /o "$(SectionPath)" SecPath
+    ReadRegStr $0 HKCU "Environment" "Path"
+    ; Already there, between separators, or the PATH is empty.
+    ${WordReplace} ";$0;" ";$INSTDIR;" ";" "+" $1
+    ${If} $1 == ";$0;"
+        ${If} $0 == ""
+            StrCpy $0 "$INSTDIR"
+        ${Else}
+            StrCpy $0 "$0;$INSTDIR"
+        ${EndIf}
+        WriteRegExpandStr HKCU "Environment" "Path" "$0"
+        WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddedToPath" 1
+        SendMessage ${HWND_BROADCAST} ${WM_WININICHANGE} 0 "STR:Environment" /TIMEOUT=500
+    ${EndIf}
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} "$(PathAbout)"
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; After the sections, which it names.
+Function .onInit
+    SetRegView 64
+    StrCpy $ChosenDir $INSTDIR
+    !insertmacro MULTIUSER_INIT
+    ${If} $ChosenDir != ""
+        StrCpy $INSTDIR $ChosenDir
+    ${EndIf}
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/PATH" $1
+    ${IfNot} ${Errors}
+        SectionSetFlags ${SecPath} ${SF_SELECTED}
+    ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
-    SetShellVarContext all
+    !include "${FILES}"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
-    RMDir /r "$INSTDIR"
+    ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
+    ${If} $0 = 1
+        ReadRegStr $1 HKCU "Environment" "Path"
+        ${un.WordReplace} ";$1;" ";$INSTDIR;" ";" "+" $2
+        StrCpy $2 $2 "" 1 ; the separators added around it
+        StrCpy $2 $2 -1
+        ${If} $2 == ""
+            DeleteRegValue HKCU "Environment" "Path" ; it was ours alone
+            SendMessage ${HWND_BROADCAST} ${WM_WININICHANGE} 0 "STR:Environment" /TIMEOUT=500
+        ${ElseIf} $2 != $1
+            WriteRegExpandStr HKCU "Environment" "Path" "$2"
+            SendMessage ${HWND_BROADCAST} ${WM_WININICHANGE} 0 "STR:Environment" /TIMEOUT=500
+        ${EndIf}
+    ${EndIf}
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+    ; The uninstaller runs from a copy of itself in a temporary folder, which it cannot delete
+    ; while it runs and which Windows would delete only at a restart that may need an
+    ; administrator: a hidden command deletes the copy and its folder once it has ended.
+    ${If} "$EXEDIR" != "$INSTDIR"
+        ${GetFileName} "$EXEDIR" $1
+        StrCpy $1 $1 4
+        ${If} $1 == "~nsu"
+            ExecShell "" "$SYSDIR\cmd.exe" '/d /c ping -n 3 127.0.0.1 >nul & del /f /q "$EXEPATH" & rmdir "$EXEDIR"' SW_HIDE
+        ${EndIf}
+    ${EndIf}
 SectionEnd

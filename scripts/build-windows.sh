@@ -12,13 +12,24 @@
 # The zip and the installer go to dist/ (or $PELX_DIST_DIR).
 # Every failure ends with one line "build-windows: <reason>" and a non-zero exit.
 # --qt-only stops once Qt for Windows is in the cache (CI builds it beside the Linux tests).
+# --sign PFX signs both programs, the installer and its uninstaller with the certificate and key
+# in the PKCS#12 file PFX (osslsigncode), its password read from $PELX_SIGN_PASSWORD; a
+# time-stamp server in $PELX_SIGN_TIMESTAMP_URL, when set, keeps the signatures valid past the
+# certificate's expiry.
 set -euo pipefail
 qt_only=no
-case "${1-}" in
-'') ;;
---qt-only) qt_only=yes ;;
-*) echo "build-windows: unknown option $1 (the only one is --qt-only)" >&2; exit 2 ;;
-esac
+sign_pfx=
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --qt-only) qt_only=yes ;;
+    --sign)
+        [ $# -ge 2 ] || { echo "build-windows: --sign needs the PKCS#12 file" >&2; exit 2; }
+        sign_pfx=$(realpath "$2") || { echo "build-windows: no certificate file $2" >&2; exit 2; }
+        shift ;;
+    *) echo "build-windows: unknown option $1 (the options are --qt-only and --sign PFX)" >&2; exit 2 ;;
+    esac
+    shift
+done
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELX_WIN_BUILD_DIR:-$here/build-win}
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
@@ -33,7 +44,10 @@ packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 # the cross compiler, POSIX thread model
     dpkg-dev xz-utils      # apt-get source unpacks with dpkg-source
     fonttools fonts-noto-cjk # the window's faces, cut to its characters and built in
+    qt6-translations-l10n  # Qt's own Chinese texts (qtbase_zh_CN.qm), built into the program
     python3 nsis           # the zip (UTF-8 names) and the installer
+    icoutils               # wrestool and icotool, to check the programs' icons and records
+    osslsigncode           # Authenticode signatures (--sign)
 )
 source "$here/scripts/apt-missing.sh"
 install_missing "${packages[@]}" || fail "could not install ${packages[*]} from Debian"
@@ -250,6 +264,43 @@ while IFS= read -r f; do
 done < <(find "$folder" -name '*.exe' -o -name '*.dll')
 cp "$here/packaging/pelx-console.ico" "$stage/"
 
+# Signing: the programs before they are packed, the installer and its uninstaller as makensis
+# writes them. sign FILE signs FILE in place.
+sign_command=
+if [ -n "$sign_pfx" ]; then
+    [ -n "${PELX_SIGN_PASSWORD+set}" ] || fail "--sign needs the certificate's password in PELX_SIGN_PASSWORD"
+    pass_file=$stage/sign-password
+    printf '%s' "$PELX_SIGN_PASSWORD" > "$pass_file"
+    timestamp=()
+    [ -z "${PELX_SIGN_TIMESTAMP_URL:-}" ] || timestamp=(-ts "$PELX_SIGN_TIMESTAMP_URL")
+    sign() {
+        osslsigncode sign -pkcs12 "$sign_pfx" -readpass "$pass_file" -h sha256 -n "$product" \
+            "${timestamp[@]}" -in "$1" -out "$1.signed" > "$stage/sign.log" 2>&1 ||
+            { cat "$stage/sign.log" >&2; fail "osslsigncode could not sign $(basename "$1")"; }
+        mv "$1.signed" "$1"
+    }
+    for f in "$folder/$program" "$folder/pelx.exe"; do
+        sign "$f"
+    done
+    # makensis runs this through the shell for the installer and for the uninstaller inside it.
+    printf -v sign_command 'osslsigncode sign -pkcs12 %q -readpass %q -h sha256 -n %q %s -in "%%1" -out "%%1.signed" && mv "%%1.signed" "%%1"' \
+        "$sign_pfx" "$pass_file" "$product" "${timestamp[*]}"
+fi
+
+# The installer's list of files, by name, for installing and for uninstalling: each file under
+# its folder, then the folders, deepest first.
+files_list=$stage/files.nsh
+(
+    cd "$folder"
+    find . -type f -printf '%P\n' | LC_ALL=C sort | while IFS= read -r f; do
+        d=$(dirname "$f")
+        printf '!insertmacro PelxFile "%s" "%s"\n' "${d//\//\\}" "${f//\//\\}"
+    done
+    find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort -r | while IFS= read -r d; do
+        printf '!insertmacro PelxFolder "%s"\n' "${d//\//\\}"
+    done
+) > "$files_list"
+
 dist=${PELX_DIST_DIR:-$here/dist}
 mkdir -p "$dist"
 zip_file=$dist/pelx-console-$version-win64.zip
@@ -269,9 +320,13 @@ PY
 
 major=${version%%.*}
 minor=$((10#${version#*.}))
+nsis_sign=()
+[ -z "$sign_command" ] || nsis_sign=(-DSIGN="$sign_command")
 makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DVERSION="$version" \
          -DVERSION4="$major.$minor.0.0" -DSOURCE="$folder" -DPROGRAM="$program" \
+         -DFILES="$files_list" -DICON="$here/packaging/pelx-console.ico" "${nsis_sign[@]}" \
          -DOUTFILE="$setup_file" "$here/packaging/pelx-console.nsi" ||
     fail "makensis could not write $setup_file"
+[ -z "$sign_pfx" ] || rm -f "$pass_file"
 echo "Wrote $zip_file"
 echo "Wrote $setup_file"

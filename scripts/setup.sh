@@ -11,7 +11,7 @@ packages=(
     xvfb xauth x11-utils imagemagick xdotool # screenshots under a virtual X display
     libbenchmark-dev      # micro-benchmarks
     clang-14 libclang-rt-14-dev llvm-14 # sanitizers and fuzzing
-    desktop-file-utils dpkg-dev binutils-mingw-w64-x86-64 # packaging checks
+    desktop-file-utils dpkg-dev binutils-mingw-w64-x86-64 icoutils # packaging checks
     lintian help2man appstream man-db python3 # package lint, manual pages, AppStream metadata
     fonttools fontconfig  # the window's faces cut to its characters, and their check
     qt6-tools-dev qt6-l10n-tools # the window's translations: lupdate, lrelease

@@ -7,7 +7,10 @@
 #      that the prefix maps to COM1 (tests/tst_wineline.cpp, driven as tests/wineboard.h says);
 #   3. the zip's program, unpacked into a fresh folder, with the board on COM1: clicked through
 #      "连 接", the distance "确 定" and "数据读取" as an operator would, and pictured;
-#   4. the installer installs and uninstalls silently.
+#   4. the installer installs into a folder holding others' files, for all users with pelx on the
+#      PATH and for the current user alone, and the uninstaller removes exactly what it wrote;
+#   5. --sign signs both programs and the installer (with a throwaway certificate).
+# Before them, the programs' and the installer's icons and version records are checked.
 # Any failure ends with one line "test-windows: <reason>" and a non-zero exit.
 # PELX_WINE_DISPLAY=:N picks the X display; otherwise Xvfb takes a free one.
 # PELX_WINE_SCREENSHOTS=DIR keeps the pictures of step 3 there (console-wine*.png).
@@ -26,7 +29,7 @@ fail() {
     exit 1
 }
 
-packages=(wine wine64 xvfb xauth x11-utils xdotool imagemagick)
+packages=(wine wine64 xvfb xauth x11-utils xdotool imagemagick icoutils osslsigncode openssl)
 source "$here/scripts/apt-missing.sh"
 install_missing "${packages[@]}" || fail "could not install ${packages[*]} from Debian"
 
@@ -40,6 +43,62 @@ qt_prefix=$(sed -n 's|^Qt6_DIR:PATH=\(.*\)/lib/cmake/Qt6$|\1|p' "$build/CMakeCac
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 product="PELX-RS485上位机调试软件"
 dist=${PELX_DIST_DIR:-$here/dist}
+
+# --- 0. What the files carry: icons, version records, subsystems -------------------------------
+# Both programs and the installer: the six icon sizes (256 px as PNG), a version record with the
+# version, the product, CompanyName and LegalCopyright in a string block of the language and code
+# page its Translation names; the console a window program, pelx a console program.
+check_resources() { # FILE DESCRIPTION-PART
+    local file=$1 about=$2 out
+    out=$(mktemp -d "${TMPDIR:-/tmp}/pelx-res.XXXXXX")
+    wrestool -x -t 14 -o "$out" "$file" 2> /dev/null
+    local ico
+    ico=$(find "$out" -name '*.ico' | head -1)
+    [ -n "$ico" ] || { rm -rf "$out"; fail "$(basename "$file") has no icon"; }
+    local sizes
+    sizes=$(icotool -l "$ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=32 .*/\1/p' | tr '\n' ' ')
+    [ "$sizes" = "16 24 32 48 64 256 " ] || { rm -rf "$out"; fail "$(basename "$file")'s icon has the sizes $sizes"; }
+    wrestool -x -t 16 --raw "$file" > "$out/version.bin" 2> /dev/null
+    python3 - "$out/version.bin" "$version" "$product" "$about" <<'PY' || { rm -rf "$out"; fail "$(basename "$file")'s version record: see above"; }
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+version, product, about = sys.argv[2:]
+if not data:
+    sys.exit("no version record")
+text = data.decode("utf-16-le", errors="replace")
+def value(key):
+    at = text.find(key + "\0")
+    if at < 0:
+        return None
+    rest = text[at + len(key):].lstrip("\0")
+    return rest.split("\0", 1)[0]
+for key in ("CompanyName", "LegalCopyright", "ProductName", "ProductVersion", "FileDescription"):
+    if not value(key):
+        sys.exit("no " + key)
+if value("ProductVersion") != version or product not in value("ProductName"):
+    sys.exit("product %r %r" % (value("ProductName"), value("ProductVersion")))
+if about not in value("FileDescription"):
+    sys.exit("FileDescription %r" % value("FileDescription"))
+# The string block's name is the Translation's language and code page, in hexadecimal.
+at = data.find("Translation\0".encode("utf-16-le"))
+if at < 0:
+    sys.exit("no Translation")
+at += len("Translation\0".encode("utf-16-le"))
+at += (-at) % 4
+language, codepage = struct.unpack_from("<HH", data, at)
+block = "%04x%04x" % (language, codepage)
+if block.encode("utf-16-le") not in data and block.upper().encode("utf-16-le") not in data:
+    sys.exit("no string block %s for the Translation" % block)
+PY
+    rm -rf "$out"
+}
+check_resources "$build/bin/$product.exe" "$product"
+check_resources "$build/bin/pelx.exe" "command line"
+check_resources "$dist/pelx-console-$version-win64-setup.exe" "$product"
+subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
+[ "$(subsystem "$build/bin/$product.exe")" = "(Windows GUI)" ] || fail "the console is not a window program"
+[ "$(subsystem "$build/bin/pelx.exe")" = "(Windows CUI)" ] || fail "pelx.exe is not a console program"
+echo "PASS both programs and the installer carry the icon in six sizes and their version records"
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/pelx-wine.XXXXXX")
 xvfb_pid=
@@ -72,7 +131,14 @@ fi
 for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo > /dev/null 2>&1 || fail "Xvfb did not start (see $run/xvfb.log)"
 
-export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder off: nothing a test installs may reach this machine's menus or file types.
+export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+menu_entries() {
+    find "$HOME/.local/share/applications" "$HOME/.local/share/mime" "$HOME/.config/menus" \
+        "$HOME/.local/share/desktop-directories" -type f 2>/dev/null | sort
+}
+menus_before=$(menu_entries)
 wineboot -i > "$run/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
 wine reg add 'HKLM\Software\Wine\Ports' /v "COM$com" /d "$run/com$com" /f > /dev/null 2>&1 ||
     fail "could not map COM$com in the prefix"
@@ -209,28 +275,126 @@ if [ -n "${PELX_WINE_SCREENSHOTS:-}" ]; then
     mkdir -p "$PELX_WINE_SCREENSHOTS" && cp "$run/console-wine.png" "$PELX_WINE_SCREENSHOTS/"
 fi
 echo "PASS the unzipped program runs on COM1 against the board"
+# pelx.exe from the same folder: its help names Windows ports, and a missing port is told with
+# the ports present, in the same words as the window's English.
+pelx_exe="$run/unzipped/$product/pelx.exe"
+(unset WINEPATH QT_PLUGIN_PATH; exec wine "$pelx_exe" --help) > "$run/pelx-help.txt" 2>> "$run/wine.log" ||
+    fail "pelx.exe --help failed"
+grep -q 'or a device such as COM3' "$run/pelx-help.txt" || fail "pelx.exe --help gives no Windows port as its example"
+set +e
+(unset WINEPATH QT_PLUGIN_PATH; exec wine "$pelx_exe" --port COM250 read) > /dev/null 2> "$run/pelx-missing.txt"
+status=$?
+set -e
+tr -d '\r' < "$run/pelx-missing.txt" | grep -q "cannot open COM250: COM250 does not exist; present: COM$com" ||
+    fail "pelx.exe told a missing port as: $(tr -d '\r' < "$run/pelx-missing.txt" | head -1)"
+[ "$status" -eq 3 ] || fail "pelx.exe ended with $status on a missing port, not 3"
+echo "PASS pelx.exe names Windows ports in its help and tells a missing port with those present"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
 stop_board > /dev/null
 wineserver -w
 
-# --- 4. The installer, silently in and out --------------------------------------------------------
+# --- 4. The installer: into a folder with files of others, and out again ---------------------------
+# Installed for all users with /D naming a folder that already holds a file and a folder of
+# others, and one more of each inside the product's folder: the uninstaller must take its own
+# files, the shortcut, the key and the PATH entry, and leave all of theirs.
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\PELX-RS485-Console'
-installed="$WINEPREFIX/drive_c/Program Files/$product"
+tools="$WINEPREFIX/drive_c/Tools"
+installed="$tools/$product"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"
-wine "$dist/pelx-console-$version-win64-setup.exe" /S > "$run/setup.log" 2>&1 ||
+temp_dir=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>> "$run/wine.log")
+mkdir -p "$tools/theirs" "$installed/notes"
+echo theirs > "$tools/theirs.txt"; echo theirs > "$tools/theirs/inside.txt"
+echo theirs > "$installed/readme-of-mine.txt"; echo theirs > "$installed/notes/today.txt"
+# reg_value KEY NAME: a value of the prefix's registry as text (reg query would print its Chinese
+# in the console's code page); empty when there is none.
+reg_value() {
+    rm -f "$run/value.reg"
+    wine reg export "$1" "$(wpath "$run/value.reg")" /y > /dev/null 2>&1 || return 0
+    python3 - "$run/value.reg" "$2" <<'PY'
+import re, sys
+text = open(sys.argv[1], "rb").read().decode("utf-16")
+name = sys.argv[2].lower()
+for line in re.sub(r"\\\r?\n\s*", "", text).splitlines():
+    m = re.match(r'"((?:[^"\\]|\\.)*)"=(.*)$', line)
+    if not m or m.group(1).lower() != name:
+        continue
+    v = m.group(2)
+    if v.startswith('"'):
+        print(v[1:-1].replace("\\\\", "\\"))
+    elif v.startswith("hex(2):"):
+        data = bytes(int(b, 16) for b in v[7:].split(",") if b)
+        print(data.decode("utf-16-le").rstrip("\0"))
+PY
+}
+user_path() { reg_value 'HKCU\Environment' Path; } # the user's PATH; empty when it has none
+path_before=$(user_path)
+# /D must come last; /PATH asks for pelx on the PATH.
+wine "$dist/pelx-console-$version-win64-setup.exe" /S /AllUsers /PATH '/D=C:\Tools' > "$run/setup.log" 2>&1 ||
     fail "the installer failed in silent mode"
 wineserver -w
-[ -f "$installed/$product.exe" ] || fail "the installer put no program under Program Files"
+[ -f "$installed/$product.exe" ] || fail "the installer put no program into the product's folder under C:\\Tools"
+[ -f "$installed/pelx.exe" ] || fail "the installer left out pelx.exe"
 [ -f "$installed/platforms/qwindows.dll" ] || fail "the installer left out the platform plugin"
+[ ! -e "$tools/$product.exe" ] || fail "the installer wrote into C:\\Tools itself, not a folder of its own"
 [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut"
 wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "REG_SZ *$version$" ||
     fail "the installer listed no uninstaller with version $version"
-echo "PASS the installer installs silently"
+user_path | tr ';' '\n' | grep -qixF 'C:\Tools\'"$product" || fail "pelx's folder is not on the user's PATH: $(user_path)"
+echo "PASS the installer installs silently into a folder of its own, pelx on the PATH"
 wine "$installed/uninstall.exe" /S > "$run/uninstall.log" 2>&1 ||
     fail "the uninstaller failed in silent mode"
 wineserver -w # the uninstaller runs on from a copy of itself
-[ ! -e "$installed" ] || fail "the uninstaller left $installed behind"
+for f in "$tools/theirs.txt" "$tools/theirs/inside.txt" "$installed/readme-of-mine.txt" "$installed/notes/today.txt"; do
+    [ -f "$f" ] || fail "the uninstaller deleted ${f#"$WINEPREFIX/drive_c/"}, which it did not install"
+done
+left=$(cd "$installed" && find . -mindepth 1 ! -path './notes*' ! -name readme-of-mine.txt | sort | tr '\n' ' ')
+[ -z "$left" ] || fail "the uninstaller left its own files behind: $left"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut behind"
 ! wine reg query "$key" > /dev/null 2>&1 || fail "the uninstaller left its entry in the program list"
-echo "PASS the uninstaller removes it silently"
+[ "$(user_path)" = "$path_before" ] || fail "the uninstaller left the PATH as $(user_path), not $path_before"
+# Its temporary copy goes once it has ended.
+for _ in $(seq 50); do
+    compgen -G "$temp_dir/~nsu*" > /dev/null || break
+    sleep 0.2
+done
+! compgen -G "$temp_dir/~nsu*" > /dev/null || fail "the uninstaller left its temporary copy in $temp_dir"
+echo "PASS the uninstaller removes only what it installed, its shortcut, key, PATH entry and copy"
+
+# For the current user alone: under the user's programs, listed under HKCU.
+user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\PELX-RS485-Console'
+wine "$dist/pelx-console-$version-win64-setup.exe" /S /CurrentUser > "$run/setup-user.log" 2>&1 ||
+    fail "the installer failed for the current user"
+wineserver -w
+user_dir=$(reg_value "$user_key" InstallLocation)
+[ -n "$user_dir" ] || fail "the per-user install listed no uninstaller under HKCU"
+case "$user_dir" in *Programs*) ;; *) fail "the per-user install went to $user_dir, not the user's programs" ;; esac
+user_unix=$(winepath -u "$user_dir" 2>> "$run/wine.log")
+[ -f "$user_unix/$product.exe" ] || fail "the per-user install put no program into $user_dir"
+! wine reg query "$key" > /dev/null 2>&1 || fail "the per-user install listed itself for all users"
+wine "$user_unix/uninstall.exe" /S > "$run/uninstall-user.log" 2>&1 || fail "the per-user uninstaller failed"
+wineserver -w
+[ ! -e "$user_unix" ] || fail "the per-user uninstaller left $user_dir behind"
+! wine reg query "$user_key" > /dev/null 2>&1 || fail "the per-user uninstaller left its entry"
+echo "PASS the per-user install and uninstall"
+
+# Wine wrote no menu entries or file associations into this machine's home.
+[ "$(menu_entries)" = "$menus_before" ] || fail "Wine wrote menu entries into $HOME"
+
+# --- 5. Signing, with a throwaway self-signed certificate ---------------------------------------
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=PELX test signing/O=PELX" \
+    -keyout "$run/sign.key" -out "$run/sign.crt" > "$run/openssl.log" 2>&1 ||
+    fail "openssl could not make a test certificate"
+openssl pkcs12 -export -inkey "$run/sign.key" -in "$run/sign.crt" -passout pass:test \
+    -out "$run/sign.pfx" >> "$run/openssl.log" 2>&1 || fail "openssl could not write the PKCS#12 file"
+PELX_SIGN_PASSWORD=test PELX_DIST_DIR=$run/signed "$here/scripts/build-windows.sh" --sign "$run/sign.pfx" \
+    > "$run/sign-build.log" 2>&1 || fail "the signed build failed"
+mkdir "$run/signed/unzipped"
+python3 -m zipfile -e "$run/signed/pelx-console-$version-win64.zip" "$run/signed/unzipped" ||
+    fail "the signed zip does not unpack"
+for f in "$run/signed/unzipped/$product/$product.exe" "$run/signed/unzipped/$product/pelx.exe" \
+         "$run/signed/pelx-console-$version-win64-setup.exe"; do
+    osslsigncode verify -CAfile "$run/sign.crt" -in "$f" > "$run/verify.log" 2>&1 ||
+        fail "$(basename "$f") carries no signature of the test certificate"
+done
+echo "PASS --sign signs both programs and the installer"
 echo "All Windows tests passed."

@@ -9,8 +9,7 @@
 #include "quiettime.h"
 
 #include <QString>
-
-class QSerialPort;
+#include <QtGlobal>
 
 namespace pelx {
 
@@ -24,10 +23,12 @@ QString DefaultSystemRoot();
 // the facts unknown; never fails. Leaves DeviceFacts::overrideText empty.
 DeviceFacts ProbeDevice(const QString &device, const QString &systemRoot = DefaultSystemRoot());
 
-// Asks the driver of the open `port` to pass received bytes on at once (Linux: the
+// Asks the driver of the open device with the system handle `handle` (a file descriptor on
+// Linux; negative when no device is open) to pass received bytes on at once (Linux: the
 // ASYNC_LOW_LATENCY flag, with which a FTDI bridge runs its latency timer at 1 ms). True when
 // the driver took it; a driver that refuses, or a device that is no serial port, is left as it
-// was. Needs no privileges.
-bool RequestLowLatency(QSerialPort &port);
+// was. Needs no privileges. Windows has no such request: a bridge's latency is a setting of its
+// driver.
+bool RequestLowLatency(qintptr handle);
 
 } // namespace pelx

@@ -16,7 +16,7 @@ DeviceFacts ProbeDevice(const QString &, const QString &)
     return {};
 }
 
-bool RequestLowLatency(QSerialPort &)
+bool RequestLowLatency(qintptr)
 {
     return false;
 }

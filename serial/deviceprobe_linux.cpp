@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSerialPort>
 
 #include <cerrno>
+#include <limits>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -90,11 +90,11 @@ DeviceFacts ProbeDevice(const QString &device, const QString &systemRoot)
     return facts;
 }
 
-bool RequestLowLatency(QSerialPort &port)
+bool RequestLowLatency(qintptr descriptor)
 {
-    const int handle = port.handle();
-    if (!port.isOpen() || handle < 0)
+    if (descriptor < 0 || descriptor > std::numeric_limits<int>::max())
         return false;
+    const int handle = static_cast<int>(descriptor);
     serial_struct settings{};
     if (::ioctl(handle, TIOCGSERIAL, &settings) != 0)
         return false;

@@ -97,7 +97,7 @@ DeviceFacts ProbeDevice(const QString &device, const QString &)
     return facts;
 }
 
-bool RequestLowLatency(QSerialPort &)
+bool RequestLowLatency(qintptr)
 {
     return false; // on Windows the latency timer is a setting of the bridge's driver
 }

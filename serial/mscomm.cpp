@@ -2,6 +2,7 @@
 #include "mscomm.h"
 
 #include "deviceprobe.h"
+#include "portnames.h"
 #include "porttext.h"
 
 #include <QStringList>
@@ -51,11 +52,7 @@ QString MSComm::DeviceForPort(int n, const QProcessEnvironment &env)
     const QString mapped = env.value(QStringLiteral("PELX_COM%1").arg(n));
     if (!mapped.isEmpty())
         return mapped;
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(n);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
-#endif
+    return DefaultDeviceForPort(n);
 }
 
 void MSComm::setCommPort(std::int16_t port)
@@ -372,6 +369,7 @@ void MSComm::onLost()
         return;
     const QString reason = m_port.errorString();
     const QString dev = m_openDevice;
+    raiseReceiveIfDue(); // what came before the failure is still the board's: log it first
     m_quiet.stop();
     m_stall.stop();
     m_lapse.stop();

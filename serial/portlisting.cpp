@@ -2,10 +2,10 @@
 #include "portlisting.h"
 
 #include "mscomm.h"
+#include "portnames.h"
 #include "porttext.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -19,12 +19,6 @@ namespace {
 constexpr int kMaxPortNumber = 32767;
 
 const QString kVariablePrefix = QStringLiteral("PELX_COM");
-
-#ifdef Q_OS_WIN
-constexpr auto kNameCase = Qt::CaseInsensitive;
-#else
-constexpr auto kNameCase = Qt::CaseSensitive;
-#endif
 
 // A PELX_COM<N> variable as found in the environment. `number` is set only when the port
 // number N reads exactly this variable: MSComm looks up "PELX_COM" followed by N in decimal
@@ -48,8 +42,9 @@ std::optional<int> PortNumberOfDigits(const QString &digits)
 
 QList<Mapping> MappingsIn(const QProcessEnvironment &env)
 {
+    // Windows' environment names ignore case, and so does the lookup of PELX_COM<N> there.
     static const QRegularExpression keyPattern(QStringLiteral("^PELX_COM([0-9]+)$"),
-                                               kNameCase == Qt::CaseInsensitive
+                                               PortNameCase() == Qt::CaseInsensitive
                                                    ? QRegularExpression::CaseInsensitiveOption
                                                    : QRegularExpression::NoPatternOption);
     QList<Mapping> out;
@@ -79,30 +74,18 @@ bool OpensPort(const QString &device, const PortListing &port)
 {
     if (device.isEmpty())
         return false;
-    return SystemLocationOf(device).compare(port.systemLocation, kNameCase) == 0 ||
-           device.compare(port.portName, kNameCase) == 0;
+    return SystemLocationOf(device).compare(port.systemLocation, PortNameCase()) == 0 ||
+           device.compare(port.portName, PortNameCase()) == 0;
 }
 
 // The number whose default device is this port's name, if any; the caller still checks that
 // no variable points that number elsewhere.
 std::optional<int> DefaultNumber(const PortListing &port)
 {
-#ifdef Q_OS_WIN
-    static const QRegularExpression pattern(QStringLiteral("^COM([0-9]+)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    constexpr int kFirst = 1; // COM1 is port 1
-#else
-    static const QRegularExpression pattern(QStringLiteral("^ttyS([0-9]+)$"));
-    constexpr int kFirst = 0; // ttyS0 is port 1
-#endif
-    const auto match = pattern.match(port.portName);
-    if (!match.hasMatch())
+    const auto n = DefaultPortNumber(port.portName);
+    if (!n || *n > kMaxPortNumber)
         return std::nullopt;
-    bool ok = false;
-    const int index = match.captured(1).toInt(&ok);
-    if (!ok || index < kFirst || index - kFirst + 1 > kMaxPortNumber)
-        return std::nullopt;
-    return index - kFirst + 1;
+    return n;
 }
 
 QString WhatToTypeWith(const PortListing &port, const QProcessEnvironment &env,
@@ -119,21 +102,12 @@ QString WhatToTypeWith(const PortListing &port, const QProcessEnvironment &env,
         if (m.number && numberOpens(*m.number))
             return QString::number(*m.number);
     }
-#ifndef Q_OS_WIN
     // A name that the connect action would look for elsewhere is typed as its full path.
-    if (!port.systemLocation.isEmpty() && DeviceNamed(port.portName) != port.systemLocation)
+    if (!port.systemLocation.isEmpty() &&
+        SystemLocationOf(DeviceNamed(port.portName)).compare(port.systemLocation,
+                                                             PortNameCase()) != 0)
         return port.systemLocation;
-#endif
     return port.portName;
-}
-
-QString DeviceShown(const PortListing &port)
-{
-#ifdef Q_OS_WIN
-    return port.portName;
-#else
-    return port.systemLocation.isEmpty() ? port.portName : port.systemLocation;
-#endif
 }
 
 // "ttyUSB2" before "ttyUSB10": the text before the trailing digits, then their value.
@@ -157,11 +131,7 @@ bool DeviceExists(const QString &device, const QList<PortListing> &ports)
     if (std::any_of(ports.begin(), ports.end(),
                     [&](const PortListing &p) { return OpensPort(device, p); }))
         return true;
-#ifdef Q_OS_WIN
-    return false; // COM devices are not files; the port list is all there is
-#else
-    return QFileInfo::exists(SystemLocationOf(device));
-#endif
+    return DeviceFileExists(device);
 }
 
 QString MoreLine(qsizetype left)
@@ -244,13 +214,7 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
             lines << MoreLine(mappings.size() - kPortHelpMaxListed);
     }
 
-#ifdef Q_OS_WIN
-    lines << QCoreApplication::translate("PortHelp", "端口号 N 对应 COMN");
-#else
-    lines << QCoreApplication::translate("PortHelp",
-                                         "端口号 N 对应 /dev/ttyS(N-1)；USB 转 RS-485 适配器 "
-                                         "(/dev/ttyUSB0、/dev/ttyACM0) 请直接输入设备名");
-#endif
+    lines << PortNumberMeaning();
     lines << QCoreApplication::translate(
         "PortHelp", "设置了环境变量 PELX_COM<N> 时，端口号 N 改为打开它所指的设备");
     return lines.join(u'\n');

@@ -4,45 +4,11 @@
 #include "fieldconversions.h"
 #include "mscomm.h"
 #include "portlisting.h"
-
-#include <QFileInfo>
-#include <QRegularExpression>
+#include "portnames.h"
 
 #include <algorithm>
 
 namespace pelx {
-
-#ifndef Q_OS_WIN
-namespace {
-
-bool StartsWithPath(const QString &device)
-{
-    return device.startsWith(u'/') || device.startsWith(QStringLiteral("./")) ||
-           device.startsWith(QStringLiteral("../"));
-}
-
-} // namespace
-#endif
-
-QString SystemLocationOf(const QString &device)
-{
-#ifdef Q_OS_WIN
-    if (device.startsWith(QStringLiteral("\\\\.\\")) || device.startsWith(QStringLiteral("//./")))
-        return device;
-    return QStringLiteral("\\\\.\\") + device;
-#else
-    return StartsWithPath(device) ? device : QStringLiteral("/dev/") + device;
-#endif
-}
-
-QString DeviceNamed(const QString &name)
-{
-#ifdef Q_OS_WIN
-    return name; // "COM3" reads better than its system location "\\.\COM3"
-#else
-    return SystemLocationOf(name);
-#endif
-}
 
 bool NamesDevice(const QString &text)
 {
@@ -52,18 +18,14 @@ bool NamesDevice(const QString &text)
     const QChar first = t.front();
     if (first.isDigit() || first == u'+' || first == u'-' || first == u'.' || first == u'&')
         return false;
-#ifdef Q_OS_WIN
-    static const QRegularExpression comName(QStringLiteral("^COM[0-9]+$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (comName.match(t).hasMatch())
+    if (NamesSystemDevice(t))
         return true;
-#else
-    if (QFileInfo::exists(DeviceNamed(t)))
-        return true;
-#endif
     const auto ports = AvailablePorts();
-    return std::any_of(ports.begin(), ports.end(),
-                       [&](const PortListing &p) { return p.portName == t; });
+    // A listed name as typed, or in the form the system gives it ("\\.\CNCA0" for CNCA0).
+    return std::any_of(ports.begin(), ports.end(), [&](const PortListing &p) {
+        return p.portName.compare(t, PortNameCase()) == 0 ||
+               p.portName.compare(DeviceNamed(t), PortNameCase()) == 0;
+    });
 }
 
 std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnvironment &env)

@@ -32,11 +32,13 @@ std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnviro
 bool NamesDevice(const QString &text);
 
 // The device that a device name opens, as the operator sees it: a path stays as it is and a
-// bare name ("ttyUSB0") is taken under /dev; on Windows the name itself ("COM3").
+// bare name ("ttyUSB0") is taken under /dev; on Windows the COM name ("COM3" for "\\.\COM3",
+// "COM3:" or "com3"). Defined per platform (portnames_*.cpp).
 QString DeviceNamed(const QString &name);
 
-// Where QSerialPort looks for `device`: a path as it is, a bare name under /dev; on Windows
-// the name under "\\.\". For comparing a device with a listed port's system location.
+// Where the system finds `device`: a path as it is, a bare name under /dev; on Windows the
+// name under "\\.\". For opening it, and for comparing a device with a listed port's system
+// location. Defined per platform (portnames_*.cpp).
 QString SystemLocationOf(const QString &device);
 
 } // namespace pelx

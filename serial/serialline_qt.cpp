@@ -2,25 +2,13 @@
 // SerialLine over QSerialPort, for the systems Qt Serial Port serves (Linux).
 #include "serialline.h"
 
-#include "portlisting.h"
-
 #include "deviceprobe.h"
 
 #include <QSerialPort>
-#include <QSerialPortInfo>
 
 #include <cerrno>
 
 namespace pelx {
-
-QList<PortListing> AvailablePorts()
-{
-    QList<PortListing> ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        ports.append({info.portName(), info.systemLocation(), info.description(),
-                      info.manufacturer()});
-    return ports;
-}
 
 struct SerialLine::Private
 {
@@ -140,7 +128,7 @@ void SerialLine::clearError()
 
 bool SerialLine::requestLowLatency()
 {
-    return RequestLowLatency(d->port);
+    return d->port.isOpen() && RequestLowLatency(d->port.handle());
 }
 
 } // namespace pelx

@@ -1,21 +1,22 @@
 // SPDX-License-Identifier: MIT
 // SerialLine over the Win32 communications API. The handle is opened for overlapped I/O: one
-// read is always outstanding while the line is open, and its event is watched by a
+// read is always outstanding while the line is set up, and its event is watched by a
 // QWinEventNotifier on the owner's thread, so bytes arrive through the event loop with no
 // polling and no thread of our own. Writes are overlapped too and never block the window.
+// Every call on the device goes through a table of functions (wincomm.h), so that tests can make
+// the driver fail in the ways real ones do.
 #include "serialline.h"
 
 #include "portlisting.h"
+#include "portreason.h"
+#include "porttext.h"
+#include "wincomm.h"
 
+#include <QDeadlineTimer>
 #include <QWinEventNotifier>
 
 #include <algorithm>
-#include <array>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include <memory>
 
 namespace pelx {
 
@@ -25,6 +26,21 @@ namespace {
 // is full); it never completes without a byte. Well under the quiet time that ends a reply.
 constexpr DWORD kReadIntervalMs = 5;
 constexpr DWORD kDriverQueueBytes = 4096;
+// A driver that ends this many reads (or writes) in a row with no byte has lost its device:
+// virtual and Bluetooth ports do so once theirs has gone, and reading on would spin the event
+// loop.
+constexpr int kMaxEmptyCompletions = 64;
+// How long closing waits for the driver to end a cancelled read or write. One it still holds is
+// let go of, with its buffer, rather than waited for: the window must never freeze on a driver.
+constexpr int kCancelWaitMs = 50;
+
+const WinCommApi kSystemWinComm = {
+    &::CreateFileW,     &::GetCommState,        &::SetCommState,   &::GetCommTimeouts,
+    &::SetCommTimeouts, &::SetupComm,           &::PurgeComm,      &::ReadFile,
+    &::WriteFile,       &::GetOverlappedResult, &::ClearCommError, &::CancelIoEx,
+    &::CloseHandle,
+};
+const WinCommApi *g_winComm = &kSystemWinComm;
 
 QString SystemMessage(DWORD code)
 {
@@ -38,170 +54,261 @@ QString SystemMessage(DWORD code)
     return message;
 }
 
-// "COM3" as the device name that opens it: COM10 and above open only through "\\.\".
-QString DevicePath(const QString &name)
+// Why the system would not open `port`, in words the operator can act on where there are such.
+QString OpenRefusal(DWORD code, const QString &port)
 {
-    if (name.startsWith(QStringLiteral("\\\\.\\")) || name.startsWith(QStringLiteral("//./")))
-        return name;
-    return QStringLiteral("\\\\.\\") + name;
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return InUseReason(port); // Windows opens a COM port for one program at a time
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return MissingReason(port, AvailablePorts());
+    default:
+        return SystemMessage(code);
+    }
 }
 
-int ComNumber(const QString &name)
+// One overlapped read or write: its OVERLAPPED, its event and the bytes the driver fills or
+// sends. They must live until the driver has ended the operation.
+struct Operation
 {
-    return name.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive) ? name.mid(3).toInt() : 0;
-}
+    Operation() { overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+    ~Operation() { CloseHandle(overlapped.hEvent); }
+    Operation(const Operation &) = delete;
+    Operation &operator=(const Operation &) = delete;
+
+    OVERLAPPED overlapped{};
+    QByteArray bytes;
+    bool started = false; // handed to the driver, which has not yet told its end
+};
 
 } // namespace
 
-QList<PortListing> AvailablePorts()
+const WinCommApi &SystemWinComm()
 {
-    // Every serial port driver enters its ports here: the value name is the kernel device
-    // ("\Device\Serial0", "\Device\VCP0"), the value the COM name.
-    QList<PortListing> ports;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE,
-                      &key) != ERROR_SUCCESS)
-        return ports;
-    for (DWORD i = 0;; ++i) {
-        std::array<wchar_t, 256> name{};
-        std::array<wchar_t, 256> data{};
-        DWORD nameLength = DWORD(name.size());
-        DWORD dataBytes = DWORD(data.size() * sizeof(wchar_t)) - sizeof(wchar_t);
-        DWORD type = 0;
-        const LSTATUS status = RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type,
-                                             reinterpret_cast<BYTE *>(data.data()), &dataBytes);
-        if (status == ERROR_NO_MORE_ITEMS)
-            break;
-        if (status != ERROR_SUCCESS || type != REG_SZ)
-            continue;
-        const QString com = QString::fromWCharArray(data.data()).trimmed();
-        if (!com.isEmpty())
-            ports.append({com, DevicePath(com), QString::fromWCharArray(name.data(), nameLength),
-                          {}});
-    }
-    RegCloseKey(key);
-    std::sort(ports.begin(), ports.end(), [](const PortListing &a, const PortListing &b) {
-        const int na = ComNumber(a.portName), nb = ComNumber(b.portName);
-        return na != nb ? na < nb : a.portName < b.portName;
-    });
-    return ports;
+    return kSystemWinComm;
+}
+
+const WinCommApi *UseWinComm(const WinCommApi *api)
+{
+    const WinCommApi *before = g_winComm;
+    g_winComm = api ? api : &kSystemWinComm;
+    return before;
 }
 
 struct SerialLine::Private
 {
-    explicit Private(SerialLine *line) : q(line) {}
+    explicit Private(SerialLine *line);
 
     void startRead();
     qint64 readDone(); // the bytes the completed read brought
     void startWrite();
     void writeDone();
-    void fail(DWORD code);
+    void fail(const QString &reason);
+    void failWith(DWORD code) { fail(SystemMessage(code)); }
+    // Takes the end of a cancelled operation, waiting for it until `deadline` at most.
+    void finish(std::unique_ptr<Operation> &op, QWinEventNotifier &notifier,
+                const QDeadlineTimer &deadline);
     void shutDown();
 
     SerialLine *q;
+    const WinCommApi &api;
     QString portName;
     HANDLE handle = INVALID_HANDLE_VALUE;
+    quint64 opening = 0;  // counts openings, so that a late report is not taken for a later one's
+    bool settled = false; // the line settings are applied, the driver purged, reading begun
+    bool failed = false;  // the device failed; the loss is reported once, nothing more is started
+    DCB foundState{};     // the line as the driver had it at open, restored at close
+    COMMTIMEOUTS foundTimeouts{};
     QString error;
     qint64 readBufferSize = 0;
+    int emptyReads = 0;
+    int emptyWrites = 0;
 
-    OVERLAPPED readOverlapped{};
+    std::unique_ptr<Operation> reading = std::make_unique<Operation>();
     QWinEventNotifier readNotifier;
-    bool reading = false;
-    std::array<char, kDriverQueueBytes> chunk{};
     QByteArray received;
 
-    OVERLAPPED writeOverlapped{};
+    std::unique_ptr<Operation> writing = std::make_unique<Operation>();
     QWinEventNotifier writeNotifier;
-    QByteArray writing; // the bytes of the write in flight; they must live until it completes
-    QByteArray queued;  // bytes written since
+    QByteArray queued; // bytes written behind the write in flight
 };
+
+SerialLine::Private::Private(SerialLine *line) : q(line), api(*g_winComm)
+{
+    readNotifier.setHandle(reading->overlapped.hEvent);
+    writeNotifier.setHandle(writing->overlapped.hEvent);
+    readNotifier.setEnabled(false);
+    writeNotifier.setEnabled(false);
+}
 
 void SerialLine::Private::startRead()
 {
-    if (reading || handle == INVALID_HANDLE_VALUE)
+    if (!settled || failed || reading->started || handle == INVALID_HANDLE_VALUE)
         return;
-    qint64 room = qint64(chunk.size());
+    qint64 room = qint64(kDriverQueueBytes);
     if (readBufferSize > 0)
         room = std::min(room, readBufferSize - received.size());
     if (room <= 0)
         return; // resumed by read() once the owner has taken bytes
-    // ReadFile resets the event; it is set again when the read completes, at once or later.
-    if (!ReadFile(handle, chunk.data(), DWORD(room), nullptr, &readOverlapped) &&
-        GetLastError() != ERROR_IO_PENDING) {
-        fail(GetLastError());
-        return;
+    reading->bytes.resize(qsizetype(room));
+    // Manual-reset events: the notifier sees a completion until the next operation resets it.
+    ResetEvent(reading->overlapped.hEvent);
+    if (!api.readFile(handle, reading->bytes.data(), DWORD(room), nullptr, &reading->overlapped)) {
+        const DWORD code = GetLastError();
+        if (code != ERROR_IO_PENDING) {
+            failWith(code); // never started: nothing to wait for at close
+            return;
+        }
     }
-    reading = true;
+    reading->started = true;
     readNotifier.setEnabled(true);
 }
 
 qint64 SerialLine::Private::readDone()
 {
-    if (!reading)
+    if (!reading->started)
         return 0;
-    reading = false;
-    readNotifier.setEnabled(false);
+    if (failed) { // taken at close; the loss is being reported
+        readNotifier.setEnabled(false);
+        return 0;
+    }
     DWORD n = 0;
-    if (!GetOverlappedResult(handle, &readOverlapped, &n, FALSE)) {
+    if (!api.getOverlappedResult(handle, &reading->overlapped, &n, FALSE)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_IO_INCOMPLETE)
+            return 0; // not ended yet; the notifier tells when it is
+        reading->started = false;
+        readNotifier.setEnabled(false);
         // A pulled adapter ends the read with ERROR_OPERATION_ABORTED, ERROR_BAD_COMMAND,
         // ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE or ERROR_DEVICE_REMOVED, depending on its
         // driver; a line error does not end reads, as fAbortOnError is off.
-        fail(GetLastError());
+        failWith(code);
         return 0;
     }
+    reading->started = false;
+    readNotifier.setEnabled(false);
     if (n == 0) {
-        // A read ends only after a byte, so an empty one is unusual: if the device no longer
-        // answers, it has gone, and reading on would spin.
+        // A read ends only after a byte, so an empty one is unusual: a device that no longer
+        // answers the driver has gone, and so has one whose driver keeps ending reads empty.
         DWORD errors = 0;
-        if (!ClearCommError(handle, &errors, nullptr)) {
-            fail(GetLastError());
+        if (!api.clearCommError(handle, &errors, nullptr)) {
+            failWith(GetLastError());
             return 0;
         }
-    }
-    received.append(chunk.data(), qsizetype(n));
-    // The owner may read, or close the line, in answer; the next read starts after that.
-    if (n > 0)
+        if (++emptyReads >= kMaxEmptyCompletions) {
+            fail(EmptyCompletionsReason(emptyReads, false));
+            return 0;
+        }
+    } else {
+        emptyReads = 0;
+        received.append(reading->bytes.constData(), qsizetype(n));
+        // The owner may read, or close the line, in answer; the next read starts after that.
         Q_EMIT q->readyRead();
+    }
     startRead();
     return qint64(n);
 }
 
 void SerialLine::Private::startWrite()
 {
-    if (!writing.isEmpty() || queued.isEmpty() || handle == INVALID_HANDLE_VALUE)
+    if (!settled || failed || writing->started || queued.isEmpty() ||
+        handle == INVALID_HANDLE_VALUE)
         return;
-    writing.swap(queued);
-    if (!WriteFile(handle, writing.constData(), DWORD(writing.size()), nullptr, &writeOverlapped) &&
-        GetLastError() != ERROR_IO_PENDING) {
-        fail(GetLastError());
-        return;
+    writing->bytes.swap(queued);
+    queued.clear();
+    ResetEvent(writing->overlapped.hEvent);
+    if (!api.writeFile(handle, writing->bytes.constData(), DWORD(writing->bytes.size()), nullptr,
+                       &writing->overlapped)) {
+        const DWORD code = GetLastError();
+        if (code != ERROR_IO_PENDING) {
+            // Never started: its bytes are not sent and there is nothing to wait for at close.
+            writing->bytes.clear();
+            failWith(code);
+            return;
+        }
     }
+    writing->started = true;
     writeNotifier.setEnabled(true);
 }
 
 void SerialLine::Private::writeDone()
 {
-    if (writing.isEmpty())
+    if (!writing->started)
         return;
-    writeNotifier.setEnabled(false);
-    DWORD n = 0;
-    if (!GetOverlappedResult(handle, &writeOverlapped, &n, FALSE)) {
-        fail(GetLastError());
+    if (failed) {
+        writeNotifier.setEnabled(false);
         return;
     }
-    if (n < DWORD(writing.size())) // with no write timeouts set, only an ended device stops short
-        queued.prepend(writing.mid(n));
-    writing.clear();
-    if (n > 0)
-        Q_EMIT q->bytesWritten(n);
+    DWORD n = 0;
+    if (!api.getOverlappedResult(handle, &writing->overlapped, &n, FALSE)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_IO_INCOMPLETE)
+            return;
+        writing->started = false;
+        writeNotifier.setEnabled(false);
+        failWith(code);
+        return;
+    }
+    writing->started = false;
+    writeNotifier.setEnabled(false);
+    const qsizetype sent = std::min(qsizetype(n), writing->bytes.size());
+    // With no write timeouts set, only an ending device stops short; the rest goes again.
+    if (sent < writing->bytes.size())
+        queued.prepend(writing->bytes.mid(sent));
+    writing->bytes.clear();
+    if (sent == 0) {
+        if (++emptyWrites >= kMaxEmptyCompletions) {
+            fail(EmptyCompletionsReason(emptyWrites, true));
+            return;
+        }
+    } else {
+        emptyWrites = 0;
+        Q_EMIT q->bytesWritten(sent);
+    }
     startWrite();
 }
 
-void SerialLine::Private::fail(DWORD code)
+void SerialLine::Private::fail(const QString &reason)
 {
-    error = SystemMessage(code);
-    // The owner closes the line in answer; nothing here is touched afterwards.
-    Q_EMIT q->lost();
+    if (failed)
+        return;
+    failed = true;
+    error = reason;
+    // Told on the next turn of the event loop, never from inside a call of the owner's, which
+    // closes the line in answer.
+    const quint64 failedOpening = opening;
+    QMetaObject::invokeMethod(
+        q,
+        [this, failedOpening] {
+            if (handle != INVALID_HANDLE_VALUE && opening == failedOpening)
+                Q_EMIT q->lost();
+        },
+        Qt::QueuedConnection);
+}
+
+void SerialLine::Private::finish(std::unique_ptr<Operation> &op, QWinEventNotifier &notifier,
+                                 const QDeadlineTimer &deadline)
+{
+    notifier.setEnabled(false);
+    if (!op->started)
+        return; // never handed to the driver, or already ended: nothing to wait for
+    DWORD n = 0;
+    const auto left = DWORD(std::max<qint64>(deadline.remainingTime(), 0));
+    if (WaitForSingleObject(op->overlapped.hEvent, left) == WAIT_OBJECT_0 &&
+        (api.getOverlappedResult(handle, &op->overlapped, &n, FALSE) ||
+         GetLastError() != ERROR_IO_INCOMPLETE)) {
+        op->started = false;
+        return;
+    }
+    // The driver holds on to it: its OVERLAPPED and buffer stay allocated for good (the driver
+    // may still write into them), and the line goes on with fresh ones.
+    notifier.setHandle(nullptr);
+    static_cast<void>(op.release());
+    op = std::make_unique<Operation>();
+    notifier.setHandle(op->overlapped.hEvent);
+    notifier.setEnabled(false);
 }
 
 void SerialLine::Private::shutDown()
@@ -210,30 +317,27 @@ void SerialLine::Private::shutDown()
     writeNotifier.setEnabled(false);
     if (handle == INVALID_HANDLE_VALUE)
         return;
-    // The buffers of reads and writes in flight must outlive them: cancel and wait for both.
-    CancelIoEx(handle, nullptr);
-    DWORD n = 0;
-    if (reading)
-        GetOverlappedResult(handle, &readOverlapped, &n, TRUE);
-    if (!writing.isEmpty())
-        GetOverlappedResult(handle, &writeOverlapped, &n, TRUE);
-    CloseHandle(handle);
+    if (reading->started || writing->started)
+        api.cancelIoEx(handle, nullptr);
+    // One short wait for both: the window must never freeze on a driver.
+    const QDeadlineTimer deadline(kCancelWaitMs);
+    finish(reading, readNotifier, deadline);
+    finish(writing, writeNotifier, deadline);
+    // The line as it was found, for the next program (a device that has gone refuses; so be it).
+    api.setCommTimeouts(handle, &foundTimeouts);
+    api.setCommState(handle, &foundState);
+    api.closeHandle(handle);
     handle = INVALID_HANDLE_VALUE;
-    reading = false;
-    writing.clear();
+    settled = false;
+    failed = false;
+    emptyReads = emptyWrites = 0;
+    writing->bytes.clear();
     queued.clear();
     received.clear();
 }
 
 SerialLine::SerialLine(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
 {
-    // Manual-reset events: the notifier sees a completion until the next operation resets it.
-    d->readOverlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    d->writeOverlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    d->readNotifier.setHandle(d->readOverlapped.hEvent);
-    d->writeNotifier.setHandle(d->writeOverlapped.hEvent);
-    d->readNotifier.setEnabled(false);
-    d->writeNotifier.setEnabled(false);
     connect(&d->readNotifier, &QWinEventNotifier::activated, this, [this] { d->readDone(); });
     connect(&d->writeNotifier, &QWinEventNotifier::activated, this, [this] { d->writeDone(); });
 }
@@ -243,8 +347,6 @@ SerialLine::~SerialLine()
     d->shutDown();
     d->readNotifier.setHandle(nullptr);
     d->writeNotifier.setHandle(nullptr);
-    CloseHandle(d->readOverlapped.hEvent);
-    CloseHandle(d->writeOverlapped.hEvent);
 }
 
 void SerialLine::setPortName(const QString &device)
@@ -256,26 +358,42 @@ bool SerialLine::open()
 {
     if (isOpen())
         return true;
-    const QString path = DevicePath(d->portName);
-    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()),
-                                 GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OVERLAPPED, nullptr);
+    const QString path = SystemLocationOf(d->portName);
+    const HANDLE h = d->api.createFile(reinterpret_cast<const wchar_t *>(path.utf16()),
+                                       GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        d->error = SystemMessage(GetLastError());
+        d->error = OpenRefusal(GetLastError(), DeviceNamed(d->portName));
         return false;
     }
+    DCB found{};
+    found.DCBlength = sizeof(found);
+    COMMTIMEOUTS foundTimeouts{};
+    if (!d->api.getCommState(h, &found) || !d->api.getCommTimeouts(h, &foundTimeouts)) {
+        d->error = SystemMessage(GetLastError());
+        d->api.closeHandle(h);
+        return false;
+    }
+    // The driver's queue sizes are only a wish: some drivers refuse any, and work without.
+    d->api.setupComm(h, kDriverQueueBytes, kDriverQueueBytes);
     // A read completes on the first pause after at least one byte; writes never time out.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = kReadIntervalMs;
-    if (!SetupComm(h, kDriverQueueBytes, kDriverQueueBytes) || !SetCommTimeouts(h, &timeouts)) {
+    if (!d->api.setCommTimeouts(h, &timeouts)) {
         d->error = SystemMessage(GetLastError());
-        CloseHandle(h);
+        d->api.setCommTimeouts(h, &foundTimeouts);
+        d->api.closeHandle(h);
         return false;
     }
     d->handle = h;
+    d->foundState = found;
+    d->foundTimeouts = foundTimeouts;
+    ++d->opening;
+    d->settled = false;
+    d->failed = false;
     d->error.clear();
-    d->startRead();
-    return isOpen();
+    // Reading begins once the line settings are in place (setLineSettings).
+    return true;
 }
 
 void SerialLine::close()
@@ -290,11 +408,14 @@ bool SerialLine::isOpen() const
 
 bool SerialLine::setLineSettings(qint32 baud, Parity parity, DataBits dataBits, StopBits stopBits)
 {
+    if (!isOpen()) {
+        d->error = QStringLiteral("the port is not open");
+        return false;
+    }
     DCB dcb{};
     dcb.DCBlength = sizeof(dcb);
-    if (!isOpen() || !GetCommState(d->handle, &dcb)) {
-        d->error =
-            isOpen() ? SystemMessage(GetLastError()) : QStringLiteral("the port is not open");
+    if (!d->api.getCommState(d->handle, &dcb)) {
+        d->error = SystemMessage(GetLastError());
         return false;
     }
     static constexpr BYTE parities[] = {NOPARITY, EVENPARITY, ODDPARITY, MARKPARITY, SPACEPARITY};
@@ -305,25 +426,30 @@ bool SerialLine::setLineSettings(qint32 baud, Parity parity, DataBits dataBits, 
     dcb.StopBits = stops[stopBits];
     dcb.fBinary = TRUE;
     dcb.fParity = parity != NoParity;
-    // No flow control in either direction; DTR and RTS stay on as the driver holds them, unless
-    // the driver had them in handshake mode, and line errors neither stop reads nor change bytes.
+    // No flow control in either direction, and line errors neither stop reads nor change bytes.
+    // DTR and RTS, with their modes, stay exactly as the driver holds them: an RS-485 adapter
+    // may switch its direction by RTS "toggle", and the console sets no modem lines.
     dcb.fOutxCtsFlow = FALSE;
     dcb.fOutxDsrFlow = FALSE;
     dcb.fDsrSensitivity = FALSE;
     dcb.fOutX = FALSE;
     dcb.fInX = FALSE;
-    if (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE)
-        dcb.fDtrControl = DTR_CONTROL_ENABLE;
-    if (dcb.fRtsControl == RTS_CONTROL_HANDSHAKE || dcb.fRtsControl == RTS_CONTROL_TOGGLE)
-        dcb.fRtsControl = RTS_CONTROL_ENABLE;
     dcb.fErrorChar = FALSE;
     dcb.fNull = FALSE;
     dcb.fAbortOnError = FALSE;
-    if (!SetCommState(d->handle, &dcb)) {
+    if (!d->api.setCommState(d->handle, &dcb)) {
         d->error = SystemMessage(GetLastError());
         return false;
     }
-    return true;
+    if (!d->settled) {
+        // Bytes that the driver still holds from the program before are no answer to this one.
+        // A driver that cannot purge has nothing to purge worth failing for.
+        d->api.purgeComm(d->handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+        d->settled = true;
+        d->startRead();
+        d->startWrite();
+    }
+    return !d->failed;
 }
 
 qint64 SerialLine::write(const char *data, qint64 size)
@@ -332,16 +458,18 @@ qint64 SerialLine::write(const char *data, qint64 size)
         d->error = QStringLiteral("the port is not open");
         return -1;
     }
+    if (d->failed)
+        return -1;
     d->queued.append(data, qsizetype(size));
     d->startWrite();
-    return isOpen() ? size : -1;
+    return d->failed ? -1 : size;
 }
 
 bool SerialLine::flush()
 {
     // write() hands bytes to the system at once; only bytes behind a write in flight wait, and
     // they follow as soon as it completes.
-    return isOpen();
+    return isOpen() && !d->failed;
 }
 
 bool SerialLine::takeArrived()
@@ -349,7 +477,7 @@ bool SerialLine::takeArrived()
     // Bytes the driver holds reach the program with the completion of the read in flight (at
     // most kReadIntervalMs after the last of them); a read that has completed is taken now
     // rather than on the notifier's turn of the event loop.
-    if (!d->reading || !HasOverlappedIoCompleted(&d->readOverlapped))
+    if (!d->reading->started || WaitForSingleObject(d->reading->overlapped.hEvent, 0) != WAIT_OBJECT_0)
         return false;
     return d->readDone() > 0;
 }

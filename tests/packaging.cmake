@@ -37,8 +37,14 @@ add_test(NAME packaging_icon COMMAND ${pelx_packaging_check} icon ${PROJECT_SOUR
 add_test(NAME packaging_windows_resource
          COMMAND ${pelx_packaging_check} rc ${PROJECT_BINARY_DIR}/app/pelx-console.rc
                  ${PROJECT_SOURCE_DIR}/packaging/pelx-console.ico)
+# pelx.exe's own record: the same product and version, its own file name and description.
+add_test(NAME packaging_windows_resource_pelx
+         COMMAND ${pelx_packaging_check} rc ${PROJECT_BINARY_DIR}/cli/pelx.rc
+                 ${PROJECT_SOURCE_DIR}/packaging/pelx-console.ico pelx
+                 "pelx: PELX-RS485上位机调试软件 command line")
 
 set_tests_properties(packaging_build packaging_install packaging_deb packaging_icon
-                     packaging_windows_resource PROPERTIES LABELS packaging TIMEOUT 300)
+                     packaging_windows_resource packaging_windows_resource_pelx
+                     PROPERTIES LABELS packaging TIMEOUT 300)
 set_tests_properties(packaging_install packaging_deb packaging_icon packaging_windows_resource
-                     PROPERTIES SKIP_RETURN_CODE 77)
+                     packaging_windows_resource_pelx PROPERTIES SKIP_RETURN_CODE 77)

@@ -297,26 +297,35 @@ fonts)
     ;;
 
 icon)
-    need convert compare file
+    need convert compare icotool
     source=$2
     ico=$source/packaging/pelx-console.ico
     png=$source/console/icons/pelx-console-48.png
-    file -b "$ico" | grep -q 'icon resource - 1 icon, 48x48, 24 bits/pixel' ||
-        fail "$ico is not one 48x48 24-bit image: $(file -b "$ico")"
+    # Every size the shell asks for, 32-bit with alpha, the largest stored as PNG.
+    sizes=$(icotool -l "$ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=32 .*/\1x\2/p' | tr '\n' ' ')
+    [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 256x256 " ] || fail "$ico holds the images: $sizes"
+    python3 - "$ico" <<'PY' || fail "the 256 px image of $ico is not stored as PNG"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+count = struct.unpack_from("<H", data, 4)[0]
+for i in range(count):
+    width, _, _, _, _, _, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+    if width == 0 and data[offset:offset + 8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit(1)
+PY
     # The committed icon must be what the script makes from today's PNG.
     "$source/packaging/make-ico.sh" "$png" "$tmp/fresh.ico"
     cmp -s "$tmp/fresh.ico" "$ico" || fail "$ico is stale: rerun packaging/make-ico.sh $png $ico"
-    # Read back by ImageMagick, the icon shows the PNG with its alpha cut at one half.
-    convert "$ico" -background magenta -alpha remove "$tmp/from-ico.png"
-    convert "$png" -channel A -threshold 50% +channel -background magenta -alpha remove "$tmp/from-png.png"
-    differing=$(compare -metric AE "$tmp/from-ico.png" "$tmp/from-png.png" null: 2>&1 || true)
-    [ "$differing" = 0 ] || fail "the icon differs from the PNG in $differing pixels"
+    # Its 48 px image is the window's icon, pixel for pixel.
+    icotool -x -w 48 -o "$tmp/from-ico.png" "$ico"
+    differing=$(compare -metric AE "$tmp/from-ico.png" "$png" null: 2>&1 || true)
+    [ "$differing" = 0 ] || fail "the 48 px icon differs from the PNG in $differing pixels"
     finish
     ;;
 
 rc)
     need x86_64-w64-mingw32-windres iconv od
-    rc=$2 ico=$3
+    rc=$2 ico=$3 file=${4:-$product} description=${5:-$product}
     windres=x86_64-w64-mingw32-windres
     # windres preprocesses with the cross compiler; without it, the host's C preprocessor serves,
     # since the resource script includes no Windows headers.
@@ -352,19 +361,35 @@ rc)
     expect_line "PRODUCTVERSION 1, 0, 0, 0"
     expect_line "VALUE \"FileVersion\", \"$version\""
     expect_line "VALUE \"ProductVersion\", \"$version\""
-    expect_line "VALUE \"OriginalFilename\", L\"$(escaped "$product.exe")\""
+    if [ "$file" = "$product" ]; then
+        expect_line "VALUE \"OriginalFilename\", L\"$(escaped "$file.exe")\""
+    else
+        expect_line "VALUE \"OriginalFilename\", \"$file.exe\""
+    fi
     expect_line "VALUE \"ProductName\", L\"$(escaped "$product")\""
-    expect_line "VALUE \"FileDescription\", L\"$(escaped "$product")\""
+    expect_line "VALUE \"FileDescription\", L\"$(escaped "$description")\""
     expect_line 'VALUE "Translation", 0x804, 1200'
-    # The icon resource is the committed icon's one image.
-    od -An -v -tx1 "$tmp/pelx-console.res" | tr -d ' \n' >"$tmp/res.hex"
-    tail -c +23 "$ico" | od -An -v -tx1 | tr -d ' \n' >"$tmp/image.hex"
-    grep -qF -f "$tmp/image.hex" "$tmp/res.hex" || fail "the resources do not hold the image of $ico"
+    expect_line "VALUE \"CompanyName\", \"PELX\""
+    grep -q 'VALUE "LegalCopyright", L".*PELX' <(sed 's/^ *//' "$tmp/decompiled.rc") ||
+        fail "the version record lacks its LegalCopyright"
+    # The string block's language and code page are the Translation entry's.
+    grep -qix 'BLOCK "080404b0"' <(sed 's/^ *//' "$tmp/decompiled.rc") ||
+        fail "the version record's string block is not 080404B0, as its Translation says"
+    # The icon resources are the committed icon's images, every one of them.
+    python3 - "$ico" "$tmp/pelx-console.res" <<'PY' || fail "the resources do not hold every image of $ico"
+import struct, sys
+ico = open(sys.argv[1], "rb").read()
+res = open(sys.argv[2], "rb").read()
+for i in range(struct.unpack_from("<H", ico, 4)[0]):
+    size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
+    if ico[offset:offset + size] not in res:
+        sys.exit(1)
+PY
     finish
     ;;
 
 *)
-    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR | fonts FONTS_DIR | icon SOURCE_DIR | rc RC_FILE ICO_FILE" >&2
+    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR | fonts FONTS_DIR | icon SOURCE_DIR | rc RC_FILE ICO_FILE [FILE_NAME DESCRIPTION]" >&2
     exit 2
     ;;
 esac

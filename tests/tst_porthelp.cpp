@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "connect.h"
+#include "hints.h"
+#include "language.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "porthelp.h"
+#include "portreason.h"
 #include "ptypair.h"
 
 #include <QAbstractItemView>
@@ -81,6 +84,8 @@ private Q_SLOTS:
     void completerOffersThePorts();
     void completerFiltersAsYouType();
     void completerSurvivesChangesAndLongNames();
+    void reasonsInTheWindowsLanguage_data();
+    void reasonsInTheWindowsLanguage();
 
 private:
     void setVariable(const QString &key, const QString &value);
@@ -325,6 +330,51 @@ void tst_PortHelp::realPorts()
             ++listed;
     }
     QCOMPARE(listed, std::min(infos.size(), kPortHelpMaxListed));
+}
+
+// A port in use or missing is told in words that say what to do, in Chinese and, with the
+// English translation, in the same English that pelx prints; other reasons are the system's.
+void tst_PortHelp::reasonsInTheWindowsLanguage_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("opening"); // told on connect (else: the port was lost)
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    const QList<PortListing> present = {Port(QStringLiteral("COM3")), Port(QStringLiteral("COM4"))};
+    const QString com7 = QStringLiteral("COM7");
+    QTest::newRow("in use") << InUseReason(QStringLiteral("COM3")) << true
+                            << "COM3 被其他程序占用" << "COM3 is in use by another program";
+    QTest::newRow("missing") << MissingReason(com7, present) << true
+                             << "COM7 不存在；现有端口：COM3、COM4"
+                             << "COM7 does not exist; present: COM3, COM4";
+    QTest::newRow("missing, none present") << MissingReason(com7, {}) << true
+                                           << "COM7 不存在；当前没有串口"
+                                           << "COM7 does not exist; no serial port is present";
+    QTest::newRow("system's words") << "Access is denied." << true
+                                    << "无法打开串口 COM7：Access is denied."
+                                    << "Cannot open port COM7: Access is denied.";
+    QTest::newRow("reads end empty")
+        << EmptyCompletionsReason(64, false) << false
+        << "串口 COM7 已断开：驱动连续 64 次读取都没有数据，视为设备已移除。设备恢复后请再次点击“连 接”。"
+        << "Port COM7 was lost: the driver ended 64 reads in a row with no byte; the device is "
+           "taken as gone. Click “Connect” again once the device is back.";
+}
+
+void tst_PortHelp::reasonsInTheWindowsLanguage()
+{
+    QFETCH(QString, reason);
+    QFETCH(bool, opening);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    const QString device = QStringLiteral("COM7");
+    const auto told = [&] {
+        return opening ? hints::OpenFailed(device, reason) : hints::PortLost(device, reason);
+    };
+    QVERIFY(language::Install(QStringLiteral("zh_CN")));
+    QCOMPARE(told(), chinese);
+    QVERIFY(language::Install(QStringLiteral("en")));
+    QCOMPARE(told(), english);
+    QVERIFY(language::Install(QStringLiteral("zh_CN")));
 }
 
 void tst_PortHelp::tooltipOfTheField()

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "portreason.h"
 #include "porttext.h"
 #include "ptypair.h"
 
@@ -15,6 +16,7 @@ class tst_PortText : public QObject
 private Q_SLOTS:
     void readPortText_data();
     void readPortText();
+    void reasonsReadBack();
 };
 
 void tst_PortText::readPortText_data()
@@ -58,6 +60,43 @@ void tst_PortText::readPortText()
     if (port->number)
         QCOMPARE(int(*port->number), number);
     QCOMPARE(port->device, fill(device));
+}
+
+// The reasons the line gives in English are read back whole, so that the window can say them in
+// its own words; the system's own words are no such reason.
+void tst_PortText::reasonsReadBack()
+{
+    using Kind = PortReason::Kind;
+    const QList<PortListing> present = {{QStringLiteral("COM3"), QStringLiteral("\\\\.\\COM3"),
+                                         QStringLiteral("USB-SERIAL CH340"), QStringLiteral("wch.cn")},
+                                        {QStringLiteral("COM4"), QStringLiteral("\\\\.\\COM4"), {}, {}}};
+    const QString missing = MissingReason(QStringLiteral("COM7"), present);
+    QCOMPARE(missing, QStringLiteral("COM7 does not exist; present: COM3 (USB-SERIAL CH340), COM4"));
+    auto why = ReadPortReason(missing);
+    QVERIFY(why);
+    QCOMPARE(int(why->kind), int(Kind::Missing));
+    QCOMPARE(why->port, QStringLiteral("COM7"));
+    QCOMPARE(why->present, QStringList({QStringLiteral("COM3 (USB-SERIAL CH340)"), QStringLiteral("COM4")}));
+
+    why = ReadPortReason(MissingReason(QStringLiteral("COM7"), {}));
+    QVERIFY(why);
+    QCOMPARE(int(why->kind), int(Kind::Missing));
+    QVERIFY(why->present.isEmpty());
+
+    QCOMPARE(InUseReason(QStringLiteral("COM3")), QStringLiteral("COM3 is in use by another program"));
+    why = ReadPortReason(InUseReason(QStringLiteral("/dev/ttyUSB0")));
+    QVERIFY(why);
+    QCOMPARE(int(why->kind), int(Kind::InUse));
+    QCOMPARE(why->port, QStringLiteral("/dev/ttyUSB0"));
+
+    for (const bool writes : {false, true}) {
+        why = ReadPortReason(EmptyCompletionsReason(64, writes));
+        QVERIFY(why);
+        QCOMPARE(int(why->kind), int(writes ? Kind::EmptyWrites : Kind::EmptyReads));
+        QCOMPARE(why->count, 64);
+    }
+    QVERIFY(!ReadPortReason(QStringLiteral("Access is denied.")));
+    QVERIFY(!ReadPortReason(QString()));
 }
 
 QTEST_GUILESS_MAIN(tst_PortText)

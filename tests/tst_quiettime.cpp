@@ -125,9 +125,9 @@ void tst_QuietTime::lowLatencyRequestOnAPtyIsHarmless()
     QCOMPARE(ProbeDevice(link).kind, DeviceKind::PseudoTerminal);
 
     QSerialPort port(pty.slavePath());
-    QVERIFY(!RequestLowLatency(port)); // not open: nothing to ask
+    QVERIFY(!RequestLowLatency(port.handle())); // not open: nothing to ask
     QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
-    QVERIFY(!RequestLowLatency(port));
+    QVERIFY(!RequestLowLatency(port.handle()));
     QCOMPARE(port.error(), QSerialPort::NoError);
     QVERIFY(port.isOpen());
     QCOMPARE(port.write("\xFF\xAA", 2), 2);

@@ -112,6 +112,30 @@
         <translation>Cannot open port %1: %2</translation>
     </message>
     <message>
+        <source>%1 被其他程序占用</source>
+        <translation>%1 is in use by another program</translation>
+    </message>
+    <message>
+        <source>%1 不存在；当前没有串口</source>
+        <translation>%1 does not exist; no serial port is present</translation>
+    </message>
+    <message>
+        <source>%1 不存在；现有端口：%2</source>
+        <translation>%1 does not exist; present: %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>驱动连续 %1 次读取都没有数据，视为设备已移除</source>
+        <translation>the driver ended %1 reads in a row with no byte; the device is taken as gone</translation>
+    </message>
+    <message>
+        <source>驱动连续 %1 次写入都未发出数据，视为设备已移除</source>
+        <translation>the driver ended %1 writes in a row with no byte sent; the device is taken as gone</translation>
+    </message>
+    <message>
         <source>串口 %1 已断开：%2。设备恢复后请再次点击“连 接”。</source>
         <translation>Port %1 was lost: %2. Click “Connect” again once the device is back.</translation>
     </message>

@@ -1,0 +1,25 @@
+# SPDX-License-Identifier: MIT
+# pelx_windows_resources(<target> FILE_NAME <name without .exe> DESCRIPTION <text>
+#                        INTERNAL_NAME <name>)
+# Gives a program its Windows resources: the multi-size icon and a version record with the
+# project version, the product name, CompanyName and LegalCopyright. The resource script is
+# configured on every host as <binary dir>/<target>.rc, so that the packaging tests can check it
+# with a cross resource compiler; it is built in only on Windows.
+set(PELX_PRODUCT_NAME "PELX-RS485上位机调试软件")
+function(pelx_windows_resources target)
+    cmake_parse_arguments(ARG "" "FILE_NAME;DESCRIPTION;INTERNAL_NAME" "" ${ARGN})
+    # The numeric version fields take "1.00" as 1,0: math() drops the leading zero of the minor
+    # part.
+    math(EXPR PELX_VERSION_MAJOR "${PROJECT_VERSION_MAJOR}")
+    math(EXPR PELX_VERSION_MINOR "${PROJECT_VERSION_MINOR}")
+    set(PELX_ICON_ICO ${PROJECT_SOURCE_DIR}/packaging/pelx-console.ico)
+    set(PELX_RC_FILE_NAME "${ARG_FILE_NAME}")
+    set(PELX_RC_DESCRIPTION "${ARG_DESCRIPTION}")
+    set(PELX_RC_INTERNAL_NAME "${ARG_INTERNAL_NAME}")
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/pelx-console.rc.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
+    if(WIN32)
+        target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+        set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARG_FILE_NAME}")
+    endif()
+endfunction()
