@@ -79,9 +79,19 @@ std::optional<QString> AtomicFile::open()
 std::optional<QString> AtomicFile::commit(const QByteArray &bytes)
 {
     Q_ASSERT(m_temp && m_temp->isOpen());
-    if (m_temp->write(bytes) != bytes.size() || !m_temp->flush())
-        return m_temp->errorString();
-    if (!syncToDisk(m_temp->handle()))
+    // Written straight to the descriptor, so that the system's own reason for a failure (a full
+    // disk, a file size limit, an I/O error) is what the user reads.
+    const int fd = m_temp->handle();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const auto n = ::write(fd, bytes.constData() + done,
+                               static_cast<unsigned>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return systemReason();
+        done += n;
+    }
+    if (!syncToDisk(fd))
         return systemReason();
     if (QFileInfo(m_temp->fileName()).size() != bytes.size())
         return QStringLiteral("the file holds %1 of %2 bytes after writing")

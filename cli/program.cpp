@@ -122,6 +122,8 @@ bool looksLikeDevice(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
+    if (t.startsWith(QLatin1String("./")) || t.startsWith(QLatin1String("../")))
+        return true;
     const QChar c = t.front();
     return !(c.isDigit() || c == u'+' || c == u'-' || c == u'.' || c == u'&');
 }
@@ -275,7 +277,7 @@ int Program::checkDeviceId()
 int Program::openPort()
 {
     const auto typed = ReadPortText(m_inv.port, QProcessEnvironment::systemEnvironment());
-    if (typed && typed->number && *typed->number < 1)
+    if (!looksLikeDevice(m_inv.port) && typed && typed->number && *typed->number < 1)
         return fail(kExitUsage, QStringLiteral("--port %1: port numbers start at 1 (or give a "
                                                "device such as /dev/ttyUSB0): nothing sent")
                                     .arg(m_inv.port));

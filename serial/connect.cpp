@@ -37,6 +37,26 @@ qint64 lockHolder(const struct stat &st)
     return 0;
 }
 
+// The process that holds the lock file Qt Serial Port keeps for `device` ("LCK.." and the
+// device's path with "_" for "/", or its name under /dev) while it has the port open; 0 when
+// there is none, or its process has gone.
+qint64 lockFileHolder(const QString &device)
+{
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    name.replace(u'/', u'_');
+    for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock")}) {
+        QFile lock(dir + QStringLiteral("/LCK..") + name);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        const qint64 pid = lock.readLine().trimmed().toLongLong();
+        if (pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+            return pid;
+    }
+    return 0;
+}
+
 // The other processes that have `path` open.
 QList<qint64> openers(const QString &path)
 {
@@ -87,7 +107,10 @@ QString ExplainOpenFailure(const QString &device, const QString &reason)
                               "again)")
             .arg(group);
     }
-    if (const qint64 pid = lockHolder(st))
+    qint64 holder = lockFileHolder(QFileInfo(device).absoluteFilePath());
+    if (!holder)
+        holder = lockHolder(st);
+    if (const qint64 pid = holder)
         return QStringLiteral("port %1 is in use by process %2 (%3)")
             .arg(device)
             .arg(pid)
