@@ -89,6 +89,13 @@ constexpr int kFrameBytes = 10;
 // board sends them.
 constexpr int kShortAnswerBytes = 10;
 
+// Whether another try can help: the frame went out, the port still works, and the answer did
+// not come or was not accepted.
+bool retryable(const Answer &a)
+{
+    return !a.interrupted && a.sent.sent() && a.portLost.isEmpty() && !a.answered;
+}
+
 // The commands whose answer is the parameter block.
 bool readsBlock(const QString &command)
 {
@@ -194,8 +201,12 @@ int Program::run(const QStringList &arguments)
                                                    PendingInterrupt()))));
     m_json.insert(u"status", status);
     m_json.insert(u"ok", status == kExitDone);
-    if (m_retries > 0)
+    if (m_retries > 0) {
         m_json.insert(u"retries", m_retries);
+        note(QStringLiteral("%1 %2 needed: the line loses or garbles answers")
+                 .arg(m_retries)
+                 .arg(m_retries == 1 ? QStringLiteral("retry") : QStringLiteral("retries")));
+    }
     if (m_inv.save && !m_json.contains(u"saved"))
         m_json.insert(u"saved", false);
     if (m_inv.json)
@@ -428,12 +439,6 @@ void Program::countRetry(const QString &what, const Answer &a)
     trace(QStringLiteral("retry: %1: %2")
               .arg(what, a.chunks.isEmpty() ? QStringLiteral("no answer")
                                             : DescribeVerdict(a.verdict)));
-}
-
-// Whether another try can help: the frame went out and the port still works.
-static bool retryable(const Answer &a)
-{
-    return !a.interrupted && a.sent.sent() && a.portLost.isEmpty() && !a.answered;
 }
 
 Answer Program::askRetrying(const QString &what, const Sender &send, Awaited awaited)
