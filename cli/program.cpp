@@ -372,8 +372,8 @@ int Program::check(const QString &what, const Answer &a)
     if (!a.sent.sent())
         return failRefusal(a.sent);
     if (!a.portLost.isEmpty())
-        return fail(kExitPort, QStringLiteral("the port failed while waiting for the answer to "
-                                              "%1: %2")
+        return fail(kExitPort, QStringLiteral("the port was lost while waiting for the answer "
+                                              "to %1 (%2): check the adapter and its cable")
                                    .arg(what, a.portLost));
     if (a.answered)
         return kExitDone;
