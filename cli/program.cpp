@@ -858,10 +858,18 @@ Program::IdProbe Program::probeIdOnce()
     // after the first, or on top of it.
     const QString what = QStringLiteral("ReadId (any board)");
     const Answer a = ask(what, &Command25Click, Awaited::BoardId, Listen::WholeTimeout);
-    if (a.interrupted || !a.sent.sent() || !a.portLost.isEmpty()) {
-        const int status = check(what, a);
-        return {std::nullopt, m_json.value(u"error").toString(), status};
-    }
+    if (a.interrupted)
+        return {std::nullopt,
+                QStringLiteral("interrupted by %1")
+                    .arg(QString::fromLatin1(SignalName(PendingInterrupt()))),
+                interruptedStatus()};
+    if (!a.sent.sent())
+        return {std::nullopt, DescribeRefusal(*a.sent.refusal),
+                RefusedForRange(*a.sent.refusal) ? kExitUsage : kExitPort};
+    if (!a.portLost.isEmpty())
+        return {std::nullopt,
+                QStringLiteral("the port was lost (%1): check the adapter").arg(a.portLost),
+                kExitPort};
     if (a.chunks.isEmpty())
         return {std::nullopt,
                 QStringLiteral("no board answered ReadId within %1 ms").arg(m_inv.timeout.count()),
@@ -872,7 +880,10 @@ Program::IdProbe Program::probeIdOnce()
                     .arg(a.chunks.size())
                     .arg(hex(a.bytes())),
                 kExitBoard};
-    if (!a.answered || a.verdict.skipped > 0 || a.meaning.parameterBlock)
+    // Two boards that answer one after the other can still arrive as one chunk.
+    const bool secondReply =
+        a.answered && a.bytes().indexOf("\xFF\xEF", a.verdict.skipped + 2) >= 0;
+    if (!a.answered || a.verdict.skipped > 0 || secondReply || a.meaning.parameterBlock)
         return {std::nullopt, QStringLiteral("the answer to ReadId is not one clean ID reply "
                                              "(%1: %2): more than one board may have answered")
                                   .arg(hex(a.bytes()), DescribeVerdict(a.verdict)),

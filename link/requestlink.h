@@ -93,7 +93,8 @@ public:
     // on them accepts an answer (or, with Listen::WholeTimeout, until the timeout in any case).
     // Bytes still buffered below the threshold when the time is up are taken as one last chunk,
     // so a short or garbled answer is seen too. Runs the event loop while it waits; cancel()
-    // ends the wait early.
+    // ends the wait early. `awaited` names the answer the frame asks for: AnyReply exactly for
+    // the frames whose answer the reply rules do not interpret.
     Answer request(const std::function<SendResult(Module1 &)> &send, Awaited awaited,
                    std::chrono::milliseconds timeout, Listen listen = Listen::UntilAnswered);
 

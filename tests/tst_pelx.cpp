@@ -882,7 +882,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, found);
         QFETCH(QList<int>, clashes);
         QVERIFY(m_board->start(m_link, {u"--ids"_s, ids}));
-        const Run r = pelx({u"--json"_s, u"scan"_s, u"--ids"_s, u"0-9"_s});
+        // A list with a range and single IDs, as a line script names the IDs it expects.
+        const Run r = pelx({u"--json"_s, u"scan"_s, u"--ids"_s, u"0-3,7,9"_s});
         QCOMPARE(r.status, clashes.isEmpty() ? 0 : 1);
         QList<int> boards;
         for (const QJsonValue &b : r.json().value(u"boards").toArray())
