@@ -715,6 +715,42 @@ private Q_SLOTS:
         QCOMPARE(json.value(u"not_sent").toArray().size(), 6);
     }
 
+    // A board that goes away mid-scan: exit 3, with the boards found before it in the JSON.
+    void scanPortLost()
+    {
+        PtyPair line;
+        QVERIFY(line.isValid());
+        QCOMPARE(::fcntl(line.masterFd(), F_SETFD, FD_CLOEXEC), 0);
+        QProcess p;
+        p.start(QStringLiteral(PELX_PROGRAM), {u"--port"_s, line.slavePath(), u"--timeout"_s,
+                                               u"5000"_s, u"--json"_s, u"scan"_s, u"--ids"_s,
+                                               u"1-5"_s});
+        QVERIFY(p.waitForStarted(kRunMs));
+        QCOMPARE(readFrame(line, p), QByteArray::fromHex("FFAA01030F00000000BC"));
+        line.write(factoryBlock());
+        QCOMPARE(readFrame(line, p), QByteArray::fromHex("FFAA02030F00000000BD"));
+        line.closeMaster();
+        QVERIFY(p.waitForFinished(kRunMs));
+        QCOMPARE(p.exitCode(), 3);
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(json.value(u"status").toInt(), 3);
+        QCOMPARE(json.value(u"boards").toArray().size(), 1);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(u"the port was lost"_s));
+    }
+
+    // A step angle between hundredths is sent as the window rounds it, and the report says so.
+    void stepAngleSaysWhatIsSent()
+    {
+        QVERIFY(m_board->start(m_link));
+        const Run r = pelx({u"--json"_s, u"set"_s, u"step_angle=0.904"_s});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains(u"step_angle 0.904 is sent as 0.9"_s), qPrintable(r.err));
+        const QJsonArray rounded = r.json().value(u"rounded").toArray();
+        QCOMPARE(rounded.size(), 1);
+        QCOMPARE(rounded[0].toObject().value(u"sent").toDouble(), 0.9);
+        QCOMPARE(m_board->state().value(u"angle_code"_s), u"90"_s);
+    }
+
     // An interrupted scan keeps the boards it found, in its JSON document and its lines.
     void interruptedScanKeepsBoards()
     {
