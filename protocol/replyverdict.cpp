@@ -125,11 +125,6 @@ ReplyVerdict JudgeAt(std::span<const std::uint8_t> bytes, const Rule &rule)
 
 } // namespace
 
-qsizetype AnswerBytesNeeded(const Frame &request)
-{
-    return RuleFor(request).need;
-}
-
 bool AnswerInterpreted(const Frame &request)
 {
     return RuleFor(request).interpreted;

@@ -58,10 +58,6 @@ struct ReplyVerdict
     bool good() const { return kind == Kind::Verified || kind == Kind::NotInterpreted; }
 };
 
-// The bytes a request's answer needs at least: 37 for ReadParameters, 7 for an input read, 5
-// for the acknowledgements, 4 for ReadId, 2 (the header) for the rest.
-qsizetype AnswerBytesNeeded(const Frame &request);
-
 // Whether the rules interpret the answer to `request` (so that it can be Verified).
 bool AnswerInterpreted(const Frame &request);
 
