@@ -21,21 +21,21 @@ constexpr int kMaxTimeoutMs = 60000; // milliseconds
 constexpr int kMaxRetries = 10;
 
 const char kGlobalOptions[] =
-    "  -p, --port N|DEVICE  the serial port: a port number as in the window (PELX_COM<N> names\n"
-    "                   its device when set), or a device path such as /dev/ttyUSB0; without\n"
-    "                   it, the environment variable PELX_PORT\n"
-    "  -i, --id N       the addressed board's ID, a whole number 0 to 255 (default 1)\n"
-    "  -t, --timeout MS how long to wait for each answer (default %1 ms); at least the line\n"
-    "                   time of the answer plus the wait that ends a reply\n"
-    "  --retries N      further tries of a request whose answer did not come, was wrong or\n"
-    "                   did not agree with its copy, 0 to 10 (default 2); Run, Forward and\n"
-    "                   Reverse are never repeated\n"
-    "  -j, --json       print the result on stdout as one JSON object\n"
-    "  -q, --quiet      print only the data and the errors\n"
-    "  -v, --trace      show every frame sent and every chunk received on stderr, with\n"
-    "                   milliseconds since start and what it meant\n"
-    "  -h, --help       show this help, or a command's with `pelx COMMAND --help`\n"
-    "  --version        show the version\n";
+    "  -p, --port N|DEVICE  the serial port: a port number as in the window (PELX_COM<N>\n"
+    "                       names its device when set), or a device path such as\n"
+    "                       /dev/ttyUSB0; without it, the environment variable PELX_PORT\n"
+    "  -i, --id N           the addressed board's ID, a whole number 0 to 255 (default 1)\n"
+    "  -t, --timeout MS     how long to wait for each answer (default %1 ms); at least the\n"
+    "                       line time of the answer plus the wait that ends a reply\n"
+    "  --retries N          further tries of a request whose answer did not come, was\n"
+    "                       wrong or did not agree with its copy, 0 to 10 (default 2);\n"
+    "                       Run, Forward and Reverse are never repeated\n"
+    "  -j, --json           print the result on stdout as one JSON object\n"
+    "  -q, --quiet          print only the data and the errors\n"
+    "  -v, --trace          show every frame sent and every chunk received on stderr, with\n"
+    "                       milliseconds since start and what it meant\n"
+    "  -h, --help           show this help, or a command's with `pelx COMMAND --help`\n"
+    "  --version            show the version\n";
 
 const char kExitText[] =
     "Exit status: 0 done and verified (or answered, for a command whose answer is not\n"
