@@ -101,11 +101,14 @@ QString ExplainOpenFailure(const QString &device, const QString &reason)
     if (!S_ISCHR(st.st_mode))
         return QStringLiteral("not a serial port: %1").arg(device);
     if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0) {
-        const struct group *g = ::getgrgid(st.st_gid);
-        const QString group = g ? QString::fromLocal8Bit(g->gr_name) : QStringLiteral("owning");
-        return QStringLiteral("permission denied: add yourself to the %1 group (then log in "
-                              "again)")
-            .arg(group);
+        // Serial devices belong to a group (dialout on Debian) whose members may use them.
+        if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
+            const struct group *g = ::getgrgid(st.st_gid);
+            return QStringLiteral("permission denied: add yourself to the %1 group (then log "
+                                  "in again)")
+                .arg(g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid));
+        }
+        return QStringLiteral("permission denied: only the owner of %1 may use it").arg(device);
     }
     qint64 holder = lockFileHolder(QFileInfo(device).absoluteFilePath());
     if (!holder)

@@ -24,8 +24,10 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelx;
 using namespace Qt::StringLiterals;
@@ -1015,6 +1017,32 @@ private Q_SLOTS:
         QCOMPARE(notPort.status, 3);
         QVERIFY2(notPort.err.contains(QStringLiteral("not a serial port: ") + plain),
                  qPrintable(notPort.err));
+    }
+
+    // A user outside the device's group is told which group to join.
+    void permissionDeniedNamesTheGroup()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs root, to take another user's part");
+        const struct group *dialout = ::getgrnam("dialout");
+        if (!dialout)
+            QSKIP("no dialout group here");
+        PtyPair line;
+        QVERIFY(line.isValid());
+        const QByteArray device = QFile::encodeName(line.slavePath());
+        QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
+        QCOMPARE(::chmod(device.constData(), 0660), 0);
+        const Run r = pelx({u"read"_s}, line.slavePath(), [](QProcess &p) {
+            p.setChildProcessModifier([] {
+                // nobody, in no group
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(99);
+            });
+        });
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains(u"permission denied: add yourself to the dialout group (then log "
+                                u"in again)"_s),
+                 qPrintable(r.err));
     }
 
     // A port number maps as in the window, through PELX_COM<N>.
