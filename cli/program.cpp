@@ -167,7 +167,9 @@ int Program::run(const QStringList &arguments)
 {
     if (const auto error = ParseArguments(arguments, m_inv)) {
         m_err << "pelx: " << *error << Qt::endl;
-        if (m_inv.json) {
+        // An option the parser refused may stand before --json, which is then not read yet.
+        if (m_inv.json || arguments.contains(QStringLiteral("--json")) ||
+            arguments.contains(QStringLiteral("-j"))) {
             QJsonObject json{{QStringLiteral("ok"), false},
                              {QStringLiteral("status"), kExitUsage},
                              {QStringLiteral("error"), *error}};
