@@ -13,10 +13,12 @@
 namespace pelx::cli {
 
 // Exit statuses.
-inline constexpr int kExitDone = 0;  // done and verified
-inline constexpr int kExitBoard = 1; // no answer in time, a wrong answer, or a read-back differs
-inline constexpr int kExitUsage = 2; // usage error or value out of range: nothing sent
-inline constexpr int kExitPort = 3;  // the port could not be opened
+inline constexpr int kExitDone = 0;  // done and verified (or answered, where not interpreted)
+inline constexpr int kExitBoard = 1; // no answer, a wrong answer, a read-back that differs, or a
+                                     // file that could not be written
+inline constexpr int kExitUsage = 2; // usage error or bad value: nothing sent
+inline constexpr int kExitPort = 3;  // the port could not be opened, or was lost
+inline constexpr int kExitSignalBase = 128; // + the signal: 130 SIGINT, 143 SIGTERM
 
 struct CommandInfo
 {
@@ -36,18 +38,34 @@ struct Invocation
 {
     QString command;                      // empty with --help or --version alone
     QStringList arguments;                // the command's own arguments
-    QString port;                         // --port, as typed
+    QString port;                         // --port as typed, or PELX_PORT
     QString idText = QStringLiteral("1"); // --id, as typed
     std::chrono::milliseconds timeout{0}; // --timeout, or the default
+    bool timeoutGiven = false;            // --timeout was given
+    int retries = 2;     // --retries: further tries of a request unanswered or not agreeing
     bool json = false;
-    bool trace = false;
+    bool trace = false;  // --trace, -v
+    bool quiet = false;  // -q: only the data and the errors
     bool save = false;   // set, restore
     bool withId = false; // restore
     bool force = false;  // set-id
-    QString ids;         // scan --ids
+    bool once = false;   // read, backup, set, restore: take the parameter block once
+    QList<int> ids;      // scan --ids, in ascending order; empty for the default 0-255
     bool help = false;
     bool version = false;
 };
+
+// A number typed on the command line or held in a file: plain decimal digits with an optional
+// sign and decimal point. Empty for anything else ("nan", "inf", "0x05", "1e3", "12abc", "").
+std::optional<double> PlainNumber(const QString &text);
+
+// Why `text` cannot be a whole number from `low` to `high`, or empty when it is one; `value`
+// then holds it. "not a number", "must be a whole number", "out of range (0 to 255)".
+std::optional<QString> WholeNumberProblem(const QString &text, int low, int high, int *value);
+
+// The IDs of `scan --ids`: single IDs and ranges separated by commas ("1,2,7", "0-10,20"), each
+// 0 to 255, sorted and without repeats. Empty, with the reason in `problem`, for any other text.
+std::optional<QList<int>> ParseIdList(const QString &text, QString *problem);
 
 // The default answer timeout: the line time of a frame and of the longest answer (the parameter
 // block) at 9600 baud, plus 150 ms for the board and the system.

@@ -2,6 +2,7 @@
 // pelx: the PELX-RS485 board from the command line. Each command sends its frame through the
 // console's own protocol code, waits for the board's answer and reports what came back.
 
+#include "interrupts.h"
 #include "program.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(PELX_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    pelx::cli::CatchInterrupts();
     pelx::cli::Program program(out, err);
     return program.run(QCoreApplication::arguments().mid(1));
 }

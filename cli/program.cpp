@@ -5,17 +5,29 @@
 #include "commandhandlers.h"
 #include "connect.h"
 #include "fieldconversions.h"
+#include "framemeaning.h"
+#include "interrupts.h"
 #include "parameterfile.h"
+#include "parameterfilecheck.h"
+#include "atomicfile.h"
 #include "refusaltext.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#define PELX_ISATTY(fd) ::_isatty(fd)
+#else
 #include <unistd.h>
+#define PELX_ISATTY(fd) ::isatty(fd)
+#endif
 
 namespace pelx::cli {
 
@@ -56,7 +68,7 @@ QJsonValue valueJson(const ParameterValues &values, ParameterKey key)
 QString summary(const ParameterValues &v)
 {
     return QStringLiteral("subdivision %1, step angle %2, distance %3, %4, start %5 Hz, ramp "
-                          "%6 Hz, speed %7 RPM, modes %8/%9/%10/%11")
+                          "%6 Hz, speed %7 RPM, modes homing %8, run %9, stop %10, trigger %11")
         .arg(DecimalText(v.subdivision), DecimalText(v.stepAngle), DecimalText(v.distance),
              v.forward ? QStringLiteral("forward") : QStringLiteral("reverse"),
              DecimalText(v.startFrequency), DecimalText(v.ramp), DecimalText(v.speed),
@@ -64,15 +76,33 @@ QString summary(const ParameterValues &v)
         .arg(DecimalText(v.stopMode), DecimalText(v.triggerMode));
 }
 
-// A number typed on the command line: text the field conversions read whole. ParseNumber
-// would read "12abc" as 12 and "abc" as 0, which a typing slip in a script must not become.
-std::optional<double> numberArgument(const QString &text)
+// The line time of `bytes` bytes at 9600 baud, 10 bits each, in whole milliseconds rounded up.
+int lineMs(int bytes)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    constexpr int kBitsPerByte = 10;
+    constexpr int kBaud = 9600;
+    return (bytes * kBitsPerByte * 1000 + kBaud - 1) / kBaud;
+}
+
+constexpr int kFrameBytes = 10;
+// The answers whose length the protocol does not give are taken as long as a frame, as the
+// board sends them.
+constexpr int kShortAnswerBytes = 10;
+
+// Whether another try can help: the frame went out, the port still works, and the answer did
+// not come or was not accepted.
+bool retryable(const Answer &a)
+{
+    return !a.interrupted && a.sent.sent() && a.portLost.isEmpty() && !a.answered;
+}
+
+// The commands whose answer is the parameter block.
+bool readsBlock(const QString &command)
+{
+    for (const char *c : {"read", "set", "backup", "restore", "scan"})
+        if (command == QLatin1String(c))
+            return true;
+    return false;
 }
 
 // The two values in byte 2 that make a frame an identity frame instead of an addressed one.
@@ -99,6 +129,8 @@ bool looksLikeDevice(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
+    if (t.startsWith(QLatin1String("./")) || t.startsWith(QLatin1String("../")))
+        return true;
     const QChar c = t.front();
     return !(c.isDigit() || c == u'+' || c == u'-' || c == u'.' || c == u'&');
 }
@@ -119,9 +151,15 @@ Program::Program(QTextStream &out, QTextStream &err) : m_out(out), m_err(err)
                                    .arg(DescribeMeaning(meaning)));
                      });
     QObject::connect(&m_link, &RequestLink::staleDiscarded, [this](const QByteArray &bytes) {
-        trace(QStringLiteral("late %1  (%2 bytes, from an earlier request: discarded)")
+        trace(QStringLiteral("late %1  (%2 bytes waiting before the frame, from an earlier "
+                             "answer: discarded)")
                   .arg(hex(bytes))
                   .arg(bytes.size()));
+    });
+    m_interruptPoll.setInterval(20); // milliseconds: how soon an interrupt ends a wait
+    QObject::connect(&m_interruptPoll, &QTimer::timeout, [this] {
+        if (PendingInterrupt())
+            m_link.cancel();
     });
 }
 
@@ -129,10 +167,15 @@ int Program::run(const QStringList &arguments)
 {
     if (const auto error = ParseArguments(arguments, m_inv)) {
         m_err << "pelx: " << *error << Qt::endl;
-        if (arguments.contains(QStringLiteral("--json"))) {
-            const QJsonObject json{{QStringLiteral("ok"), false},
-                                   {QStringLiteral("status"), kExitUsage},
-                                   {QStringLiteral("error"), *error}};
+        // An option the parser refused may stand before --json, which is then not read yet.
+        if (m_inv.json || arguments.contains(QStringLiteral("--json")) ||
+            arguments.contains(QStringLiteral("-j"))) {
+            QJsonObject json{{QStringLiteral("ok"), false},
+                             {QStringLiteral("status"), kExitUsage},
+                             {QStringLiteral("error"), *error}};
+            json.insert(u"command", m_inv.command.isEmpty() ? QJsonValue() : m_inv.command);
+            int id = 0;
+            json.insert(u"id", WholeNumberProblem(m_inv.idText, 0, 255, &id) ? QJsonValue() : id);
             m_out << QJsonDocument(json).toJson(QJsonDocument::Compact) << Qt::endl;
         }
         return kExitUsage;
@@ -149,9 +192,25 @@ int Program::run(const QStringList &arguments)
     }
 
     m_json.insert(u"command", m_inv.command);
-    const int status = execute();
+    m_json.insert(u"id", QJsonValue());
+    m_interruptPoll.start();
+    int status = execute();
+    m_interruptPoll.stop();
+    if (status == kExitDone && PendingInterrupt())
+        status = fail(interruptedStatus(), QStringLiteral("interrupted by %1 after the last "
+                                                          "answer")
+                                               .arg(QString::fromLatin1(SignalName(
+                                                   PendingInterrupt()))));
     m_json.insert(u"status", status);
     m_json.insert(u"ok", status == kExitDone);
+    if (m_retries > 0) {
+        m_json.insert(u"retries", m_retries);
+        note(QStringLiteral("%1 %2 needed: the line loses or garbles answers")
+                 .arg(m_retries)
+                 .arg(m_retries == 1 ? QStringLiteral("retry") : QStringLiteral("retries")));
+    }
+    if (m_inv.save && !m_json.contains(u"saved"))
+        m_json.insert(u"saved", false);
     if (m_inv.json)
         m_out << QJsonDocument(m_json).toJson(QJsonDocument::Compact) << Qt::endl;
     m_out.flush();
@@ -180,21 +239,23 @@ int Program::execute()
         return s;
 
     if (c == QLatin1String("run"))
-        return simpleCommand(QStringLiteral("Run"), [](Module1 &m) { return m.SendRun(3); });
+        return simpleCommand(QStringLiteral("Run"), [](Module1 &m) { return m.SendRun(3); },
+                             false);
     if (c == QLatin1String("stop"))
-        return simpleCommand(QStringLiteral("Stop"), [](Module1 &m) { return m.SendStop(3); });
+        return simpleCommand(QStringLiteral("Stop"), [](Module1 &m) { return m.SendStop(3); },
+                             true);
     if (c == QLatin1String("forward"))
         return simpleCommand(QStringLiteral("Forward"),
-                             [](Module1 &m) { return m.SendForward(3); });
+                             [](Module1 &m) { return m.SendForward(3); }, false);
     if (c == QLatin1String("reverse"))
         return simpleCommand(QStringLiteral("Reverse"),
-                             [](Module1 &m) { return m.SendReverse(3); });
+                             [](Module1 &m) { return m.SendReverse(3); }, false);
     if (c == QLatin1String("led") || c.startsWith(u"oc"))
         return onOffCommand();
     if (c == QLatin1String("inputs"))
         return inputs();
     if (c == QLatin1String("done"))
-        return simpleCommand(QStringLiteral("QueryDone"), &Command32Click);
+        return simpleCommand(QStringLiteral("QueryDone"), &Command32Click, true);
     if (c == QLatin1String("read"))
         return read();
     if (c == QLatin1String("set"))
@@ -215,14 +276,12 @@ int Program::execute()
 
 int Program::checkDeviceId()
 {
-    const auto number = numberArgument(m_inv.idText);
-    const auto id = number ? ToByte(*number) : std::nullopt;
-    if (!id)
-        return fail(kExitUsage, QStringLiteral("--id %1: ").arg(m_inv.idText) +
-                                    DescribeOutOfRange(Field::DeviceId));
-    if (isIdentityCode(*id))
-        return fail(kExitUsage, QStringLiteral("--id: ") + identityCodeText(*id));
-    m_id = *id;
+    int id = 0;
+    if (const auto problem = WholeNumberProblem(m_inv.idText, 0, 255, &id))
+        return fail(kExitUsage, QStringLiteral("--id: %1: nothing sent").arg(*problem));
+    if (isIdentityCode(id))
+        return fail(kExitUsage, QStringLiteral("--id: ") + identityCodeText(id));
+    m_id = id;
     m_link.setDeviceIdText(QString::number(m_id));
     m_json.insert(u"id", m_id);
     return kExitDone;
@@ -230,6 +289,11 @@ int Program::checkDeviceId()
 
 int Program::openPort()
 {
+    const auto typed = ReadPortText(m_inv.port, QProcessEnvironment::systemEnvironment());
+    if (!looksLikeDevice(m_inv.port) && typed && typed->number && *typed->number < 1)
+        return fail(kExitUsage, QStringLiteral("--port %1: port numbers start at 1 (or give a "
+                                               "device such as /dev/ttyUSB0): nothing sent")
+                                    .arg(m_inv.port));
     if (looksLikeDevice(m_inv.port) && !NamesDevice(m_inv.port))
         return fail(kExitPort,
                     QStringLiteral("cannot open %1: no such serial device").arg(m_inv.port));
@@ -239,7 +303,7 @@ int Program::openPort()
     case ConnectResult::Outcome::Opened:
     case ConnectResult::Outcome::AlreadyOpen:
         trace(QStringLiteral("opened %1 at %2").arg(r.device, QString::fromLatin1(kLineSettings)));
-        return kExitDone;
+        return checkTimeout();
     case ConnectResult::Outcome::OutOfRange:
         return fail(kExitUsage,
                     QStringLiteral("--port %1: port number out of range (-32768 to 32767): "
@@ -247,9 +311,35 @@ int Program::openPort()
                         .arg(m_inv.port));
     case ConnectResult::Outcome::OpenFailed:
         return fail(kExitPort, QStringLiteral("cannot open %1: %2")
-                                   .arg(r.device.isEmpty() ? m_inv.port : r.device, r.reason));
+                                   .arg(r.device.isEmpty() ? m_inv.port : r.device,
+                                        ExplainOpenFailure(r.device, r.reason)));
     }
     return kExitPort;
+}
+
+int Program::checkTimeout()
+{
+    // An answer is handed over once it has crossed the line and the line has then been quiet
+    // for the port's quiet time; a shorter wait cuts every answer and reports it as missing.
+    const int answerBytes = readsBlock(m_inv.command) ? code::kParameterBlockSize
+                                                      : kShortAnswerBytes;
+    const int line = lineMs(kFrameBytes + answerBytes);
+    const int quiet = m_comm.quietTime().ms;
+    const int minimum = line + quiet;
+    m_json.insert(u"timeout_ms", static_cast<qint64>(m_inv.timeout.count()));
+    if (m_inv.timeout.count() >= minimum)
+        return kExitDone;
+    return fail(kExitUsage,
+                QStringLiteral("--timeout %1 ms is too short for %2: at least %3 ms (%4 ms of "
+                               "line time for the frame and a %5-byte answer at 9600 baud, "
+                               "and %6 ms of quiet line that ends a reply on %7): nothing sent")
+                    .arg(m_inv.timeout.count())
+                    .arg(m_inv.command)
+                    .arg(minimum)
+                    .arg(line)
+                    .arg(answerBytes)
+                    .arg(quiet)
+                    .arg(m_comm.device()));
 }
 
 int Program::fail(int status, const QString &text)
@@ -267,23 +357,51 @@ int Program::failRefusal(const SendResult &result)
     return fail(RefusedForRange(r) ? kExitUsage : kExitPort, DescribeRefusal(r));
 }
 
-int Program::failAnswer(const QString &what, const Answer &a)
+int Program::interruptedStatus() const
 {
+    return kExitSignalBase + PendingInterrupt();
+}
+
+int Program::check(const QString &what, const Answer &a)
+{
+    if (a.interrupted)
+        return fail(interruptedStatus(),
+                    QStringLiteral("interrupted by %1 %2 %3")
+                        .arg(QString::fromLatin1(SignalName(PendingInterrupt())),
+                             a.sent.sent() ? QStringLiteral("while waiting for the answer to")
+                                           : QStringLiteral("before sending"),
+                             what));
+    if (!a.sent.sent())
+        return failRefusal(a.sent);
     if (!a.portLost.isEmpty())
-        return fail(kExitPort, QStringLiteral("the port failed while waiting for the answer to "
-                                              "%1: %2")
+        return fail(kExitPort, QStringLiteral("the port was lost while waiting for the answer "
+                                              "to %1 (%2): check the adapter and its cable")
                                    .arg(what, a.portLost));
+    if (a.answered)
+        return kExitDone;
     if (a.chunks.isEmpty())
         return fail(
             kExitBoard,
             QStringLiteral("no answer to %1 within %2 ms").arg(what).arg(m_inv.timeout.count()));
-    return fail(kExitBoard, QStringLiteral("the answer to %1 was not understood: %2 (%3)")
-                                .arg(what, hex(a.bytes()), DescribeMeaning(a.meaning)));
+    if (a.verdict.kind == ReplyVerdict::Kind::Incomplete)
+        return fail(kExitBoard, QStringLiteral("the answer to %1 is %2; raise --timeout (now %3 "
+                                               "ms): %4")
+                                    .arg(what, DescribeVerdict(a.verdict))
+                                    .arg(m_inv.timeout.count())
+                                    .arg(hex(a.bytes())));
+    return fail(kExitBoard, QStringLiteral("the answer to %1 is wrong: %2: %3")
+                                .arg(what, DescribeVerdict(a.verdict), hex(a.bytes())));
 }
 
 void Program::message(const QString &text)
 {
     m_err << "pelx: " << text << Qt::endl;
+}
+
+void Program::note(const QString &text)
+{
+    if (!m_inv.quiet)
+        message(text);
 }
 
 void Program::data(const QString &text)
@@ -303,21 +421,54 @@ void Program::trace(const QString &text)
 Answer Program::ask(const QString &what, const Sender &send, Awaited awaited, Listen listen)
 {
     m_what = what;
-    return m_link.request(send, awaited, m_inv.timeout, listen);
+    if (PendingInterrupt()) {
+        Answer a;
+        a.sent = SendResult{Refusal::PortClosed(QStringLiteral("interrupted"))};
+        a.interrupted = true;
+        return a;
+    }
+    Answer a = m_link.request(send, awaited, m_inv.timeout, listen);
+    if (a.answered && a.verdict.skipped > 0)
+        trace(QStringLiteral("skipped %1 bytes in front of the answer").arg(a.verdict.skipped));
+    if (a.answered)
+        trace(QStringLiteral("%1: %2").arg(what, DescribeVerdict(a.verdict)));
+    return a;
 }
 
-int Program::simpleCommand(const QString &what, const Sender &send)
+void Program::countRetry(const QString &what, const Answer &a)
+{
+    ++m_retries;
+    trace(QStringLiteral("retry: %1: %2")
+              .arg(what, a.chunks.isEmpty() ? QStringLiteral("no answer")
+                                            : DescribeVerdict(a.verdict)));
+}
+
+Answer Program::askRetrying(const QString &what, const Sender &send, Awaited awaited)
+{
+    Answer a = ask(what, send, awaited);
+    for (int tries = 0; tries < m_inv.retries && retryable(a); ++tries) {
+        countRetry(what, a);
+        a = ask(what, send, awaited);
+    }
+    return a;
+}
+
+int Program::simpleCommand(const QString &what, const Sender &send, bool repeatable)
 {
     if (const int s = openPort())
         return s;
-    const Answer a =
-        ask(QStringLiteral("%1 to ID %2").arg(what).arg(m_id), send, Awaited::AnyReply);
-    if (!a.sent.sent())
-        return failRefusal(a.sent);
-    if (!a.answered)
-        return failAnswer(what, a);
-    m_json.insert(u"answer", hex(a.bytes()));
-    data(hex(a.bytes()));
+    const QString request = QStringLiteral("%1 to ID %2").arg(what).arg(m_id);
+    // A repeated Run moves the distance again, and a repeated Forward or Reverse starts again
+    // what may have begun: those are sent once, whatever their answer.
+    const Answer a = repeatable ? askRetrying(request, send, Awaited::AnyReply)
+                                : ask(request, send, Awaited::AnyReply);
+    if (const int s = check(what, a))
+        return s;
+    const QByteArray answer = a.bytes().mid(a.verdict.skipped, a.verdict.length);
+    m_json.insert(u"answer", hex(answer));
+    m_json.insert(u"interpreted", false);
+    data(hex(answer));
+    note(QStringLiteral("%1: answered (not interpreted)").arg(what));
     return kExitDone;
 }
 
@@ -334,7 +485,7 @@ int Program::onOffCommand()
         function = static_cast<std::uint8_t>(code::kIoOc1On + 2 * (output - 1) + (on ? 0 : 1));
     }
     return simpleCommand(QStringLiteral("%1 %2").arg(c.toUpper(), m_inv.arguments[0]),
-                         [function](Module1 &m) { return IoButtonClick(m, function); });
+                         [function](Module1 &m) { return IoButtonClick(m, function); }, true);
 }
 
 int Program::inputs()
@@ -354,12 +505,10 @@ int Program::inputs()
         const QString what = QStringLiteral("the %1/%2 read")
                                  .arg(QString::fromLatin1(p.names[0]).toUpper(),
                                       QString::fromLatin1(p.names[1]).toUpper());
-        const Answer a = ask(
+        const Answer a = askRetrying(
             what, [&](Module1 &m) { return IoButtonClick(m, p.function); }, p.awaited);
-        if (!a.sent.sent())
-            return failRefusal(a.sent);
-        if (!a.answered)
-            return failAnswer(what, a);
+        if (const int s = check(what, a))
+            return s;
         // A status naming only the active input of the pair leaves the other one as the read
         // left it: not active.
         const ReplyMeaning &m = a.meaning;
@@ -380,16 +529,38 @@ int Program::inputs()
 
 int Program::readBlock(ParameterValues &values)
 {
+    // A noisy line rarely garbles two copies alike: a block is kept once two copies agree.
     const QString what = QStringLiteral("ReadParameters to ID %1").arg(m_id);
-    const Answer a = ask(
-        what, [this](Module1 &m) { return Command35Click(m, m_link.blockThreshold()); },
-        Awaited::ParameterBlock);
-    if (!a.sent.sent())
-        return failRefusal(a.sent);
-    if (!a.answered)
-        return failAnswer(what, a);
-    values = *a.meaning.parameters();
-    return kExitDone;
+    const Sender send = [this](Module1 &m) { return Command35Click(m, m_link.blockThreshold()); };
+    QList<QByteArray> copies;
+    int retriesLeft = m_inv.retries;
+    for (;;) {
+        const Answer a = ask(what, send, Awaited::ParameterBlock);
+        if (!a.answered) {
+            if (retryable(a) && retriesLeft-- > 0) {
+                countRetry(what, a);
+                continue;
+            }
+            return check(what, a);
+        }
+        const QByteArray block = a.bytes().mid(a.verdict.skipped, code::kParameterBlockSize);
+        if (m_inv.once || copies.contains(block)) {
+            values = *a.meaning.parameters();
+            return kExitDone;
+        }
+        if (!copies.isEmpty()) {
+            if (retriesLeft-- <= 0)
+                return fail(kExitBoard,
+                            QStringLiteral("the copies of the parameter block from ID %1 do not "
+                                           "agree (%2 and %3): the line garbles answers; raise "
+                                           "--retries or check the wiring")
+                                .arg(m_id)
+                                .arg(hex(copies.first()), hex(block)));
+            countRetry(what, a);
+            trace(QStringLiteral("the copies disagree; taking another"));
+        }
+        copies << block;
+    }
 }
 
 int Program::read()
@@ -405,25 +576,37 @@ int Program::read()
     return kExitDone;
 }
 
+void Program::reportSentAndNot(const QString &cause, const QList<Setting> &settings)
+{
+    QStringList notSent;
+    for (const Setting s : settings)
+        if (!m_sent.contains(SettingName(s)))
+            notSent << SettingName(s);
+    m_json.insert(u"not_sent", QJsonArray::fromStringList(notSent));
+    message(QStringLiteral("%1: sent %2, not sent %3")
+                .arg(cause,
+                     m_sent.isEmpty() ? QStringLiteral("nothing") : m_sent.join(u", "),
+                     notSent.isEmpty() ? QStringLiteral("nothing") : notSent.join(u", ")));
+}
+
 int Program::sendSettings(const QList<Setting> &settings, const ParameterValues &values)
 {
+    m_json.insert(u"not_sent", QJsonArray());
     for (const Setting s : settings) {
         const QString what = QStringLiteral("%1 to ID %2").arg(SettingName(s)).arg(m_id);
-        const Answer a = ask(
+        const Answer a = askRetrying(
             what, [&](Module1 &m) { return SendSetting(m, s, values); }, AnswerOf(s));
-        if (!a.sent.sent()) {
-            const int status = failRefusal(a.sent);
-            message(m_sent.isEmpty() ? QStringLiteral("nothing was sent")
-                                     : QStringLiteral("sent before it: ") + m_sent.join(u", "));
-            return status;
-        }
-        m_sent << SettingName(s);
+        if (a.sent.sent() && !m_sent.contains(SettingName(s)))
+            m_sent << SettingName(s);
         m_json.insert(u"sent", QJsonArray::fromStringList(m_sent));
-        if (!a.answered) {
-            const int status = failAnswer(SettingName(s), a);
-            message(QStringLiteral("stopped: sent %1; the last of them unanswered, the rest not "
-                                   "sent")
-                        .arg(m_sent.join(u", ")));
+        if (const int status = check(SettingName(s), a)) {
+            const QString cause =
+                status >= kExitSignalBase
+                    ? QStringLiteral("interrupted during %1").arg(m_inv.command)
+                : status == kExitPort || a.chunks.isEmpty()
+                    ? QStringLiteral("the board went away during %1").arg(m_inv.command)
+                    : QStringLiteral("%1 stopped").arg(m_inv.command);
+            reportSentAndNot(cause, settings);
             return status;
         }
         data(QStringLiteral("sent %1").arg(SettingName(s)));
@@ -460,11 +643,9 @@ int Program::verify(const ParameterValues &wanted)
 int Program::saveParameters()
 {
     const QString what = QStringLiteral("SaveParameters to ID %1").arg(m_id);
-    const Answer a = ask(what, &Command34Click, Awaited::SaveAck);
-    if (!a.sent.sent())
-        return failRefusal(a.sent);
-    if (!a.answered) {
-        const int status = failAnswer(what, a);
+    const Answer a = askRetrying(what, &Command34Click, Awaited::SaveAck);
+    if (const int status = check(what, a)) {
+        m_json.insert(u"saved", false);
         message(QStringLiteral("the values are in the board but may not be stored"));
         return status;
     }
@@ -492,6 +673,9 @@ int Program::set()
                                : QStringLiteral("'%1' is not KEY=VALUE").arg(argument));
         if (*key == ParameterKey::DeviceId)
             return fail(kExitUsage, QStringLiteral("the ID is changed with set-id, not set"));
+        if (std::any_of(given.begin(), given.end(), [&](const auto &g) { return g.first == *key; }))
+            return fail(kExitUsage,
+                        QStringLiteral("%1 is given more than once: nothing sent").arg(name));
         double value = 0;
         if (*key == ParameterKey::Direction) {
             if (valueText != QLatin1String("forward") && valueText != QLatin1String("reverse"))
@@ -499,17 +683,40 @@ int Program::set()
                     kExitUsage,
                     QStringLiteral("direction takes forward or reverse, not '%1'").arg(valueText));
             value = valueText == QLatin1String("forward") ? 1 : 0;
-        } else if (const auto number = numberArgument(valueText)) {
+        } else if (const auto number = PlainNumber(valueText)) {
+            if (*key != ParameterKey::StepAngle && *number != std::floor(*number))
+                return fail(kExitUsage, QStringLiteral("%1: '%2' must be a whole number: "
+                                                       "nothing sent")
+                                            .arg(name, valueText));
             value = *number;
         } else {
-            return fail(kExitUsage,
-                        QStringLiteral("%1: '%2' is not a number").arg(name, valueText));
+            return fail(kExitUsage, QStringLiteral("%1: '%2' is not a number: nothing sent")
+                                        .arg(name, valueText));
         }
         SetValue(check, *key, value);
         given.append({*key, value});
     }
     if (const auto bad = FirstOutOfRange(check))
         return fail(kExitUsage, DescribeOutOfRange(FieldOf(*bad)));
+    // The step angle travels in hundredths of a degree, rounded as the window rounds it.
+    QJsonArray rounded;
+    for (const auto &[key, value] : given) {
+        if (key != ParameterKey::StepAngle)
+            continue;
+        const auto frame = SettingFrame(Setting::MotorSetup, check);
+        Q_ASSERT(frame);
+        for (const MeaningValue &v : DescribeFrame(*frame).values) {
+            if (v.field != Field::StepAngle || v.value == value)
+                continue;
+            note(QStringLiteral("step_angle %1 is sent as %2 (hundredths of a degree)")
+                     .arg(DecimalText(value), DecimalText(v.value)));
+            rounded.append(QJsonObject{{QStringLiteral("key"), KeyName(key)},
+                                       {QStringLiteral("given"), value},
+                                       {QStringLiteral("sent"), v.value}});
+        }
+    }
+    if (!rounded.isEmpty())
+        m_json.insert(u"rounded", rounded);
 
     if (const int s = openPort())
         return s;
@@ -537,10 +744,23 @@ int Program::set()
 int Program::backup()
 {
     const QString path = m_inv.arguments.first();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(kExitUsage,
-                    QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    if (path.isEmpty())
+        return fail(kExitUsage, QStringLiteral("backup takes a file name, or - for standard "
+                                               "output: nothing sent"));
+    const bool toStdout = path == QLatin1String("-");
+    if (toStdout && m_inv.json)
+        return fail(kExitUsage, QStringLiteral("backup - writes the file to standard output, "
+                                               "where --json would write too: nothing sent"));
+    AtomicFile file(path);
+    if (!toStdout) {
+        if (const auto bad = AtomicFile::NotRegular(path))
+            return fail(kExitUsage,
+                        QStringLiteral("cannot write %1: %2: nothing sent").arg(path, *bad));
+        // Made before the board is asked, so that a folder that cannot be written sends nothing.
+        if (const auto error = file.open())
+            return fail(kExitBoard,
+                        QStringLiteral("cannot write %1: %2: nothing sent").arg(path, *error));
+    }
     if (const int s = openPort())
         return s;
     ParameterValues values;
@@ -549,12 +769,20 @@ int Program::backup()
     ParameterFile contents{
         values, {QStringLiteral("pelx"), m_comm.device(), m_id, QDateTime::currentDateTimeUtc()}};
     const QByteArray bytes = SerializeParameterFile(contents);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (toStdout) {
+        std::fflush(stdout);
+        if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
+                static_cast<std::size_t>(bytes.size()) ||
+            std::fflush(stdout) != 0)
+            return fail(kExitBoard, QStringLiteral("cannot write to standard output"));
+    } else if (const auto error = file.commit(bytes)) {
         return fail(kExitBoard,
-                    QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    for (const ParameterKey key : AllParameterKeys())
-        data(KeyName(key) + u' ' + ValueText(values, key));
-    message(QStringLiteral("wrote %1").arg(path));
+                    QStringLiteral("cannot write %1: %2 (the file is as it was)").arg(path, *error));
+    }
+    if (!toStdout)
+        for (const ParameterKey key : AllParameterKeys())
+            data(KeyName(key) + u' ' + ValueText(values, key));
+    note(QStringLiteral("wrote %1").arg(toStdout ? QStringLiteral("standard output") : path));
     m_json.insert(u"file", path);
     m_json.insert(u"parameters", parametersJson(values));
     return kExitDone;
@@ -563,11 +791,27 @@ int Program::backup()
 int Program::restore()
 {
     const QString path = m_inv.arguments.first();
+    if (path.isEmpty())
+        return fail(kExitUsage, QStringLiteral("restore takes a file name, or - for standard "
+                                               "input: nothing sent"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(kExitUsage, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    if (path == QLatin1String("-")) {
+        if (!file.open(stdin, QIODevice::ReadOnly))
+            return fail(kExitUsage,
+                        QStringLiteral("cannot read standard input: %1").arg(file.errorString()));
+    } else {
+        // A FIFO would hold the run until something writes to it; a device never ends.
+        if (const auto bad = AtomicFile::NotRegular(path))
+            return fail(kExitUsage, QStringLiteral("cannot read %1: %2").arg(path, *bad));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(kExitUsage,
+                        QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    }
     // One byte more than a file may hold, so that a larger file is refused as such.
-    const auto parsed = ParseParameterFile(file.read(kMaxParameterFileBytes + 1));
+    QByteArray text = file.read(kMaxParameterFileBytes + 1);
+    if (const auto problem = CheckParameterFileText(text))
+        return fail(kExitUsage, QStringLiteral("%1: %2").arg(path, *problem));
+    const auto parsed = ParseParameterFile(text);
     if (const auto *error = std::get_if<ParameterFileError>(&parsed))
         return fail(kExitUsage, QStringLiteral("%1: %2").arg(path, Describe(*error)));
     const ParameterValues wanted = std::get<ParameterFile>(parsed).values;
@@ -582,7 +826,7 @@ int Program::restore()
             return fail(kExitUsage, QStringLiteral("%1: ").arg(path) + identityCodeText(newId));
         const IdProbe probe = probeId();
         if (!probe.id)
-            return fail(kExitBoard,
+            return fail(probe.status,
                         QStringLiteral("--with-id refused, nothing sent: ") + probe.problem);
         if (*probe.id != m_id)
             return fail(kExitBoard, QStringLiteral("the board on the line has ID %1, not %2: "
@@ -598,8 +842,8 @@ int Program::restore()
         return s;
     }
     m_json.insert(u"sent", QJsonArray());
-    if (const int s =
-            sendSettings(QList<Setting>(AllSettings().begin(), AllSettings().end()), wanted))
+    const QList<Setting> all(AllSettings().begin(), AllSettings().end());
+    if (const int s = sendSettings(all, wanted))
         return s;
     if (const int s = verify(wanted))
         return s;
@@ -610,29 +854,55 @@ int Program::restore()
     return m_inv.save ? saveParameters() : kExitDone;
 }
 
-Program::IdProbe Program::probeId()
+Program::IdProbe Program::probeIdOnce()
 {
     // Every board answers ReadId, so listen for the whole time: a second board may answer
     // after the first, or on top of it.
-    const Answer a = ask(QStringLiteral("ReadId (any board)"), &Command25Click, Awaited::BoardId,
-                         Listen::WholeTimeout);
+    const QString what = QStringLiteral("ReadId (any board)");
+    const Answer a = ask(what, &Command25Click, Awaited::BoardId, Listen::WholeTimeout);
+    if (a.interrupted)
+        return {std::nullopt,
+                QStringLiteral("interrupted by %1")
+                    .arg(QString::fromLatin1(SignalName(PendingInterrupt()))),
+                interruptedStatus()};
     if (!a.sent.sent())
-        return {std::nullopt, DescribeRefusal(*a.sent.refusal)};
+        return {std::nullopt, DescribeRefusal(*a.sent.refusal),
+                RefusedForRange(*a.sent.refusal) ? kExitUsage : kExitPort};
     if (!a.portLost.isEmpty())
-        return {std::nullopt, QStringLiteral("the port failed: ") + a.portLost};
+        return {std::nullopt,
+                QStringLiteral("the port was lost (%1): check the adapter").arg(a.portLost),
+                kExitPort};
     if (a.chunks.isEmpty())
         return {std::nullopt,
-                QStringLiteral("no board answered ReadId within %1 ms").arg(m_inv.timeout.count())};
+                QStringLiteral("no board answered ReadId within %1 ms").arg(m_inv.timeout.count()),
+                kExitBoard};
     if (a.chunks.size() > 1)
-        return {std::nullopt, QStringLiteral("%1 answers came to ReadId (%2): more than one "
-                                             "board on the line")
-                                  .arg(a.chunks.size())
-                                  .arg(hex(a.bytes()))};
-    if (!a.answered || a.meaning.parameterBlock)
+        return {std::nullopt,
+                QStringLiteral("%1 answers came to ReadId (%2): more than one board on the line")
+                    .arg(a.chunks.size())
+                    .arg(hex(a.bytes())),
+                kExitBoard};
+    // Two boards that answer one after the other can still arrive as one chunk.
+    const bool secondReply =
+        a.answered && a.bytes().indexOf("\xFF\xEF", a.verdict.skipped + 2) >= 0;
+    if (!a.answered || a.verdict.skipped > 0 || secondReply || a.meaning.parameterBlock)
         return {std::nullopt, QStringLiteral("the answer to ReadId is not one clean ID reply "
-                                             "(%1): more than one board may have answered")
-                                  .arg(hex(a.bytes()))};
-    return {a.meaning.reportedId(), {}};
+                                             "(%1: %2): more than one board may have answered")
+                                  .arg(hex(a.bytes()), DescribeVerdict(a.verdict)),
+                kExitBoard};
+    return {a.meaning.reportedId(), {}, kExitDone};
+}
+
+Program::IdProbe Program::probeId()
+{
+    IdProbe probe = probeIdOnce();
+    for (int tries = 0; tries < m_inv.retries && !probe.id && probe.status == kExitBoard;
+         ++tries) {
+        ++m_retries;
+        trace(QStringLiteral("retry: ReadId: %1").arg(probe.problem));
+        probe = probeIdOnce();
+    }
+    return probe;
 }
 
 int Program::readId()
@@ -641,7 +911,7 @@ int Program::readId()
         return s;
     const IdProbe probe = probeId();
     if (!probe.id)
-        return fail(kExitBoard, probe.problem);
+        return fail(probe.status, probe.problem);
     m_json.insert(u"board_id", *probe.id);
     data(QString::number(*probe.id));
     return kExitDone;
@@ -650,21 +920,20 @@ int Program::readId()
 int Program::changeId(int newId)
 {
     m_link.setDeviceIdText(QString::number(newId));
-    const Answer a = ask(QStringLiteral("SetId %1 (every board)").arg(newId), &Command24Click,
-                         Awaited::AnyReply);
-    if (!a.sent.sent())
-        return failRefusal(a.sent);
-    m_sent << QStringLiteral("SetId");
+    const QString what = QStringLiteral("SetId %1 (every board)").arg(newId);
+    const Answer a = ask(what, &Command24Click, Awaited::AnyReply);
+    if (a.sent.sent())
+        m_sent << QStringLiteral("SetId");
     m_json.insert(u"sent", QJsonArray::fromStringList(m_sent));
-    if (!a.answered)
-        return failAnswer(QStringLiteral("SetId"), a);
+    if (const int s = check(QStringLiteral("SetId"), a))
+        return s;
     const IdProbe probe = probeId();
     if (probe.id != newId)
-        return fail(
-            kExitBoard,
-            probe.id
-                ? QStringLiteral("the board reports ID %1 after SetId %2").arg(*probe.id).arg(newId)
-                : QStringLiteral("the new ID could not be checked: ") + probe.problem);
+        return fail(probe.id ? kExitBoard : probe.status,
+                    probe.id ? QStringLiteral("the board reports ID %1 after SetId %2")
+                                   .arg(*probe.id)
+                                   .arg(newId)
+                             : QStringLiteral("the new ID could not be checked: ") + probe.problem);
     m_id = newId;
     m_json.insert(u"id", m_id);
     data(QStringLiteral("id %1").arg(newId));
@@ -673,42 +942,36 @@ int Program::changeId(int newId)
 
 int Program::setId()
 {
-    const auto number = numberArgument(m_inv.arguments.first());
-    const auto newId = number ? ToByte(*number) : std::nullopt;
-    if (!newId)
-        return fail(kExitUsage, QStringLiteral("set-id %1: ").arg(m_inv.arguments.first()) +
-                                    DescribeOutOfRange(Field::DeviceId));
-    if (isIdentityCode(*newId))
-        return fail(kExitUsage, QStringLiteral("set-id: ") + identityCodeText(*newId));
+    int newId = 0;
+    if (const auto problem = WholeNumberProblem(m_inv.arguments.first(), 0, 255, &newId))
+        return fail(kExitUsage, QStringLiteral("set-id: %1: nothing sent").arg(*problem));
+    if (isIdentityCode(newId))
+        return fail(kExitUsage, QStringLiteral("set-id: ") + identityCodeText(newId));
     if (const int s = openPort())
         return s;
     const IdProbe probe = probeId();
     if (probe.id)
         m_json.insert(u"old_id", *probe.id);
-    if (!probe.id && !m_inv.force)
-        return fail(kExitBoard, QStringLiteral("set-id refused, nothing sent: %1 (SetId would "
-                                               "reach every board; --force sends it anyway)")
-                                    .arg(probe.problem));
+    if (!probe.id && (!m_inv.force || probe.status != kExitBoard))
+        return fail(probe.status, QStringLiteral("set-id refused, nothing sent: %1 (SetId would "
+                                                 "reach every board; --force sends it anyway)")
+                                      .arg(probe.problem));
     if (!probe.id)
         message(QStringLiteral("sending SetId although %1").arg(probe.problem));
-    return changeId(*newId);
+    return changeId(newId);
 }
 
 int Program::scan()
 {
-    int first = 0;
-    int last = 255;
-    if (!m_inv.ids.isEmpty()) {
-        const QStringList ends = m_inv.ids.split(u'-');
-        bool okA = false;
-        bool okB = true;
-        first = ends.value(0).toInt(&okA);
-        last = ends.size() == 2 ? ends[1].toInt(&okB) : first;
-        if (ends.size() > 2 || !okA || !okB || first < 0 || last > 255 || first > last)
-            return fail(kExitUsage, QStringLiteral("--ids takes A-B with 0 <= A <= B <= 255, or "
-                                                   "one ID, not '%1'")
-                                        .arg(m_inv.ids));
-    }
+    QList<int> ids = m_inv.ids;
+    if (ids.isEmpty())
+        for (int id = 0; id <= 255; ++id)
+            ids << id;
+    const qsizetype asked = ids.size();
+    ids.removeIf([](int id) { return isIdentityCode(id); });
+    if (ids.isEmpty())
+        return fail(kExitUsage, QStringLiteral("--ids leaves no ID to try: 189 and 190 (BD, BE) "
+                                               "cannot be addressed"));
     if (const int s = openPort())
         return s;
 
@@ -716,82 +979,112 @@ int Program::scan()
     clock.start();
     QJsonArray boards;
     QJsonArray clashes;
-    int found = 0;
-    const bool terminal = ::isatty(STDERR_FILENO);
-    const int tries =
-        last - first + 1 -
-        static_cast<int>(std::count_if(std::begin(kIdentityCodes), std::end(kIdentityCodes),
-                                       [&](int code) { return code >= first && code <= last; }));
-    message(
-        QStringLiteral("scan: trying %1 IDs from %2 to %3, at most %4 s")
-            .arg(tries)
-            .arg(first)
-            .arg(last)
-            .arg(static_cast<double>(tries) * static_cast<double>(m_inv.timeout.count()) / 1000.0,
-                 0, 'f', 1));
-    for (int id = first; id <= last; ++id) {
-        if (isIdentityCode(id))
-            continue;
-        if (terminal)
-            m_err << QStringLiteral("\rscan: ID %1 of %2-%3, %4 found ")
-                         .arg(id)
-                         .arg(first)
-                         .arg(last)
-                         .arg(found)
+    QJsonArray incomplete;
+    const bool progress = PELX_ISATTY(2) && !m_inv.quiet;
+    bool progressShown = false;
+    const auto clearProgress = [&] {
+        if (progressShown)
+            m_err << "\r\x1b[K" << Qt::flush;
+        progressShown = false;
+    };
+    note(QStringLiteral("scan: trying %1 IDs from %2 to %3%4, at most %5 s")
+             .arg(ids.size())
+             .arg(ids.first())
+             .arg(ids.last())
+             .arg(asked > ids.size() ? QStringLiteral(" (189 and 190 cannot be addressed)")
+                                     : QString())
+             .arg(static_cast<double>(ids.size()) *
+                      static_cast<double>(m_inv.timeout.count()) / 1000.0,
+                  0, 'f', 1));
+    int status = kExitDone;
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        const int id = ids[k];
+        if (progress) {
+            const double perId = k == 0 ? static_cast<double>(m_inv.timeout.count())
+                                        : static_cast<double>(clock.elapsed()) /
+                                              static_cast<double>(k);
+            m_err << QStringLiteral("\r\x1b[Kscan: %1 of %2 IDs, %3 found, about %4 s left")
+                         .arg(k)
+                         .arg(ids.size())
+                         .arg(boards.size())
+                         .arg(std::ceil(perId * static_cast<double>(ids.size() - k) / 1000.0))
                   << Qt::flush;
+            progressShown = true;
+        }
         m_link.setDeviceIdText(QString::number(id));
         const QString what = QStringLiteral("ReadParameters to ID %1").arg(id);
-        const Answer a = ask(
-            what, [this](Module1 &m) { return Command35Click(m, m_link.blockThreshold()); },
-            Awaited::ParameterBlock);
-        if (!a.sent.sent())
-            return failRefusal(a.sent);
-        if (!a.portLost.isEmpty())
-            return failAnswer(what, a);
-        if (a.answered && a.meaning.reportedId() != id) {
-            // A block for another ID: a late answer to the ID before, or a board that does
-            // not report the ID it answers to. Either way it does not show a board at `id`.
-            message(QStringLiteral("ID %1: the answer names ID %2; not counted")
-                        .arg(id)
-                        .arg(a.meaning.reportedId().value_or(-1)));
-        } else if (a.answered) {
-            ++found;
+        const Sender send = [this](Module1 &m) {
+            return Command35Click(m, m_link.blockThreshold());
+        };
+        // A silent ID is the rule in a scan and is asked once; an answer that came garbled is
+        // asked again, so that line noise is not taken for two boards sharing an ID.
+        Answer a = ask(what, send, Awaited::ParameterBlock);
+        for (int tries = 0; tries < m_inv.retries && retryable(a) && !a.chunks.isEmpty();
+             ++tries) {
+            countRetry(what, a);
+            a = ask(what, send, Awaited::ParameterBlock);
+        }
+        if (a.interrupted || !a.sent.sent() || !a.portLost.isEmpty()) {
+            clearProgress();
+            status = check(what, a);
+            break;
+        }
+        if (a.answered) {
             const ParameterValues values = *a.meaning.parameters();
             QJsonObject board;
             board.insert(u"id", id);
             board.insert(u"parameters", parametersJson(values));
             boards.append(board);
+            clearProgress();
             data(QStringLiteral("%1  %2").arg(id, 3).arg(summary(values)));
+        } else if (a.verdict.problem == ReplyVerdict::Problem::WrongId) {
+            // A block for another ID: a late answer to the ID before, or a board that does
+            // not report the ID it answers to. Either way it does not show a board at `id`.
+            clearProgress();
+            message(QStringLiteral("ID %1: the answer names ID %2; not counted")
+                        .arg(id)
+                        .arg(a.verdict.found));
+        } else if (a.verdict.kind == ReplyVerdict::Kind::Incomplete) {
+            incomplete.append(id);
+            clearProgress();
+            message(QStringLiteral("ID %1: the answer is %2: raise --timeout (now %3 ms)")
+                        .arg(id)
+                        .arg(DescribeVerdict(a.verdict))
+                        .arg(m_inv.timeout.count()));
+            data(QStringLiteral("%1  incomplete answer").arg(id, 3));
         } else if (!a.chunks.isEmpty()) {
             clashes.append(id);
-            const QString text = QStringLiteral("ID %1: the answer is not a parameter block (%2 "
-                                                "bytes: %3): possible ID clash, two boards "
-                                                "with this ID")
-                                     .arg(id)
-                                     .arg(a.bytes().size())
-                                     .arg(hex(a.bytes()));
-            if (terminal)
-                m_err << u'\r';
-            message(text);
+            clearProgress();
+            message(QStringLiteral("ID %1: the answer is not a parameter block (%2: %3 bytes: "
+                                   "%4): possible ID clash, two boards with this ID")
+                        .arg(id)
+                        .arg(DescribeVerdict(a.verdict))
+                        .arg(a.bytes().size())
+                        .arg(hex(a.bytes())));
             data(QStringLiteral("%1  possible ID clash").arg(id, 3));
         }
     }
-    if (terminal)
-        m_err << u'\r';
+    clearProgress();
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-    message(QStringLiteral("scan of IDs %1-%2: %3 boards, %4 possible clashes, %5 s")
-                .arg(first)
-                .arg(last)
-                .arg(found)
-                .arg(clashes.size())
-                .arg(seconds, 0, 'f', 1));
+    note(QStringLiteral("scan of IDs %1-%2: %3 boards, %4 possible clashes, %5 s")
+             .arg(ids.first())
+             .arg(ids.last())
+             .arg(boards.size())
+             .arg(clashes.size())
+             .arg(seconds, 0, 'f', 1));
     m_json.insert(u"boards", boards);
     m_json.insert(u"clashes", clashes);
+    m_json.insert(u"incomplete", incomplete);
     m_json.insert(u"elapsed_ms", clock.elapsed());
+    if (status != kExitDone)
+        return status;
     if (!clashes.isEmpty())
         return fail(kExitBoard,
                     QStringLiteral("possible ID clash at ID %1").arg(clashes.first().toInt()));
-    if (found == 0)
+    if (!incomplete.isEmpty())
+        return fail(kExitBoard, QStringLiteral("incomplete answer at ID %1; raise --timeout")
+                                    .arg(incomplete.first().toInt()));
+    if (boards.isEmpty())
         return fail(kExitBoard, QStringLiteral("no board answered"));
     return kExitDone;
 }

@@ -12,7 +12,6 @@ namespace pelx {
 struct RequestLink::Pending
 {
     Answer *answer;
-    Awaited awaited;
     Listen listen;
     QEventLoop *loop;
 };
@@ -25,25 +24,58 @@ QByteArray Answer::bytes() const
     return all;
 }
 
-bool Satisfies(const ReplyMeaning &m, qsizetype chunkCount, Awaited awaited)
+namespace {
+
+QString hexText(int byte)
 {
-    switch (awaited) {
-    case Awaited::AnyReply:
-        return chunkCount > 0;
-    case Awaited::DistanceAck:
-        return m.distanceAcknowledged;
-    case Awaited::SaveAck:
-        return m.saveAcknowledged;
-    case Awaited::In3In4:
-        return m.in3 || m.in4;
-    case Awaited::I1I2:
-        return m.i1 || m.i2;
-    case Awaited::ParameterBlock:
-        return m.parameterBlock;
-    case Awaited::BoardId:
-        return m.reportedId().has_value();
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+std::span<const std::uint8_t> span(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+} // namespace
+
+QString DescribeVerdict(const ReplyVerdict &v)
+{
+    using Kind = ReplyVerdict::Kind;
+    using Problem = ReplyVerdict::Problem;
+    switch (v.kind) {
+    case Kind::Verified:
+        return QStringLiteral("verified");
+    case Kind::NotInterpreted:
+        return QStringLiteral("answered (not interpreted)");
+    case Kind::Nothing:
+        return QStringLiteral("no answer");
+    case Kind::Incomplete:
+        return QStringLiteral("incomplete: %1 of %2 bytes").arg(v.have).arg(v.need);
+    case Kind::Wrong:
+        break;
     }
-    return false;
+    switch (v.problem) {
+    case Problem::NoHeader:
+        return QStringLiteral("no reply header FF EF in %1 bytes").arg(v.skipped);
+    case Problem::WrongCode:
+        return QStringLiteral("byte %1 is %2 where the answer needs %3")
+            .arg(v.at)
+            .arg(hexText(v.found), hexText(v.expected));
+    case Problem::WrongFunction:
+        return QStringLiteral("the input status is for I/O function %1, not %2")
+            .arg(v.found)
+            .arg(v.expected);
+    case Problem::BadStatus:
+        return QStringLiteral("input status %1 is none of 00, 0F, F0, FF").arg(hexText(v.found));
+    case Problem::WrongId:
+        return QStringLiteral("the parameter block names ID %1, not %2")
+            .arg(v.found)
+            .arg(v.expected);
+    case Problem::None:
+        break;
+    }
+    return QStringLiteral("not an answer");
 }
 
 RequestLink::RequestLink(MSComm &comm, QObject *parent)
@@ -113,10 +145,31 @@ void RequestLink::collect(const QByteArray &bytes, const ReplyMeaning &meaning)
         return;
     Answer &a = *m_pending->answer;
     a.chunks << bytes;
-    a.meaning.merge(meaning);
-    if (m_pending->listen == Listen::UntilAnswered &&
-        Satisfies(a.meaning, a.chunks.size(), m_pending->awaited))
+    judge(a);
+    if (m_pending->listen == Listen::UntilAnswered && a.verdict.good())
         m_pending->loop->quit();
+}
+
+void RequestLink::judge(Answer &a)
+{
+    const QByteArray all = a.bytes();
+    a.verdict = JudgeReply(span(all), a.frame);
+    a.answered = a.verdict.good();
+    if (a.answered) {
+        a.meaning = MeaningOf(span(all.mid(a.verdict.skipped, a.verdict.length)));
+        return;
+    }
+    a.meaning = {};
+    for (const QByteArray &chunk : a.chunks)
+        a.meaning.merge(MeaningOf(span(chunk)));
+}
+
+void RequestLink::cancel()
+{
+    if (!m_pending)
+        return;
+    m_pending->answer->interrupted = true;
+    m_pending->loop->quit();
 }
 
 Answer RequestLink::request(const std::function<SendResult(Module1 &)> &send, Awaited awaited,
@@ -126,14 +179,15 @@ Answer RequestLink::request(const std::function<SendResult(Module1 &)> &send, Aw
     Answer answer;
 
     if (m_comm.PortOpen()) {
-        const QByteArray stale = m_comm.Input();
-        if (!stale.isEmpty())
-            Q_EMIT staleDiscarded(stale);
+        m_comm.takeWaitingBytes(); // what the system holds for the port, not only what it passed
+        answer.stale = m_comm.Input();
+        if (!answer.stale.isEmpty())
+            Q_EMIT staleDiscarded(answer.stale);
     }
     m_comm.setRThreshold(kNormalThreshold);
 
     QEventLoop loop;
-    Pending pending{&answer, awaited, listen, &loop};
+    Pending pending{&answer, listen, &loop};
     m_pending = &pending;
 
     QElapsedTimer clock;
@@ -144,6 +198,10 @@ Answer RequestLink::request(const std::function<SendResult(Module1 &)> &send, Aw
         return answer;
     }
     answer.frame = m_module.TxFrame;
+    // The names the callers give must agree with the verdict the frame gets.
+    Q_ASSERT((awaited == Awaited::AnyReply) == !AnswerInterpreted(answer.frame));
+    Q_UNUSED(awaited);
+    judge(answer);
 
     QTimer timer;
     timer.setSingleShot(true);
@@ -156,21 +214,19 @@ Answer RequestLink::request(const std::function<SendResult(Module1 &)> &send, Aw
         });
     timer.start(timeout);
     // An answer may already be complete if the line is fast and the send ran events.
-    if (!(listen == Listen::UntilAnswered &&
-          Satisfies(answer.meaning, answer.chunks.size(), awaited)))
+    if (!(listen == Listen::UntilAnswered && answer.answered))
         loop.exec();
     disconnect(lost);
 
     // What waits below the threshold at the end is still part of the answer: a short or
     // garbled reply would otherwise go unseen.
-    if (answer.portLost.isEmpty() && m_comm.PortOpen() &&
-        !Satisfies(answer.meaning, answer.chunks.size(), awaited)) {
+    if (answer.portLost.isEmpty() && !answer.interrupted && m_comm.PortOpen() &&
+        !answer.answered) {
         m_forceEvent = true;
         receiveEvent();
         m_forceEvent = false;
     }
     m_pending = nullptr;
-    answer.answered = Satisfies(answer.meaning, answer.chunks.size(), awaited);
     answer.elapsed = std::chrono::milliseconds(clock.elapsed());
     return answer;
 }

@@ -10,6 +10,7 @@
 #include "mscomm.h"
 #include "receivehandler.h"
 #include "replymeaning.h"
+#include "replyverdict.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,9 +23,10 @@
 
 namespace pelx {
 
-// The answer a request waits for.
+// The answer a request waits for. The verdict on it (JudgeReply) follows from the frame sent;
+// these names only say, for a reader of the caller, which answer that is.
 enum class Awaited : std::uint8_t {
-    AnyReply,       // any chunk: the board's answer to this command is not interpreted
+    AnyReply,       // any reply: the board's answer to this command is not interpreted
     DistanceAck,    // the SetDistance acknowledgement
     SaveAck,        // the SaveParameters acknowledgement
     In3In4,         // the IN3/IN4 input status
@@ -45,17 +47,24 @@ struct Answer
     SendResult sent;          // whether the frame reached the line; nothing else is set if not
     Frame frame{};            // the frame as written
     QList<QByteArray> chunks; // every chunk received, in order, after the first-reception repair
-    ReplyMeaning meaning;     // what DecodeReply made of all the chunks together
-    bool answered = false;    // the awaited answer came before the timeout
+    // What DecodeReply made of the answer: of the reply the verdict accepted, or, when none was
+    // accepted, of all the chunks together.
+    ReplyMeaning meaning;
+    ReplyVerdict verdict;     // the verdict on all the bytes received, as the answer to `frame`
+    bool answered = false;    // the verdict accepted an answer before the timeout
     QString portLost;         // the system's reason when the port failed while listening
+    bool interrupted = false; // cancel() ended the wait
+    QByteArray stale;         // bytes found waiting before the frame was sent, thrown away
     std::chrono::milliseconds elapsed{0}; // from the write to the return
 
     // Every byte received, in order.
     QByteArray bytes() const;
 };
 
-// Whether `meaning`, gathered from `chunkCount` chunks, holds the answer `awaited`.
-bool Satisfies(const ReplyMeaning &meaning, qsizetype chunkCount, Awaited awaited);
+// One English line for an answer the verdict did not accept: "no reply header FF EF in 8
+// bytes", "byte 4 is 09 where the answer needs 03", "the parameter block names ID 5, not 1",
+// "incomplete: 30 of 37 bytes".
+QString DescribeVerdict(const ReplyVerdict &verdict);
 
 class RequestLink : public QObject
 {
@@ -78,14 +87,20 @@ public:
     // Raises the receive threshold to the parameter block's size; pass it to Command35Click.
     std::function<void()> blockThreshold();
 
-    // Throws away what waits unread (late answers to earlier requests), sets the normal
-    // threshold, calls `send` (which must send exactly one frame through module()), and then
-    // collects chunks until `awaited` is satisfied (or, with Listen::WholeTimeout, until the
-    // timeout in any case). Bytes still buffered below the threshold when the time is up are
-    // taken as one last chunk, so a short or garbled answer is seen too. Runs the event loop
-    // while it waits.
+    // Takes in and throws away what waits unread (late answers to earlier requests, reported
+    // through staleDiscarded and Answer::stale), sets the normal threshold, calls `send` (which
+    // must send exactly one frame through module()), and then collects chunks until the verdict
+    // on them accepts an answer (or, with Listen::WholeTimeout, until the timeout in any case).
+    // Bytes still buffered below the threshold when the time is up are taken as one last chunk,
+    // so a short or garbled answer is seen too. Runs the event loop while it waits; cancel()
+    // ends the wait early. `awaited` names the answer the frame asks for: AnyReply exactly for
+    // the frames whose answer the reply rules do not interpret.
     Answer request(const std::function<SendResult(Module1 &)> &send, Awaited awaited,
                    std::chrono::milliseconds timeout, Listen listen = Listen::UntilAnswered);
+
+    // Ends the wait of the request being listened for (an interrupt): it returns at once with
+    // Answer::interrupted set. Does nothing between requests.
+    void cancel();
 
 Q_SIGNALS:
     void frameSent(const pelx::Frame &frame);
@@ -99,6 +114,7 @@ private:
     void receiveEvent();
     void decode(std::span<const std::uint8_t> chunk);
     void collect(const QByteArray &chunk, const ReplyMeaning &meaning);
+    static void judge(Answer &answer);
 
     MSComm &m_comm;
     QString m_deviceIdText = QStringLiteral("1");

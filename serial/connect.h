@@ -29,4 +29,11 @@ struct ConnectResult
 // While a port is open nothing changes.
 ConnectResult Connect(MSComm &comm, const QString &portText);
 
+// The reason an open of `device` failed, in words a user can act on, from the system's own
+// `reason`: "in use by process 1234 (name)" when the system tells who holds the port, "not a
+// serial port: FILE" for a plain file or a device that is no serial port, "permission denied:
+// add yourself to the dialout group (then log in again)". Where nothing more can be told (and
+// on systems where it cannot be learned), `reason` unchanged.
+QString ExplainOpenFailure(const QString &device, const QString &reason);
+
 } // namespace pelx

@@ -20,6 +20,8 @@ const char kHelp[] = R"(commands, one per line:
   i1 on|off, i2 on|off     set an input active or not
   limits FORWARD REVERSE   positions in pulses where IN3 and IN4 close (FORWARD > REVERSE)
   drop P, corrupt P, split P  set a fault chance of the replies, 0..1
+  corrupt-bytes P          chance 0..1 that each byte of a reply is changed
+  stale HEX...             put these bytes on the line now, as a late answer's tail
   refuse KEY...|none       acknowledge but do not take these parameters (state-file keys)
   board K                  on a bus: the following commands act on the K-th board of --ids
   state                    print the whole state on one line
@@ -95,16 +97,30 @@ QString ControlChannel::execute(const QString &line)
         return QStringLiteral("ok limits %1 %2").arg(forward).arg(reverse);
     }
 
+    if (command == QLatin1String("stale") && words.size() >= 2) {
+        QByteArray bytes;
+        for (const QString &w : words.mid(1)) {
+            bool ok = false;
+            const uint b = w.toUInt(&ok, 16);
+            if (!ok || b > 0xFF || w.size() > 2)
+                return error(QStringLiteral("expected bytes in hex, such as 00 1D FF"));
+            bytes.append(static_cast<char>(b));
+        }
+        m_line.sendStale(bytes);
+        return QStringLiteral("ok stale %1 bytes").arg(bytes.size());
+    }
+
     if (command == QLatin1String("drop") || command == QLatin1String("corrupt") ||
-        command == QLatin1String("split")) {
+        command == QLatin1String("split") || command == QLatin1String("corrupt-bytes")) {
         bool ok = false;
         const double p = words.value(1).toDouble(&ok);
         if (words.size() != 2 || !ok || !(p >= 0 && p <= 1))
             return error(QStringLiteral("expected a chance from 0 to 1"));
         LineFaults &faults = m_line.faults();
-        (command == QLatin1String("drop")      ? faults.drop
-         : command == QLatin1String("corrupt") ? faults.corrupt
-                                               : faults.split) = p;
+        (command == QLatin1String("drop")            ? faults.drop
+         : command == QLatin1String("corrupt")       ? faults.corrupt
+         : command == QLatin1String("corrupt-bytes") ? faults.corruptBytes
+                                                     : faults.split) = p;
         return QStringLiteral("ok %1 %2").arg(command).arg(p);
     }
 

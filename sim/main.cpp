@@ -129,6 +129,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption corruptOption(
         QStringLiteral("corrupt"), QStringLiteral("Chance 0..1 that a byte of a reply is changed."),
         QStringLiteral("p"));
+    const QCommandLineOption corruptBytesOption(
+        QStringLiteral("corrupt-bytes"),
+        QStringLiteral("Chance 0..1 that each byte of a reply is changed."), QStringLiteral("p"));
     const QCommandLineOption splitOption(
         QStringLiteral("split"), QStringLiteral("Chance 0..1 that a reply is sent in two parts."),
         QStringLiteral("p"));
@@ -145,7 +148,7 @@ int main(int argc, char *argv[])
         QStringLiteral("Play a bus of several boards with these IDs, e.g. 1,2,7."),
         QStringLiteral("list"));
     parser.addOptions({linkOption, idOption, stateOption, paceOption, firstFfOption, dropOption,
-                       corruptOption, splitOption, latencyOption, seedOption, idsOption});
+                       corruptOption, corruptBytesOption, splitOption, latencyOption, seedOption, idsOption});
     parser.process(app);
 
     if (!parser.isSet(linkOption))
@@ -157,8 +160,11 @@ int main(int argc, char *argv[])
     const auto drop = chanceOption(parser, dropOption.names().first());
     const auto corrupt = chanceOption(parser, corruptOption.names().first());
     const auto split = chanceOption(parser, splitOption.names().first());
-    if (!drop || !corrupt || !split)
-        return fail(QStringLiteral("--drop, --corrupt and --split take a chance from 0 to 1"));
+    const auto corruptBytes = chanceOption(parser, corruptBytesOption.names().first());
+    if (!drop || !corrupt || !split || !corruptBytes)
+        return fail(QStringLiteral("--drop, --corrupt, --corrupt-bytes and --split take a chance "
+                                   "from 0 to 1"));
+    faults.corruptBytes = *corruptBytes;
     faults.drop = *drop;
     faults.corrupt = *corrupt;
     faults.split = *split;

@@ -47,6 +47,18 @@ void ReplyLine::send(QByteArray reply)
         reply[at] = static_cast<char>(reply[at] ^ mask);
         notes += QStringLiteral(" (byte %1 corrupted)").arg(at);
     }
+    if (m_faults.corruptBytes > 0) {
+        int changed = 0;
+        for (qsizetype at = 0; at < reply.size(); ++at) {
+            if (!chance(m_faults.corruptBytes))
+                continue;
+            const auto mask = static_cast<char>(1 + m_random() % 255);
+            reply[at] = static_cast<char>(reply[at] ^ mask);
+            ++changed;
+        }
+        if (changed > 0)
+            notes += QStringLiteral(" (%1 bytes corrupted)").arg(changed);
+    }
     qsizetype firstPart = reply.size();
     if (reply.size() > 1 && chance(m_faults.split)) {
         firstPart =
@@ -58,6 +70,13 @@ void ReplyLine::send(QByteArray reply)
     m_queue.push_back(Chunk{reply.left(firstPart), {}, now, {}, 0});
     if (firstPart < reply.size())
         m_queue.push_back(Chunk{reply.mid(firstPart), kSplitPause, now, {}, 0});
+    pump();
+}
+
+void ReplyLine::sendStale(const QByteArray &bytes)
+{
+    logLine(QStringLiteral("tx %1 (stale bytes)").arg(hexBytes(bytes)));
+    m_queue.push_back(Chunk{bytes, {}, Clock::now(), {}, 0});
     pump();
 }
 

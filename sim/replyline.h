@@ -26,6 +26,7 @@ struct LineFaults
     bool firstFf = false; // one extra 0xFF in front of the first reply sent
     double drop = 0;      // chance that a reply is not sent at all
     double corrupt = 0;   // chance that one byte of a reply is changed
+    double corruptBytes = 0; // chance that each byte of a reply is changed, byte by byte
     double split = 0;     // chance that a reply goes out in two parts with a pause between
     // Like a USB bridge on its latency timer: the bytes are paced at 9600 baud, and every
     // `latency` what has arrived by then is handed over in one piece, on a clock that runs
@@ -49,6 +50,8 @@ public:
 
     // Queues one reply, after the faults have been decided for it; logs what goes out.
     void send(QByteArray reply);
+    // Queues bytes as they are, without faults: what a late answer leaves on the line.
+    void sendStale(const QByteArray &bytes);
 
     LineFaults &faults() { return m_faults; }
 

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void firstReplyWithExtraFf();
     void faultSwitches_data();
     void faultSwitches();
+    void staleTail();
     void dropLosesReply();
     void deliveryInPieces_data();
     void deliveryInPieces();
@@ -504,6 +505,8 @@ void tst_BoardSim::faultSwitches_data()
     QTest::addRow("corrupted") << QStringList{QStringLiteral("--corrupt"), QStringLiteral("1"),
                                               QStringLiteral("--seed"), QStringLiteral("7")}
                                << 1;
+    QTest::addRow("every byte corrupted")
+        << QStringList{QStringLiteral("--corrupt-bytes"), QStringLiteral("1")} << 37;
 }
 
 // The parameter block, the longest reply, sent under each switch: it arrives whole, with the
@@ -519,6 +522,16 @@ void tst_BoardSim::faultSwitches()
     for (qsizetype i = 0; i < got.size(); ++i)
         changed += got[i] != kDefaultBlock[i];
     QCOMPARE(changed, changedBytes);
+}
+
+// Bytes put on the line by the control channel arrive as they are, before the next answer.
+void tst_BoardSim::staleTail()
+{
+    QVERIFY(startSim());
+    QCOMPARE(m_sim->control(QStringLiteral("stale 00 1D ff")), QStringLiteral("ok stale 3 bytes"));
+    QCOMPARE(m_sim->control(QStringLiteral("stale 1FF")).left(6), QStringLiteral("error "));
+    QCOMPARE(exchange(kReadId, 13).toHex(' '),
+             (QByteArray::fromHex("001DFF") + kReadIdReply1).toHex(' '));
 }
 
 void tst_BoardSim::dropLosesReply()

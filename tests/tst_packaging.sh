@@ -252,6 +252,7 @@ usr/bin/pelx
 usr/bin/pelx-console
 usr/share/man/man1/pelx.1.gz
 usr/share/applications/pelx-console.desktop
+usr/share/bash-completion/completions/pelx
 usr/share/doc/pelx-console/changelog.gz
 usr/share/doc/pelx-console/copyright
 usr/share/icons/hicolor/48x48/apps/pelx-console.png

@@ -8,7 +8,10 @@
 #include "parameterfile.h"
 #include "ptypair.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +19,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <functional>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelx;
 using namespace Qt::StringLiterals;
@@ -59,6 +71,30 @@ QString settledLog(BoardProcess &board)
     return board.log();
 }
 
+// The factory values' parameter block as the board sends it for ID 1.
+QByteArray factoryBlock()
+{
+    QByteArray b(37, '\0');
+    const std::pair<int, int> bytes[] = {{0, 0xFF},  {1, 0xEF},  {2, 0x01},  {3, 0x03},
+                                         {4, 0x0F},  {7, 0x08},  {9, 0xB4},  {14, 0x40},
+                                         {15, 0x06}, {18, 0x01}, {19, 0x32}, {21, 0x14},
+                                         {23, 0xC8}, {28, 0x01}, {31, 0x01}};
+    for (const auto &[at, value] : bytes)
+        b[at] = static_cast<char>(value);
+    return b;
+}
+
+// The next frame pelx writes to `line`. Until pelx opens its side the master reports a hang-up,
+// so it reads until the frame is in.
+QByteArray readFrame(PtyPair &line, QProcess &p)
+{
+    QByteArray frame;
+    const QDeadlineTimer deadline(kRunMs);
+    while (frame.size() < 10 && !deadline.hasExpired() && p.state() == QProcess::Running)
+        frame += line.read(10 - frame.size(), 50);
+    return frame;
+}
+
 } // namespace
 
 class TestPelx : public QObject
@@ -87,12 +123,17 @@ class TestPelx : public QObject
     // Runs pelx on `link` (the first board's by default). Unless the arguments say otherwise it
     // waits up to kAnswerMs for each answer: the board is a process of its own and may be slow
     // to be scheduled on a loaded machine.
-    Run pelx(const QStringList &arguments, const QString &link = {})
+    Run pelx(const QStringList &arguments, const QString &link = {},
+             const std::function<void(QProcess &)> &prepare = {})
     {
-        QStringList all{QStringLiteral("--port"), link.isEmpty() ? m_link : link};
+        QStringList all;
+        if (!arguments.contains(QStringLiteral("--port")))
+            all << QStringLiteral("--port") << (link.isEmpty() ? m_link : link);
         if (!arguments.contains(QStringLiteral("--timeout")))
             all << QStringLiteral("--timeout") << QString::number(kAnswerMs);
         QProcess p;
+        if (prepare)
+            prepare(p);
         p.start(QStringLiteral(PELX_PROGRAM), all + arguments);
         Run r;
         if (!p.waitForFinished(kRunMs)) {
@@ -226,13 +267,13 @@ private Q_SLOTS:
     {
         QVERIFY(startBoard(*m_board, QStringLiteral("com1")));
         const Run r =
-            pelx({u"set"_s, u"speed=300"_s, u"distance=1600.4"_s, u"direction=forward"_s});
+            pelx({u"set"_s, u"speed=300"_s, u"distance=1600"_s, u"direction=forward"_s});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QStringLiteral("sent SetSpeed\nverified\n"));
-        QCOMPARE(
-            framesReceived(settledLog(*m_board)),
-            (QStringList{u"FF AA 01 03 0F 00 00 00 00 BC"_s, u"FF AA 01 03 05 14 00 2C 01 F3"_s,
-                         u"FF AA 01 03 0F 00 00 00 00 BC"_s}));
+        // Each block is taken twice, and kept because the copies agree.
+        const QString read = u"FF AA 01 03 0F 00 00 00 00 BC"_s;
+        QCOMPARE(framesReceived(settledLog(*m_board)),
+                 (QStringList{read, read, u"FF AA 01 03 05 14 00 2C 01 F3"_s, read, read}));
         QCOMPARE(m_board->state().value(QStringLiteral("speed")), QStringLiteral("300"));
         QVERIFY(!QFile::exists(path(QStringLiteral("com1.state")))); // not stored
 
@@ -256,8 +297,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addRow("speed too high") << QStringList{u"set"_s, u"ramp=5"_s, u"speed=32768"_s}
                                         << u"speed out of range (0 to 32767"_s;
-        QTest::addRow("speed remainder")
-            << QStringList{u"set"_s, u"speed=255.5"_s} << u"speed out of range"_s;
+        QTest::addRow("fraction") << QStringList{u"set"_s, u"distance=1600.4"_s}
+                                  << u"distance: '1600.4' must be a whole number"_s;
+        QTest::addRow("nan") << QStringList{u"set"_s, u"speed=nan"_s}
+                             << u"speed: 'nan' is not a number"_s;
+        QTest::addRow("inf") << QStringList{u"set"_s, u"speed=-inf"_s}
+                             << u"speed: '-inf' is not a number"_s;
+        QTest::addRow("hex value") << QStringList{u"set"_s, u"ramp=0x10"_s}
+                                   << u"ramp: '0x10' is not a number"_s;
+        QTest::addRow("key twice") << QStringList{u"set"_s, u"speed=1"_s, u"speed=2"_s}
+                                   << u"speed is given more than once"_s;
+        QTest::addRow("id fraction") << QStringList{u"--id"_s, u"1.5"_s, u"read"_s}
+                                     << u"'1.5' must be a whole number"_s;
+        QTest::addRow("id hex") << QStringList{u"--id"_s, u"0x05"_s, u"read"_s}
+                                << u"'0x05' is not a number"_s;
+        QTest::addRow("set-id fraction") << QStringList{u"set-id"_s, u"6.6"_s}
+                                         << u"'6.6' must be a whole number"_s;
+        QTest::addRow("port 0") << QStringList{u"--port"_s, u"0"_s, u"read"_s}
+                                << u"port numbers start at 1"_s;
+        QTest::addRow("empty ids") << QStringList{u"scan"_s, u"--ids"_s, u""_s} << u"--ids"_s;
+        QTest::addRow("only identity ids") << QStringList{u"scan"_s, u"--ids"_s, u"189-190"_s}
+                                           << u"no ID to try"_s;
+        QTest::addRow("empty backup path") << QStringList{u"backup"_s, u""_s}
+                                           << u"backup takes a file name"_s;
+        QTest::addRow("empty restore path") << QStringList{u"restore"_s, u""_s}
+                                            << u"restore takes a file name"_s;
+        QTest::addRow("timeout twice")
+            << QStringList{u"--timeout"_s, u"500"_s, u"--timeout"_s, u"600"_s, u"read"_s}
+            << u"more than once"_s;
+        QTest::addRow("timeout too short") << QStringList{u"--timeout"_s, u"60"_s, u"read"_s}
+                                           << u"at least 79 ms"_s;
+        QTest::addRow("retries") << QStringList{u"--retries"_s, u"1.5"_s, u"read"_s}
+                                 << u"--retries takes 0 to 10"_s;
         QTest::addRow("step angle") << QStringList{u"set"_s, u"step_angle=2.56"_s}
                                     << u"step_angle out of range (0 to 2.55"_s;
         QTest::addRow("distance") << QStringList{u"set"_s, u"distance=16777216"_s}
@@ -283,13 +354,13 @@ private Q_SLOTS:
         QTest::addRow("timeout") << QStringList{u"--timeout"_s, u"0"_s, u"read"_s}
                                  << u"--timeout"_s;
         QTest::addRow("id range") << QStringList{u"--id"_s, u"256"_s, u"read"_s}
-                                  << u"id out of range (0 to 255)"_s;
+                                  << u"256 is out of range (0 to 255)"_s;
         QTest::addRow("identity code")
             << QStringList{u"--id"_s, u"190"_s, u"run"_s} << u"ID 190 (BE) cannot be used"_s;
         QTest::addRow("set-id code")
             << QStringList{u"set-id"_s, u"189"_s} << u"ID 189 (BD) cannot"_s;
         QTest::addRow("scan range")
-            << QStringList{u"scan"_s, u"--ids"_s, u"9-3"_s} << u"--ids takes A-B"_s;
+            << QStringList{u"scan"_s, u"--ids"_s, u"9-3"_s} << u"the range 9-3 runs backwards"_s;
     }
     void setRefusesBadInput()
     {
@@ -307,31 +378,397 @@ private Q_SLOTS:
         QCOMPARE(json.value(u"status").toInt(), 2);
         QCOMPARE(json.value(u"ok").toBool(true), false);
         QVERIFY(json.value(u"error").toString().contains(message));
+        QVERIFY(json.contains(u"command") && json.contains(u"id"));
         QCOMPARE(framesReceived(settledLog(*m_board)), QStringList{});
     }
 
-    // A line that answers with bytes no rule knows: reported with the bytes, exit status 1.
-    void garbageAnswer()
+    // The test plays the board: each wrong answer is exit 1 with the bytes and what was wrong;
+    // nothing is reported as good.
+    void wrongAnswers_data()
     {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("message");
+        const QByteArray read = QByteArray::fromHex("FFAA01030F00000000BC");
+        QByteArray otherId = factoryBlock();
+        otherId[31] = 5;
+        QTest::addRow("garbage") << QStringList{u"read"_s} << read
+                                 << QByteArray::fromHex("0102030405060708")
+                                 << u"is wrong: no reply header FF EF in 8 bytes: 01 02 03 04 05 "
+                                    u"06 07 08"_s;
+        QTest::addRow("stop without header")
+            << QStringList{u"stop"_s} << QByteArray::fromHex("FFAA01030600000000B3")
+            << QByteArray::fromHex("9AEF01030600000000F8") << u"no reply header FF EF"_s;
+        QTest::addRow("block for another ID") << QStringList{u"read"_s} << read << otherId
+                                              << u"the parameter block names ID 5, not 1"_s;
+        QTest::addRow("block cut short")
+            << QStringList{u"read"_s} << read << factoryBlock().left(30)
+            << u"is incomplete: 30 of 37 bytes; raise --timeout"_s;
+        QTest::addRow("input status") << QStringList{u"inputs"_s}
+                                      << QByteArray::fromHex("FFAA01000C05080000C3")
+                                      << QByteArray::fromHex("FFEF01000C08120000")
+                                      << u"input status 12 is none of 00, 0F, F0, FF"_s;
+    }
+    void wrongAnswers()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, frame);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, message);
         PtyPair line;
         QVERIFY(line.isValid());
         QProcess p;
         p.start(QStringLiteral(PELX_PROGRAM),
-                {QStringLiteral("--port"), line.slavePath(), QStringLiteral("--timeout"),
-                 QString::number(kAnswerMs), QStringLiteral("read")});
-        // Until pelx opens its side the master reports a hang-up, so read until the frame is in.
+                QStringList{u"--port"_s, line.slavePath(), u"--timeout"_s,
+                            QString::number(kAnswerMs), u"--retries"_s, u"0"_s, u"--json"_s} +
+                    arguments);
         QVERIFY(p.waitForStarted(kRunMs));
-        QByteArray frame;
-        const QDeadlineTimer deadline(kRunMs);
-        while (frame.size() < 10 && !deadline.hasExpired() && p.state() == QProcess::Running)
-            frame += line.read(10 - frame.size(), 50);
-        QCOMPARE(frame, QByteArray::fromHex("FFAA01030F00000000BC"));
-        line.write(QByteArray::fromHex("0102030405060708"));
+        QCOMPARE(readFrame(line, p), frame);
+        line.write(answer);
         QVERIFY(p.waitForFinished(kRunMs));
         QCOMPARE(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.contains(QStringLiteral("not understood: 01 02 03 04 05 06 07 08")),
+        QVERIFY2(err.contains(message), qPrintable(err));
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(json.value(u"ok").toBool(true), false);
+        QCOMPARE(json.value(u"status").toInt(), 1);
+        QVERIFY(!json.contains(u"parameters") && !json.contains(u"answer"));
+    }
+
+    // A line that garbles bytes: a read is either right or fails, never ok with other values.
+    // Two copies must agree, so one garbled value byte cannot pass.
+    void noisyLineNeverPassesWrongValues()
+    {
+        QVERIFY(m_board->start(m_link, {u"--corrupt-bytes"_s, u"0.02"_s, u"--seed"_s, u"5"_s}));
+        int ok = 0;
+        for (int i = 0; i < 12; ++i) {
+            const Run r = pelx({u"--json"_s, u"read"_s});
+            const QJsonObject json = r.json();
+            QCOMPARE(json.value(u"ok").toBool(), r.status == 0);
+            if (r.status != 0) {
+                QCOMPARE(r.status, 1);
+                continue;
+            }
+            ++ok;
+            QCOMPARE(json.value(u"parameters").toObject().value(u"speed").toInt(), 200);
+            QCOMPARE(json.value(u"parameters").toObject().value(u"distance").toInt(), 1600);
+            QCOMPARE(json.value(u"parameters").toObject().value(u"subdivision").toInt(), 8);
+            QCOMPARE(json.value(u"parameters").toObject().value(u"ramp").toInt(), 20);
+            QCOMPARE(json.value(u"parameters").toObject().value(u"start_frequency").toInt(), 50);
+            QCOMPARE(json.value(u"parameters").toObject().value(u"step_angle").toDouble(), 1.8);
+            QCOMPARE(json.value(u"parameters").toObject().value(u"stop_mode").toInt(), 1);
+            QCOMPARE(json.value(u"parameters").toObject().value(u"run_mode").toInt(), 0);
+        }
+        QVERIFY(ok > 0); // the line is noisy, not dead
+        QVERIFY(settledLog(*m_board).contains(u"corrupted"_s));
+    }
+
+    // Bytes left on the line by an earlier answer are drained or skipped, and said in the trace.
+    void staleTailIsSkipped()
+    {
+        QVERIFY(m_board->start(m_link));
+        QCOMPARE(m_board->control(u"stale 00 00 1D 00 00 01 00 00 00 00 C4"_s),
+                 u"ok stale 11 bytes"_s);
+        const Run r = pelx({u"--trace"_s, u"read"_s});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains(u"from an earlier answer: discarded"_s) ||
+                     r.err.contains(u"bytes in front of the answer"_s),
+                 qPrintable(r.err));
+        QVERIFY(r.out.contains(u"speed 200\n"_s));
+    }
+
+    // The default wait is the line time of a frame and of the parameter block, plus 150 ms.
+    void defaultTimeout()
+    {
+        QProcess p;
+        p.start(QStringLiteral(PELX_PROGRAM), {u"--help"_s});
+        QVERIFY(p.waitForFinished(kRunMs));
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(u"(default 199 ms)"_s));
+        QVERIFY(m_board->start(m_link));
+        QProcess read;
+        read.start(QStringLiteral(PELX_PROGRAM), {u"-p"_s, m_link, u"-j"_s, u"read-id"_s});
+        QVERIFY(read.waitForFinished(kRunMs));
+        const QJsonObject json = QJsonDocument::fromJson(read.readAllStandardOutput()).object();
+        QCOMPARE(json.value(u"timeout_ms").toInt(), 199);
+    }
+
+    // PELX_PORT stands in for --port; -q leaves only the data.
+    void portFromEnvironmentAndQuiet()
+    {
+        QVERIFY(m_board->start(m_link));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PELX_PORT"_s, m_link);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PELX_PROGRAM), {u"-q"_s, u"stop"_s});
+        QVERIFY(p.waitForFinished(kRunMs));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("FF EF 01 03 06 00 00 00 00 F8\n"));
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+    }
+
+    // Scan never addresses the identity codes, and says what the retries found.
+    void scanSkipsIdentityCodes()
+    {
+        QVERIFY(m_board->start(m_link, {u"--id"_s, u"188"_s}));
+        const Run r = pelx({u"--timeout"_s, u"100"_s, u"--json"_s, u"scan"_s, u"--ids"_s,
+                            u"186-192"_s});
+        QCOMPARE(r.status, 0);
+        const QStringList frames = framesReceived(settledLog(*m_board));
+        QCOMPARE(frames.size(), 5);
+        for (const QString &f : frames)
+            QVERIFY2(!f.startsWith(u"FF AA BD"_s) && !f.startsWith(u"FF AA BE"_s), qPrintable(f));
+        QCOMPARE(r.json().value(u"boards").toArray().size(), 1);
+        QCOMPARE(r.json().value(u"boards").toArray()[0].toObject().value(u"id").toInt(), 188);
+    }
+
+    // Backup targets: only a regular file (or none yet) is written, whole; - is stdout; a write
+    // that fails leaves the old file as it was.
+    void backupTargets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("fifo") << u"fifo"_s << 2 << u"not a regular file"_s;
+        QTest::addRow("directory") << u"directory"_s << 2 << u"is a directory"_s;
+        QTest::addRow("device") << u"device"_s << 2 << u"not a regular file"_s;
+        QTest::addRow("stdout") << u"stdout"_s << 0 << u""_s;
+        QTest::addRow("write fails") << u"full"_s << 1 << u"File too large"_s;
+        QTest::addRow("no folder") << u"nofolder"_s << 1 << u"cannot write"_s;
+    }
+    void backupTargets()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QVERIFY(m_board->start(m_link));
+        QString target = path(u"board.json"_s);
+        const QByteArray old = "the old backup\n";
+        std::function<void(QProcess &)> prepare;
+        if (kind == u"fifo"_s) {
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        } else if (kind == u"directory"_s) {
+            QVERIFY(QDir().mkdir(target));
+        } else if (kind == u"device"_s) {
+            target = u"/dev/null"_s;
+        } else if (kind == u"stdout"_s) {
+            target = u"-"_s;
+        } else if (kind == u"nofolder"_s) {
+            target = path(u"missing/board.json"_s);
+        } else {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+            f.close();
+            // A file size limit makes the write fail, as a full disk does.
+            prepare = [](QProcess &p) {
+                p.setChildProcessModifier([] {
+                    ::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit limit{200, 200};
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                });
+            };
+        }
+        const Run r = pelx({u"backup"_s, target}, {}, prepare);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        const QStringList frames = framesReceived(settledLog(*m_board));
+        if (status == 2)
+            QCOMPARE(frames, QStringList{});
+        if (kind == u"stdout"_s) {
+            const auto parsed = ParseParameterFile(r.out.toUtf8());
+            QVERIFY(std::holds_alternative<ParameterFile>(parsed));
+        }
+        if (kind == u"full"_s) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), old);
+            QCOMPARE(QDir(m_dir->path()).entryList({u"*board.json*"_s}, QDir::Files | QDir::Hidden),
+                     (QStringList{u"board.json"_s}));
+        }
+        if (kind == u"fifo"_s)
+            QVERIFY(!QFileInfo(target).isFile());
+    }
+
+    // Parameter files restore only when their meaning is certain; - reads stdin.
+    void restoreFiles_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = SerializeParameterFile(ParameterFile{});
+        const QJsonObject root = QJsonDocument::fromJson(good).object();
+        const auto changed = [&](const QString &key, const QJsonValue &value) {
+            QJsonObject o = root;
+            if (value.isUndefined())
+                o.remove(key);
+            else
+                o.insert(key, value);
+            return QJsonDocument(o).toJson();
+        };
+        QByteArray crlf = good;
+        crlf.replace("\n", "\r\n");
+        QTest::addRow("BOM and CRLF") << "\xEF\xBB\xBF" + crlf << 0 << u""_s;
+        QByteArray twice = good;
+        twice.replace("\"speed\": 200", "\"speed\": 200, \"speed\": 300");
+        QVERIFY(twice != good);
+        QTest::addRow("key twice") << twice << 2 << u"\"speed\" is given more than once"_s;
+        QTest::addRow("no version") << changed(u"version"_s, QJsonValue::Undefined) << 2
+                                    << u"has no format version"_s;
+        QTest::addRow("text version") << changed(u"version"_s, u"1"_s) << 2
+                                      << u"version is not a number"_s;
+        QJsonObject parameters = root.value(u"parameters").toObject();
+        parameters.insert(u"speed"_s, 200.5);
+        const QByteArray fraction = changed(u"parameters"_s, parameters);
+        QTest::addRow("fraction") << fraction << 2 << u"\"speed\" must be a whole number"_s;
+        QTest::addRow("50 MB of garbage") << QByteArray(50 * 1024 * 1024, 'x') << 2
+                                          << u"larger than"_s;
+        QTest::addRow("stdin") << good << 0 << u"-"_s;
+        QTest::addRow("fifo") << QByteArray() << 2 << u"not a regular file"_s;
+    }
+    void restoreFiles()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QVERIFY(m_board->start(m_link));
+        QString file = path(u"profile.json"_s);
+        std::function<void(QProcess &)> prepare;
+        if (QByteArray(QTest::currentDataTag()) == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (message == u"-"_s) {
+            file = u"-"_s;
+            const QString source = path(u"stdin.json"_s);
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents);
+            prepare = [source](QProcess &p) { p.setStandardInputFile(source); };
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents);
+        }
+        const Run r = pelx({u"restore"_s, file}, {}, prepare);
+        QCOMPARE(r.status, status);
+        if (status != 0) {
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+            QCOMPARE(framesReceived(settledLog(*m_board)), QStringList{});
+        }
+    }
+
+    // The test plays the board through the first read and MotorSetup, then leaves
+    // SetStartFrequency unanswered and interrupts or unplugs: the summary and the JSON say what
+    // was sent and what was not.
+    void restoreCutShort_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("SIGINT") << u"SIGINT"_s << 130 << u"interrupted during restore"_s;
+        QTest::addRow("SIGTERM") << u"SIGTERM"_s << 143 << u"interrupted during restore"_s;
+        QTest::addRow("port lost") << u"unplug"_s << 3 << u"the board went away during restore"_s;
+    }
+    void restoreCutShort()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString file = path(u"profile.json"_s);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(SerializeParameterFile(ParameterFile{}));
+        }
+        PtyPair line;
+        QVERIFY(line.isValid());
+        // pelx must not inherit the board's side, or closing it would not hang the line up.
+        QCOMPARE(::fcntl(line.masterFd(), F_SETFD, FD_CLOEXEC), 0);
+        QProcess p;
+        p.start(QStringLiteral(PELX_PROGRAM),
+                {u"--port"_s, line.slavePath(), u"--timeout"_s, u"30000"_s, u"--json"_s,
+                 u"restore"_s, file});
+        QVERIFY(p.waitForStarted(kRunMs));
+        const QByteArray read = QByteArray::fromHex("FFAA01030F00000000BC");
+        for (int copy = 0; copy < 2; ++copy) {
+            QCOMPARE(readFrame(line, p), read);
+            line.write(factoryBlock());
+        }
+        const QByteArray motorSetup = readFrame(line, p);
+        QCOMPARE(motorSetup.toHex(' ').left(14), QByteArray("ff aa 01 03 01"));
+        line.write(QByteArray::fromHex("FFEF") + motorSetup.mid(2, 7) + '\0');
+        QCOMPARE(readFrame(line, p).toHex(' ').left(14), QByteArray("ff aa 01 03 04"));
+        if (how == u"unplug"_s)
+            line.closeMaster();
+        else
+            ::kill(static_cast<pid_t>(p.processId()), how == u"SIGINT"_s ? SIGINT : SIGTERM);
+        QVERIFY(p.waitForFinished(kRunMs));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), status);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message + u": sent MotorSetup, SetStartFrequency, not sent SetSpeed, "
+                                        u"SetDistance, SetHoming, SetRunMode, SetStopMode, "
+                                        u"SetTriggerMode"_s),
                  qPrintable(err));
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(json.value(u"status").toInt(), status);
+        QCOMPARE(json.value(u"command").toString(), u"restore"_s);
+        QCOMPARE(json.value(u"sent").toArray().size(), 2);
+        QCOMPARE(json.value(u"not_sent").toArray().size(), 6);
+    }
+
+    // A board that goes away mid-scan: exit 3, with the boards found before it in the JSON.
+    void scanPortLost()
+    {
+        PtyPair line;
+        QVERIFY(line.isValid());
+        QCOMPARE(::fcntl(line.masterFd(), F_SETFD, FD_CLOEXEC), 0);
+        QProcess p;
+        p.start(QStringLiteral(PELX_PROGRAM), {u"--port"_s, line.slavePath(), u"--timeout"_s,
+                                               u"5000"_s, u"--json"_s, u"scan"_s, u"--ids"_s,
+                                               u"1-5"_s});
+        QVERIFY(p.waitForStarted(kRunMs));
+        QCOMPARE(readFrame(line, p), QByteArray::fromHex("FFAA01030F00000000BC"));
+        line.write(factoryBlock());
+        QCOMPARE(readFrame(line, p), QByteArray::fromHex("FFAA02030F00000000BD"));
+        line.closeMaster();
+        QVERIFY(p.waitForFinished(kRunMs));
+        QCOMPARE(p.exitCode(), 3);
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(json.value(u"status").toInt(), 3);
+        QCOMPARE(json.value(u"boards").toArray().size(), 1);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(u"the port was lost"_s));
+    }
+
+    // A step angle between hundredths is sent as the window rounds it, and the report says so.
+    void stepAngleSaysWhatIsSent()
+    {
+        QVERIFY(m_board->start(m_link));
+        const Run r = pelx({u"--json"_s, u"set"_s, u"step_angle=0.904"_s});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains(u"step_angle 0.904 is sent as 0.9"_s), qPrintable(r.err));
+        const QJsonArray rounded = r.json().value(u"rounded").toArray();
+        QCOMPARE(rounded.size(), 1);
+        QCOMPARE(rounded[0].toObject().value(u"sent").toDouble(), 0.9);
+        QCOMPARE(m_board->state().value(u"angle_code"_s), u"90"_s);
+    }
+
+    // An interrupted scan keeps the boards it found, in its JSON document and its lines.
+    void interruptedScanKeepsBoards()
+    {
+        QVERIFY(m_board->start(m_link));
+        QProcess p;
+        p.start(QStringLiteral(PELX_PROGRAM), {u"--port"_s, m_link, u"--timeout"_s, u"1000"_s,
+                                               u"--json"_s, u"scan"_s, u"--ids"_s, u"0-40"_s});
+        QVERIFY(p.waitForStarted(kRunMs));
+        QVERIFY(m_board->waitLog(u"rx FF AA 03 03 0F"_s));
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(kRunMs));
+        QCOMPARE(p.exitCode(), 130);
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(json.value(u"status").toInt(), 130);
+        QCOMPARE(json.value(u"boards").toArray().size(), 1);
+        QCOMPARE(json.value(u"boards").toArray()[0].toObject().value(u"id").toInt(), 1);
     }
 
     // A value the board acknowledges but does not take is named, and the run fails.
@@ -405,7 +842,7 @@ private Q_SLOTS:
         QCOMPARE(mismatches[0].toObject().value(u"sent").toDouble(), 70000.0);
         QCOMPARE(mismatches[0].toObject().value(u"board").toDouble(), 1600.0);
         QVERIFY(r.err.contains(QStringLiteral("did not take distance")));
-        QVERIFY(!r.json().contains(u"saved"));
+        QCOMPARE(r.json().value(u"saved").toBool(true), false);
         QVERIFY(fresh.stop());
     }
 
@@ -483,7 +920,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, found);
         QFETCH(QList<int>, clashes);
         QVERIFY(m_board->start(m_link, {u"--ids"_s, ids}));
-        const Run r = pelx({u"--json"_s, u"scan"_s, u"--ids"_s, u"0-9"_s});
+        // A list with a range and single IDs, as a line script names the IDs it expects.
+        const Run r = pelx({u"--json"_s, u"scan"_s, u"--ids"_s, u"0-3,7,9"_s});
         QCOMPARE(r.status, clashes.isEmpty() ? 0 : 1);
         QList<int> boards;
         for (const QJsonValue &b : r.json().value(u"boards").toArray())
@@ -552,8 +990,9 @@ private Q_SLOTS:
         const Run restoreSilent = pelx({u"--timeout"_s, u"100"_s, u"restore"_s, file});
         QCOMPARE(restoreSilent.status, 1);
         QVERIFY(restoreSilent.err.contains(QStringLiteral("nothing was sent")));
-        QCOMPARE(framesReceived(settledLog(*m_board)),
-                 before + QStringList{QStringLiteral("FF AA 01 03 0F 00 00 00 00 BC")});
+        // Only reads: the first one and its retries.
+        const QStringList after = framesReceived(settledLog(*m_board)).mid(before.size());
+        QCOMPARE(after, QStringList(3, QStringLiteral("FF AA 01 03 0F 00 00 00 00 BC")));
 
         const Run missing = pelx({u"read"_s}, path(QStringLiteral("nothing-here")));
         QCOMPARE(missing.status, 3);
@@ -565,7 +1004,45 @@ private Q_SLOTS:
         QVERIFY(holder.setPortOpen(true));
         const Run busy = pelx({u"read"_s});
         QCOMPARE(busy.status, 3);
-        QVERIFY2(busy.err.contains(QStringLiteral("cannot open")), qPrintable(busy.err));
+        QVERIFY2(busy.err.contains(QStringLiteral("is in use by process %1 (")
+                                       .arg(QCoreApplication::applicationPid())),
+                 qPrintable(busy.err));
+
+        // A plain file is no serial port.
+        const QString plain = path(QStringLiteral("plain"));
+        QFile f2(plain);
+        QVERIFY(f2.open(QIODevice::WriteOnly));
+        f2.close();
+        const Run notPort = pelx({u"read"_s}, plain);
+        QCOMPARE(notPort.status, 3);
+        QVERIFY2(notPort.err.contains(QStringLiteral("not a serial port: ") + plain),
+                 qPrintable(notPort.err));
+    }
+
+    // A user outside the device's group is told which group to join.
+    void permissionDeniedNamesTheGroup()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs root, to take another user's part");
+        const struct group *dialout = ::getgrnam("dialout");
+        if (!dialout)
+            QSKIP("no dialout group here");
+        PtyPair line;
+        QVERIFY(line.isValid());
+        const QByteArray device = QFile::encodeName(line.slavePath());
+        QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
+        QCOMPARE(::chmod(device.constData(), 0660), 0);
+        const Run r = pelx({u"read"_s}, line.slavePath(), [](QProcess &p) {
+            p.setChildProcessModifier([] {
+                // nobody, in no group
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(99);
+            });
+        });
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains(u"permission denied: add yourself to the dialout group (then log "
+                                u"in again)"_s),
+                 qPrintable(r.err));
     }
 
     // A port number maps as in the window, through PELX_COM<N>.

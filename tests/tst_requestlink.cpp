@@ -14,6 +14,9 @@
 using namespace pelx;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(pelx::ReplyVerdict::Kind)
+Q_DECLARE_METATYPE(pelx::ReplyVerdict::Problem)
+
 namespace {
 
 constexpr auto kTimeout = 2000ms; // long enough for a loaded machine; the silent case waits it out
@@ -144,7 +147,119 @@ private Q_SLOTS:
             m_link->request(&Command25Click, Awaited::BoardId, kTimeout, Listen::WholeTimeout);
         QVERIFY(a.answered);
         QCOMPARE(a.chunks.size(), 2);
-        QCOMPARE(a.meaning.reportedId(), 7);
+        // The meaning is that of the answer the verdict took: the first clean ID reply.
+        QCOMPARE(a.meaning.reportedId(), 5);
+    }
+
+    // The verdict on the bytes after each request: the reply rules' header, code, function,
+    // status and ID, the whole block, and replies the rules do not read.
+    void verdict_data()
+    {
+        using Kind = ReplyVerdict::Kind;
+        using Problem = ReplyVerdict::Problem;
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<Problem>("problem");
+        QTest::addColumn<qsizetype>("skipped");
+        const QByteArray read = QByteArray::fromHex("FFAA01030F00000000BC");
+        const QByteArray block = startValuesBlock();
+        QByteArray otherId = block;
+        otherId[31] = 5;
+        QTest::addRow("block") << read << block << Kind::Verified << Problem::None << qsizetype(0);
+        QTest::addRow("block after a stale tail")
+            << read << QByteArray::fromHex("00001D0001") + block << Kind::Verified
+            << Problem::None << qsizetype(5);
+        QTest::addRow("block cut short") << read << block.left(30) << Kind::Incomplete
+                                         << Problem::None << qsizetype(0);
+        QTest::addRow("block for another ID") << read << otherId << Kind::Wrong
+                                              << Problem::WrongId << qsizetype(0);
+        QByteArray noHeader = block;
+        noHeader[0] = '\x9A';
+        QTest::addRow("block without header") << read << noHeader << Kind::Wrong
+                                              << Problem::NoHeader << qsizetype(37);
+        QByteArray wrongCode = block;
+        wrongCode[4] = 0x03;
+        QTest::addRow("block with another code") << read << wrongCode << Kind::Wrong
+                                                 << Problem::WrongCode << qsizetype(0);
+        QTest::addRow("late answer, then the block")
+            << read << QByteArray::fromHex("FFEF0103090000000000") + block << Kind::Verified
+            << Problem::None << qsizetype(10);
+        const QByteArray stop = QByteArray::fromHex("FFAA01030600000000B3");
+        QTest::addRow("stop answered") << stop << QByteArray::fromHex("FFEF0103060000000000")
+                                       << Kind::NotInterpreted << Problem::None << qsizetype(0);
+        QTest::addRow("stop without header")
+            << stop << QByteArray::fromHex("9AEF0103060000000000") << Kind::Wrong
+            << Problem::NoHeader << qsizetype(10);
+        const QByteArray in3 = QByteArray::fromHex("FFAA01000C05080000C3");
+        QTest::addRow("inputs") << in3 << QByteArray::fromHex("FFEF01000C080F0000")
+                                << Kind::Verified << Problem::None << qsizetype(0);
+        QTest::addRow("inputs, other function")
+            << in3 << QByteArray::fromHex("FFEF01000C090F0000") << Kind::Wrong
+            << Problem::WrongFunction << qsizetype(0);
+        QTest::addRow("inputs, bad status") << in3 << QByteArray::fromHex("FFEF01000C08120000")
+                                            << Kind::Wrong << Problem::BadStatus << qsizetype(0);
+        const QByteArray distance = QByteArray::fromHex("FFAA01030340060000F6");
+        QTest::addRow("distance ack") << distance
+                                      << QByteArray::fromHex("FFEF0103034006000000")
+                                      << Kind::Verified << Problem::None << qsizetype(0);
+        QTest::addRow("distance, other code")
+            << distance << QByteArray::fromHex("FFEF0103054006000000") << Kind::Wrong
+            << Problem::WrongCode << qsizetype(0);
+        const QByteArray readId = QByteArray::fromHex("FFAABE00000000000067");
+        QTest::addRow("read id") << readId << kIdReply << Kind::Verified << Problem::None
+                                 << qsizetype(0);
+        QTest::addRow("read id, three boards at once")
+            << readId << QByteArray::fromHex("FFEFAE0100000000000000FF") << Kind::Wrong
+            << Problem::WrongCode << qsizetype(0);
+        QTest::addRow("nothing") << read << QByteArray() << Kind::Nothing << Problem::None
+                                 << qsizetype(0);
+    }
+    void verdict()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, bytes);
+        QFETCH(ReplyVerdict::Kind, kind);
+        QFETCH(ReplyVerdict::Problem, problem);
+        QFETCH(qsizetype, skipped);
+        Frame frame{};
+        QCOMPARE(request.size(), 10);
+        std::copy(request.begin(), request.end(), frame.begin());
+        const ReplyVerdict v =
+            JudgeReply({reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                        static_cast<std::size_t>(bytes.size())},
+                       frame);
+        QCOMPARE(v.kind, kind);
+        QCOMPARE(v.problem, problem);
+        QCOMPARE(v.skipped, skipped);
+        if (kind == ReplyVerdict::Kind::Incomplete)
+            QCOMPARE(DescribeVerdict(v), QStringLiteral("incomplete: 30 of 37 bytes"));
+    }
+
+    // Bytes already waiting before the frame are taken off the line and reported, not judged.
+    void staleBytesAreDrained()
+    {
+        m_pty->write(QByteArray::fromHex("001D000001"));
+        QSignalSpy stale(m_link, &RequestLink::staleDiscarded);
+        QSignalSpy arrived(m_comm, &MSComm::bytesReceived);
+        QVERIFY(arrived.wait(static_cast<int>(kTimeout.count())));
+        answerLater(kIdReply, 5);
+        const Answer a = m_link->request(&Command25Click, Awaited::BoardId, kTimeout);
+        QVERIFY(a.answered);
+        QCOMPARE(a.stale, QByteArray::fromHex("001D000001"));
+        QCOMPARE(stale.size(), 1);
+        QCOMPARE(a.chunks, QList<QByteArray>{kIdReply});
+    }
+
+    // cancel() ends a wait at once, as an interrupt does.
+    void cancelEndsTheWait()
+    {
+        QTimer::singleShot(20, m_link, [this] { m_link->cancel(); });
+        const Answer a = readParameters();
+        QVERIFY(a.sent.sent());
+        QVERIFY(a.interrupted);
+        QVERIFY(!a.answered);
+        QVERIFY(a.elapsed < kTimeout);
     }
 
     // The first chunk of the run goes through the receive handler's repair of a leading FF.

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A file that is either written whole or left as it was: the bytes go to a temporary file
+// beside the target, which is flushed, synced to the disk and checked for its size before it
+// is renamed over the target. Any failure leaves the target untouched and removes the
+// temporary file.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QTemporaryFile;
+
+namespace pelx::cli {
+
+class AtomicFile
+{
+public:
+    explicit AtomicFile(QString target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // Why `target` cannot be written at all, before anything is tried: it exists and is not a
+    // regular file (a FIFO, a device, a directory). Empty when it is one or does not exist.
+    static std::optional<QString> NotRegular(const QString &target);
+
+    // Creates the temporary file beside the target; the system's reason when it cannot.
+    std::optional<QString> open();
+    // Writes `bytes`, syncs, checks and renames; the system's reason when any step fails.
+    std::optional<QString> commit(const QByteArray &bytes);
+
+private:
+    QString m_target;
+    std::unique_ptr<QTemporaryFile> m_temp;
+};
+
+} // namespace pelx::cli
