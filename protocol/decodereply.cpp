@@ -43,6 +43,7 @@ bool answersInputRead(Chunk c, std::uint8_t function)
            valueAt(c, reply::kIoFunction) == function;
 }
 
+// An input-status answer whose status byte is `statusByte`, for the pair `first`, `second`.
 RuleMatch inputMatch(ReplyRule rule, std::uint8_t statusByte, Indicator first, Indicator second)
 {
     RuleMatch m{rule, InputStatus::NotInterpreted, statusByte, {{{first}, {second}}}, {}, {}};
