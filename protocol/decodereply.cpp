@@ -141,9 +141,9 @@ DecodedReply DecodeReply(Chunk c)
     return d;
 }
 
-void DecodeReply(Chunk chunk, ReplyEffects &effects)
+void ApplyReply(const DecodedReply &reply, ReplyEffects &effects)
 {
-    for (const RuleMatch &m : DecodeReply(chunk).matches) {
+    for (const RuleMatch &m : reply.matches) {
         switch (m.rule) {
         case ReplyRule::DistanceAcknowledged:
             effects.setAckGreen(AckButton::Command8);
@@ -171,6 +171,11 @@ void DecodeReply(Chunk chunk, ReplyEffects &effects)
         if (m.rThreshold)
             effects.setRThreshold(*m.rThreshold);
     }
+}
+
+void DecodeReply(Chunk chunk, ReplyEffects &effects)
+{
+    ApplyReply(DecodeReply(chunk), effects);
 }
 
 } // namespace pelx

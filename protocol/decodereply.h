@@ -50,12 +50,12 @@ inline constexpr ReplyBytes kStatus{6, 1};     // input-status answer: which inp
 // The parameter block's fields in the order the window shows them. Step angle: hundredths of a
 // degree. Direction: 0 reverse, anything else forward.
 inline constexpr std::array kBlockFields{
-    BlockField{Field::Subdivision, {7, 2}},    BlockField{Field::StepAngle, {9, 1}},
-    BlockField{Field::Distance, {14, 3}},      BlockField{Field::Direction, {18, 1}},
+    BlockField{Field::Subdivision, {7, 2}},     BlockField{Field::StepAngle, {9, 1}},
+    BlockField{Field::Distance, {14, 3}},       BlockField{Field::Direction, {18, 1}},
     BlockField{Field::StartFrequency, {19, 2}}, BlockField{Field::Ramp, {21, 2}},
-    BlockField{Field::Speed, {23, 2}},         BlockField{Field::RunMode, {27, 1}},
-    BlockField{Field::StopMode, {28, 1}},      BlockField{Field::Homing, {29, 1}},
-    BlockField{Field::TriggerMode, {30, 1}},   BlockField{Field::DeviceId, {31, 1}},
+    BlockField{Field::Speed, {23, 2}},          BlockField{Field::RunMode, {27, 1}},
+    BlockField{Field::StopMode, {28, 1}},       BlockField{Field::Homing, {29, 1}},
+    BlockField{Field::TriggerMode, {30, 1}},    BlockField{Field::DeviceId, {31, 1}},
 };
 // The bytes the block rule reads: 0..31 of the 37 the board sends.
 inline constexpr std::size_t kBlockLength = kBlockFields.back().bytes.end();
@@ -178,9 +178,12 @@ public:
     virtual void setRThreshold(int bytes) = 0;
 };
 
-// Decodes `chunk` and applies what it means through `effects`, rule by rule in the order
-// above: each value as its decimal text ("1.8" for a step angle of 180 hundredths), the
-// direction as Combo5's entry, and RThreshold last. `chunk` is only read during the call.
+// Applies `reply` through `effects`, rule by rule in the order above: the acknowledgements,
+// each indicator that changes (first, then second), each value as its decimal text ("1.8" for
+// a step angle of 180 hundredths), the direction as Combo5's entry, and RThreshold last.
+void ApplyReply(const DecodedReply &reply, ReplyEffects &effects);
+
+// ApplyReply(DecodeReply(chunk), effects). `chunk` is only read during the call.
 void DecodeReply(std::span<const std::uint8_t> chunk, ReplyEffects &effects);
 
 } // namespace pelx
