@@ -111,6 +111,8 @@ bool HasReplyHeader(Chunk chunk)
 DecodedReply DecodeReply(Chunk c)
 {
     DecodedReply d;
+    if (!HasReplyHeader(c)) // every rule needs it: line noise, an echo of our own frame
+        return d;
     if (answers(c, reply::kCode.end(), code::SetDistance))
         d.matches.push_back(plainMatch(ReplyRule::DistanceAcknowledged));
 
