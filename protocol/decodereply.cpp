@@ -10,116 +10,174 @@ namespace {
 
 using Chunk = std::span<const std::uint8_t>;
 
-constexpr std::uint8_t kHeader0 = code::kHeader0;
-constexpr std::uint8_t kHeader1 = code::kReplyHeader1; // a command frame has 0xAA here
-constexpr std::uint8_t kReadIdMark = code::ReadId;
-constexpr std::uint8_t kCodeDistance = code::SetDistance;
-constexpr std::uint8_t kCodeIo = code::IoControl;
-constexpr std::uint8_t kCodeSave = code::SaveParameters;
-constexpr std::uint8_t kCodeParameters = code::ReadParameters;
-constexpr std::uint8_t kReadIn3In4 = code::kIoReadIn3In4;
-constexpr std::uint8_t kReadI1I2 = code::kIoReadI1I2;
+static_assert(reply::kBlockLength == code::kParameterBytesRead);
 
-constexpr std::size_t kStatusLength = 7;                            // bytes 0..6
-constexpr std::size_t kReadIdLength = 4;                            // bytes 0..3
-constexpr std::size_t kCodeLength = 5;                              // bytes 0..4
-constexpr std::size_t kParameterLength = code::kParameterBytesRead; // bytes 0..31 of the 37 sent
+// The value at `bytes`, which the caller has made sure lie in the chunk.
+std::uint32_t valueAt(Chunk c, ReplyBytes bytes)
+{
+    Q_ASSERT(bytes.end() <= c.size());
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes.width; i-- > 0;)
+        value = value * 256u + c[bytes.offset + i];
+    return value;
+}
 
 // The reply header, in a chunk of at least `length` bytes, so that a rule that checks its
 // length here never reads past the end.
 bool hasHeader(Chunk c, std::size_t length)
 {
-    Q_ASSERT(length >= 2);
-    return c.size() >= length && c[0] == kHeader0 && c[1] == kHeader1;
+    return c.size() >= length && HasReplyHeader(c);
 }
 
-// The reply header and the code of the command answered in byte 4.
-bool answers(Chunk c, std::size_t length, std::uint8_t code)
+// The reply header and the code of the command answered, in a chunk of at least `length`.
+bool answers(Chunk c, std::size_t length, std::uint8_t codeByte)
 {
-    Q_ASSERT(length >= kCodeLength);
-    return hasHeader(c, length) && c[4] == code;
+    Q_ASSERT(length >= reply::kCode.end());
+    return hasHeader(c, length) && valueAt(c, reply::kCode) == codeByte;
 }
 
-// The board sends multi-byte values low byte first, all unsigned.
-std::uint32_t unsignedAt(Chunk c, std::size_t first, std::size_t width)
+// An input-status answer for the I/O function `function`, status byte included.
+bool answersInputRead(Chunk c, std::uint8_t function)
 {
-    std::uint32_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = value * 256u + c[first + i];
-    return value;
+    return answers(c, reply::kStatus.end(), code::IoControl) &&
+           valueAt(c, reply::kIoFunction) == function;
 }
 
-QString decimal(std::uint32_t value)
+// An input-status answer whose status byte is `statusByte`, for the pair `first`, `second`.
+RuleMatch inputMatch(ReplyRule rule, std::uint8_t statusByte, Indicator first, Indicator second)
 {
-    return DecimalText(static_cast<double>(value));
-}
-
-// Byte 6 of an input-status answer. The read buttons have already set both indicators white,
-// so a single active input only turns its own indicator red.
-void applyInputStatus(std::uint8_t status, Indicator first, Indicator second, ReplyEffects &fx)
-{
-    switch (status) {
+    RuleMatch m{rule, InputStatus::NotInterpreted, statusByte, {{{first}, {second}}}, {}, {}};
+    const auto set = [&m](IndicatorState a, IndicatorState b) {
+        m.indicators[0].state = a;
+        m.indicators[1].state = b;
+    };
+    using enum IndicatorState;
+    switch (statusByte) {
     case code::kStatusNone:
-        fx.setIndicator(first, false);
-        fx.setIndicator(second, false);
+        m.status = InputStatus::NoneActive;
+        set(Inactive, Inactive);
         break;
     case code::kStatusFirst:
-        fx.setIndicator(first, true);
+        m.status = InputStatus::FirstActive;
+        set(Active, Unchanged);
         break;
     case code::kStatusSecond:
-        fx.setIndicator(second, true);
+        m.status = InputStatus::SecondActive;
+        set(Unchanged, Active);
         break;
     case code::kStatusBoth:
-        fx.setIndicator(first, true);
-        fx.setIndicator(second, true);
+        m.status = InputStatus::BothActive;
+        set(Active, Active);
         break;
     default:
         break;
     }
+    return m;
 }
 
-// The answer to ReadParameters, field by field in the order the window shows them; the speed
-// scroll bar is left where the operator put it. Needs kParameterLength bytes.
-void applyParameterBlock(Chunk c, ReplyEffects &fx)
+// The answer to ReadParameters, one value per row of the block table; the speed scroll bar is
+// left where the operator put it. Needs reply::kBlockLength bytes.
+RuleMatch parameterBlock(Chunk c)
 {
-    fx.setFieldText(Field::Subdivision, decimal(unsignedAt(c, 7, 2)));
-    fx.setFieldText(Field::StepAngle, DecimalText(c[9] / 100.0)); // hundredths of a degree
-    fx.setFieldText(Field::Distance, decimal(unsignedAt(c, 14, 3)));
-    fx.setDirectionEntry(c[18] == 0 ? 0 : 1);
-    fx.setFieldText(Field::StartFrequency, decimal(unsignedAt(c, 19, 2)));
-    fx.setFieldText(Field::Ramp, decimal(unsignedAt(c, 21, 2)));
-    fx.setFieldText(Field::Speed, decimal(unsignedAt(c, 23, 2)));
-    fx.setFieldText(Field::RunMode, decimal(c[27]));
-    fx.setFieldText(Field::StopMode, decimal(c[28]));
-    fx.setFieldText(Field::Homing, decimal(c[29]));
-    fx.setFieldText(Field::TriggerMode, decimal(c[30]));
-    fx.setFieldText(Field::DeviceId, decimal(c[31]));
+    RuleMatch m{ReplyRule::ParameterBlock, InputStatus::NotInterpreted, 0, {}, {}, {}};
+    m.values.reserve(reply::kBlockFields.size());
+    for (const BlockField &f : reply::kBlockFields) {
+        const std::uint32_t raw = valueAt(c, f.bytes);
+        double value = static_cast<double>(raw);
+        if (f.field == Field::StepAngle)
+            value = raw / 100.0; // hundredths of a degree
+        else if (f.field == Field::Direction)
+            value = raw == 0 ? 0.0 : 1.0;
+        m.values.push_back({f.field, value});
+    }
     // The block has arrived: later replies come as soon as a short answer is buffered.
-    fx.setRThreshold(code::kNormalThreshold);
+    m.rThreshold = code::kNormalThreshold;
+    return m;
+}
+
+RuleMatch plainMatch(ReplyRule rule, std::vector<MeaningValue> values = {})
+{
+    return {rule, InputStatus::NotInterpreted, 0, {}, std::move(values), {}};
 }
 
 } // namespace
 
-void DecodeReply(Chunk chunk, ReplyEffects &effects)
+bool HasReplyHeader(Chunk chunk)
 {
-    if (answers(chunk, kCodeLength, kCodeDistance))
-        effects.setAckGreen(AckButton::Command8);
+    return chunk.size() >= reply::kHeader.end() && chunk[0] == code::kHeader0 &&
+           chunk[1] == code::kReplyHeader1; // a command frame has 0xAA here
+}
 
-    if (answers(chunk, kStatusLength, kCodeIo) && chunk[5] == kReadIn3In4)
-        applyInputStatus(chunk[6], Indicator::Shape1, Indicator::Shape2, effects);
+DecodedReply DecodeReply(Chunk c)
+{
+    DecodedReply d;
+    if (!HasReplyHeader(c)) // every rule needs it: line noise, an echo of our own frame
+        return d;
+    if (answers(c, reply::kCode.end(), code::SetDistance))
+        d.matches.push_back(plainMatch(ReplyRule::DistanceAcknowledged));
 
-    if (answers(chunk, kStatusLength, kCodeIo) && chunk[5] == kReadI1I2)
-        applyInputStatus(chunk[6], Indicator::Shape4, Indicator::Shape3, effects);
+    if (answersInputRead(c, code::kIoReadIn3In4))
+        d.matches.push_back(inputMatch(ReplyRule::InputsIn3In4,
+                                       static_cast<std::uint8_t>(valueAt(c, reply::kStatus)),
+                                       Indicator::Shape1, Indicator::Shape2));
+
+    if (answersInputRead(c, code::kIoReadI1I2))
+        d.matches.push_back(inputMatch(ReplyRule::InputsI1I2,
+                                       static_cast<std::uint8_t>(valueAt(c, reply::kStatus)),
+                                       Indicator::Shape4, Indicator::Shape3));
 
     // The ReadId answer carries no code in byte 4, so it can coincide with any other rule.
-    if (hasHeader(chunk, kReadIdLength) && chunk[2] == kReadIdMark)
-        effects.setFieldText(Field::DeviceId, decimal(chunk[3]));
+    if (hasHeader(c, reply::kId.end()) && valueAt(c, reply::kIdMark) == code::ReadId)
+        d.matches.push_back(plainMatch(
+            ReplyRule::DeviceId, {{Field::DeviceId, static_cast<double>(valueAt(c, reply::kId))}}));
 
-    if (answers(chunk, kCodeLength, kCodeSave))
-        effects.setAckGreen(AckButton::Command34);
+    if (answers(c, reply::kCode.end(), code::SaveParameters))
+        d.matches.push_back(plainMatch(ReplyRule::ParametersSaved));
 
-    if (answers(chunk, kParameterLength, kCodeParameters))
-        applyParameterBlock(chunk, effects);
+    if (answers(c, reply::kCode.end(), code::ReadParameters)) {
+        if (c.size() >= reply::kBlockLength)
+            d.matches.push_back(parameterBlock(c));
+        else
+            d.shortParameterBlock = true;
+    }
+    return d;
+}
+
+void ApplyReply(const DecodedReply &reply, ReplyEffects &effects)
+{
+    for (const RuleMatch &m : reply.matches) {
+        switch (m.rule) {
+        case ReplyRule::DistanceAcknowledged:
+            effects.setAckGreen(AckButton::Command8);
+            break;
+        case ReplyRule::ParametersSaved:
+            effects.setAckGreen(AckButton::Command34);
+            break;
+        case ReplyRule::InputsIn3In4:
+        case ReplyRule::InputsI1I2:
+            for (const IndicatorChange &i : m.indicators) {
+                if (i.state != IndicatorState::Unchanged)
+                    effects.setIndicator(i.indicator, i.state == IndicatorState::Active);
+            }
+            break;
+        case ReplyRule::DeviceId:
+        case ReplyRule::ParameterBlock:
+            for (const MeaningValue &v : m.values) {
+                if (v.field == Field::Direction)
+                    effects.setDirectionEntry(v.value == 0 ? 0 : 1);
+                else
+                    effects.setFieldText(v.field, DecimalText(v.value));
+            }
+            break;
+        }
+        if (m.rThreshold)
+            effects.setRThreshold(*m.rThreshold);
+    }
+}
+
+void DecodeReply(Chunk chunk, ReplyEffects &effects)
+{
+    ApplyReply(DecodeReply(chunk), effects);
 }
 
 } // namespace pelx

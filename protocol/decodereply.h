@@ -1,17 +1,77 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The reply decoder: turns one receive chunk from the board into the visible changes it asks
-// for. No widgets and no state: bytes in, effects out through ReplyEffects.
+// The reply decoder: says what one receive chunk from the board means, as a value: the reply
+// rules it matches, each with the values it reads, taken from one table of where the reply
+// keeps them. No widgets and no state: bytes in, a DecodedReply out. ReplyEffects is the
+// window's side of it, one call per visible change, in the order the window makes them.
 
 #include "module1.h"
 
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace pelx {
+
+// Where a value lies in a reply: its first byte and its width. The board sends multi-byte
+// values low byte first, all unsigned.
+struct ReplyBytes
+{
+    std::size_t offset;
+    std::size_t width;
+    // The bytes a chunk needs for this value to be there.
+    constexpr std::size_t end() const { return offset + width; }
+};
+
+// One value of the parameter block (the answer to ReadParameters): the field it fills and its
+// bytes.
+struct BlockField
+{
+    Field field;
+    ReplyBytes bytes;
+};
+
+// The board's reply layout: the only place that says at which byte a reply keeps what.
+namespace reply {
+
+inline constexpr ReplyBytes kHeader{0, 2};     // FF EF
+inline constexpr ReplyBytes kIdMark{2, 1};     // BE: the answer to ReadId, which has no code
+inline constexpr ReplyBytes kId{3, 1};         // the board's ID in the answer to ReadId
+inline constexpr ReplyBytes kCode{4, 1};       // the code of the command answered
+inline constexpr ReplyBytes kIoFunction{5, 1}; // input-status answer: 08 IN3/IN4, 09 I1/I2
+inline constexpr ReplyBytes kStatus{6, 1};     // input-status answer: which inputs are active
+
+// The parameter block's fields in the order the window shows them. Step angle: hundredths of a
+// degree. Direction: 0 reverse, anything else forward.
+inline constexpr std::array kBlockFields{
+    BlockField{Field::Subdivision, {7, 2}},     BlockField{Field::StepAngle, {9, 1}},
+    BlockField{Field::Distance, {14, 3}},       BlockField{Field::Direction, {18, 1}},
+    BlockField{Field::StartFrequency, {19, 2}}, BlockField{Field::Ramp, {21, 2}},
+    BlockField{Field::Speed, {23, 2}},          BlockField{Field::RunMode, {27, 1}},
+    BlockField{Field::StopMode, {28, 1}},       BlockField{Field::Homing, {29, 1}},
+    BlockField{Field::TriggerMode, {30, 1}},    BlockField{Field::DeviceId, {31, 1}},
+};
+// The bytes the block rule reads: 0..31 of the 37 the board sends.
+inline constexpr std::size_t kBlockLength = kBlockFields.back().bytes.end();
+
+} // namespace reply
+
+// One value a frame or reply carries, named by the field it belongs to: Field::DeviceId for a
+// device ID (the new ID of SetId, the ID a reply reports), Field::IoFunction for the I/O function
+// (0..9, code::kIo*), Field::Direction as 0 reverse and 1 forward (the entry of Combo5),
+// Field::StepAngle in degrees.
+struct MeaningValue
+{
+    Field field;
+    double value;
+    friend bool operator==(const MeaningValue &, const MeaningValue &) = default;
+};
 
 // The four input indicators: IN3, IN4, I2, I1.
 enum class Indicator : std::uint8_t { Shape1, Shape2, Shape3, Shape4 };
@@ -21,6 +81,85 @@ enum class AckButton : std::uint8_t {
     Command8,  // distance sent
     Command34, // parameters saved
 };
+
+// The reply rules, in the order DecodeReply tests them.
+enum class ReplyRule : std::uint8_t {
+    DistanceAcknowledged, // FF EF .. .. 03: Command8 turns green
+    InputsIn3In4,         // FF EF .. .. 0C 08 s
+    InputsI1I2,           // FF EF .. .. 0C 09 s
+    DeviceId,             // FF EF BE id
+    ParametersSaved,      // FF EF .. .. 0E: Command34 turns green
+    ParameterBlock,       // FF EF .. .. 0F, 32 bytes or more: every parameter field and Text9
+};
+
+// Byte 6 of an input-status reply.
+enum class InputStatus : std::uint8_t {
+    NoneActive,     // 0x00
+    FirstActive,    // 0x0F: IN3 or I1
+    SecondActive,   // 0xF0: IN4 or I2
+    BothActive,     // 0xFF
+    NotInterpreted, // any other value: the indicators stay as they are
+};
+
+// What an input-status reply does to one indicator. The read buttons have already set both
+// indicators white, so a status naming one active input leaves the other one as it is.
+enum class IndicatorState : std::uint8_t {
+    Unchanged,
+    Inactive, // white
+    Active,   // red
+};
+
+struct IndicatorChange
+{
+    Indicator indicator = Indicator::Shape1;
+    IndicatorState state = IndicatorState::Unchanged;
+    friend bool operator==(const IndicatorChange &, const IndicatorChange &) = default;
+};
+
+// One reply rule that matched, with what it read.
+struct RuleMatch
+{
+    ReplyRule rule;
+    // The two input rules: the status and the byte it came from, and the new state of the
+    // pair's indicators, first then second (IN3/IN4: Shape1, Shape2; I1/I2: Shape4, Shape3).
+    InputStatus status = InputStatus::NotInterpreted;
+    std::uint8_t statusByte = 0;
+    std::array<IndicatorChange, 2> indicators{};
+    // DeviceId: the reported ID. ParameterBlock: one value per row of reply::kBlockFields, in
+    // that order: Subdivision, StepAngle, Distance, Direction, StartFrequency, Ramp, Speed,
+    // RunMode, StopMode, Homing, TriggerMode, DeviceId. Empty for the other rules.
+    std::vector<MeaningValue> values;
+    // ParameterBlock: the receive threshold afterwards, code::kNormalThreshold, since later
+    // replies come as soon as a short answer is buffered. Unset for the other rules.
+    std::optional<int> rThreshold;
+};
+
+// What a receive chunk means.
+struct DecodedReply
+{
+    std::vector<RuleMatch> matches; // every rule that matched, in the order they are tested
+    // The reply header and code 0x0F, but fewer than 32 bytes: the block rule read nothing.
+    bool shortParameterBlock = false;
+};
+
+// Whether `chunk` starts with the reply header FF EF.
+bool HasReplyHeader(std::span<const std::uint8_t> chunk);
+
+// Tests every reply rule on `chunk`, always all six and in this order, and returns each that
+// matches with what it reads:
+//   1. FF EF .. .. 03          distance acknowledged: Command8 green
+//   2. FF EF .. .. 0C 08 s     IN3/IN4 status s: Shape1 first, Shape2 second
+//   3. FF EF .. .. 0C 09 s     I1/I2 status s: Shape4 first, Shape3 second
+//   4. FF EF BE id             the board's ID: Text9
+//   5. FF EF .. .. 0E          parameters saved: Command34 green
+//   6. FF EF .. .. 0F ...      parameter block (bytes 7..31): every parameter and mode field
+//                              and Text9, then RThreshold 7
+// Status s: 00 both white, 0F first red, F0 second red, FF both red, anything else nothing.
+// No checksum and no device ID is compared. A rule whose bytes lie past the chunk's end does
+// not match (rules 2 and 3 need 7 bytes, rule 4 needs 4, rule 6 needs 32, so a short parameter
+// block changes no field and leaves the threshold alone); nothing is read beyond the end. Any
+// length is accepted, 0 included. `chunk` is only read during the call.
+DecodedReply DecodeReply(std::span<const std::uint8_t> chunk);
 
 // What the decoder asks the window to change, in the order it asks. Each call is one change,
 // to be shown at once; the decoder never reads anything back.
@@ -39,20 +178,12 @@ public:
     virtual void setRThreshold(int bytes) = 0;
 };
 
-// Tests every reply rule on `chunk`, always all six and in this order, and applies each that
-// matches at once:
-//   1. FF EF .. .. 03          distance acknowledged: Command8 green
-//   2. FF EF .. .. 0C 08 s     IN3/IN4 status s: Shape1 first, Shape2 second
-//   3. FF EF .. .. 0C 09 s     I1/I2 status s: Shape4 first, Shape3 second
-//   4. FF EF BE id             the board's ID: Text9
-//   5. FF EF .. .. 0E          parameters saved: Command34 green
-//   6. FF EF .. .. 0F ...      parameter block (bytes 7..31): every parameter and mode field
-//                              and Text9, then RThreshold 7
-// Status s: 00 both white, 0F first red, F0 second red, FF both red, anything else nothing.
-// A rule whose bytes lie past the chunk's end is skipped (rules 2 and 3 need 7 bytes, rule 4
-// needs 4, rule 6 needs 32, so a short parameter block changes no field and leaves the
-// threshold alone); nothing is read beyond the end. Any length is accepted, 0 included.
-// `chunk` is only read during the call.
+// Applies `reply` through `effects`, rule by rule in the order above: the acknowledgements,
+// each indicator that changes (first, then second), each value as its decimal text ("1.8" for
+// a step angle of 180 hundredths), the direction as Combo5's entry, and RThreshold last.
+void ApplyReply(const DecodedReply &reply, ReplyEffects &effects);
+
+// ApplyReply(DecodeReply(chunk), effects). `chunk` is only read during the call.
 void DecodeReply(std::span<const std::uint8_t> chunk, ReplyEffects &effects);
 
 } // namespace pelx

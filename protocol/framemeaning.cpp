@@ -10,10 +10,6 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::size_t kFrameLength = 10;
-constexpr std::size_t kCodeLength = 5;                              // a reply's bytes 0..4
-constexpr std::size_t kStatusLength = 7;                            // bytes 0..6
-constexpr std::size_t kReadIdLength = 4;                            // bytes 0..3
-constexpr std::size_t kParameterLength = code::kParameterBytesRead; // bytes 0..31
 
 double byteAt(Bytes b, std::size_t i)
 {
@@ -95,40 +91,6 @@ std::vector<MeaningValue> frameValues(Command c, Bytes f)
     }
 }
 
-bool hasReplyHeader(Bytes c, std::size_t length)
-{
-    return c.size() >= length && c[0] == code::kHeader0 && c[1] == code::kReplyHeader1;
-}
-
-bool answers(Bytes c, std::size_t length, std::uint8_t codeByte)
-{
-    return hasReplyHeader(c, length) && c[4] == codeByte;
-}
-
-RuleMatch inputMatch(ReplyRule rule, std::uint8_t statusByte)
-{
-    RuleMatch m{rule, InputStatus::NotInterpreted, 0, {}};
-    m.statusByte = statusByte;
-    switch (statusByte) {
-    case code::kStatusNone:
-        m.status = InputStatus::NoneActive;
-        break;
-    case code::kStatusFirst:
-        m.status = InputStatus::FirstActive;
-        break;
-    case code::kStatusSecond:
-        m.status = InputStatus::SecondActive;
-        break;
-    case code::kStatusBoth:
-        m.status = InputStatus::BothActive;
-        break;
-    default:
-        m.status = InputStatus::NotInterpreted;
-        break;
-    }
-    return m;
-}
-
 } // namespace
 
 FrameMeaning DescribeFrame(Bytes frame)
@@ -168,41 +130,8 @@ ChunkMeaning DescribeChunk(Bytes c, bool repaired)
         m.decoded = false;
         return m;
     }
-    m.replyHeader = hasReplyHeader(c, 2);
-    if (answers(c, kCodeLength, code::SetDistance))
-        m.matches.push_back({ReplyRule::DistanceAcknowledged, InputStatus::NotInterpreted, 0, {}});
-    if (answers(c, kStatusLength, code::IoControl) && c[5] == code::kIoReadIn3In4)
-        m.matches.push_back(inputMatch(ReplyRule::InputsIn3In4, c[6]));
-    if (answers(c, kStatusLength, code::IoControl) && c[5] == code::kIoReadI1I2)
-        m.matches.push_back(inputMatch(ReplyRule::InputsI1I2, c[6]));
-    if (hasReplyHeader(c, kReadIdLength) && c[2] == code::ReadId)
-        m.matches.push_back({ReplyRule::DeviceId,
-                             InputStatus::NotInterpreted,
-                             0,
-                             {{Field::DeviceId, byteAt(c, 3)}}});
-    if (answers(c, kCodeLength, code::SaveParameters))
-        m.matches.push_back({ReplyRule::ParametersSaved, InputStatus::NotInterpreted, 0, {}});
-    if (answers(c, kParameterLength, code::ReadParameters)) {
-        m.matches.push_back({ReplyRule::ParameterBlock,
-                             InputStatus::NotInterpreted,
-                             0,
-                             {
-                                 {Field::Subdivision, unsignedAt(c, 7, 2)},
-                                 {Field::StepAngle, c[9] / 100.0},
-                                 {Field::Distance, unsignedAt(c, 14, 3)},
-                                 {Field::Direction, c[18] == 0 ? 0.0 : 1.0},
-                                 {Field::StartFrequency, unsignedAt(c, 19, 2)},
-                                 {Field::Ramp, unsignedAt(c, 21, 2)},
-                                 {Field::Speed, unsignedAt(c, 23, 2)},
-                                 {Field::RunMode, byteAt(c, 27)},
-                                 {Field::StopMode, byteAt(c, 28)},
-                                 {Field::Homing, byteAt(c, 29)},
-                                 {Field::TriggerMode, byteAt(c, 30)},
-                                 {Field::DeviceId, byteAt(c, 31)},
-                             }});
-    } else if (answers(c, kCodeLength, code::ReadParameters)) {
-        m.shortParameterBlock = true;
-    }
+    static_cast<DecodedReply &>(m) = DecodeReply(c);
+    m.replyHeader = HasReplyHeader(c);
     return m;
 }
 

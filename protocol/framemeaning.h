@@ -4,9 +4,10 @@
 // What a command frame and a receive chunk mean, as data: the command a frame gives and the
 // values it carries, and the reply rules a chunk matches with the values they read. No text and
 // no widgets: the window's trace and the command line phrase these descriptions in their own
-// words. The chunk description follows DecodeReply rule for rule, so a trace never claims more
-// or less than the window did with the same bytes.
+// words. The chunk description is DecodeReply's own value, so a trace never claims more or
+// less than the window did with the same bytes.
 
+#include "decodereply.h"
 #include "module1.h"
 
 #include <cstdint>
@@ -39,16 +40,6 @@ enum class Command : std::uint8_t {
     Unknown,           // not a frame the console builds (see FrameMeaning)
 };
 
-// One value a frame or reply carries, named by the field it belongs to: Field::DeviceId for a
-// device ID (the new ID of SetId, the ID a reply reports), Field::IoFunction for the I/O function
-// (0..9, code::kIo*), Field::Direction as 0 reverse and 1 forward, Field::StepAngle in degrees.
-struct MeaningValue
-{
-    Field field;
-    double value;
-    friend bool operator==(const MeaningValue &, const MeaningValue &) = default;
-};
-
 // A command frame, described.
 struct FrameMeaning
 {
@@ -78,45 +69,12 @@ struct FrameMeaning
 // unknown; it only clears checksumOk. `frame` is only read during the call.
 FrameMeaning DescribeFrame(std::span<const std::uint8_t> frame);
 
-// The reply rules, in the order DecodeReply tests them.
-enum class ReplyRule : std::uint8_t {
-    DistanceAcknowledged, // FF EF .. .. 03: Command8 turns green
-    InputsIn3In4,         // FF EF .. .. 0C 08 s
-    InputsI1I2,           // FF EF .. .. 0C 09 s
-    DeviceId,             // FF EF BE id
-    ParametersSaved,      // FF EF .. .. 0E: Command34 turns green
-    ParameterBlock,       // FF EF .. .. 0F, 32 bytes or more: every parameter field and Text9
-};
-
-// Byte 6 of an input-status reply.
-enum class InputStatus : std::uint8_t {
-    NoneActive,     // 0x00
-    FirstActive,    // 0x0F: IN3 or I1
-    SecondActive,   // 0xF0: IN4 or I2
-    BothActive,     // 0xFF
-    NotInterpreted, // any other value: the indicators stay as they are
-};
-
-struct RuleMatch
+// A receive chunk, described: what DecodeReply makes of it, and what the receive path did
+// before it.
+struct ChunkMeaning : DecodedReply
 {
-    ReplyRule rule;
-    // The two input rules: the status and the byte it came from.
-    InputStatus status = InputStatus::NotInterpreted;
-    std::uint8_t statusByte = 0;
-    // DeviceId: the reported ID. ParameterBlock, in the order the decoder writes them:
-    // Subdivision, StepAngle, Distance, Direction, StartFrequency, Ramp, Speed, RunMode,
-    // StopMode, Homing, TriggerMode, DeviceId. Empty for the other rules.
-    std::vector<MeaningValue> values;
-};
-
-// A receive chunk, described.
-struct ChunkMeaning
-{
-    std::vector<RuleMatch> matches; // every rule that matched, in DecodeReply's order
-    bool repaired = false;          // the first chunk of the run, its stray leading FF dropped
-    bool decoded = true;            // false for a one-byte chunk: the decoder is not called
-    // The reply header and code 0x0F, but fewer than 32 bytes: the block rule read nothing.
-    bool shortParameterBlock = false;
+    bool repaired = false; // the first chunk of the run, its stray leading FF dropped
+    bool decoded = true;   // false for a one-byte chunk: the decoder is not called
     // The chunk starts with the reply header FF EF: an answer of the board, whether or not a
     // rule reads it (the board answers Run, Stop, the LEDs, ... in layouts no rule interprets).
     bool replyHeader = false;

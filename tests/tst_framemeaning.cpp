@@ -2,14 +2,10 @@
 #include "framemeaning.h"
 
 #include "commandhandlers.h"
-#include "decodereply.h"
-#include "fieldconversions.h"
-#include "fieldname.h"
+#include "decodedtext.h"
 #include "modulebench.h"
-#include "recordingeffects.h"
 #include "startblock.h"
 
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <functional>
@@ -23,35 +19,6 @@ Q_DECLARE_METATYPE(pelx::Command)
 
 namespace {
 
-QString valuesText(const std::vector<MeaningValue> &values)
-{
-    QStringList parts;
-    for (const MeaningValue &v : values)
-        parts << FieldName(v.field) + u'=' + DecimalText(v.value);
-    return parts.join(u' ');
-}
-
-// One line per matched rule: its name, the status for the input rules, then its values.
-QString matchesText(const ChunkMeaning &m)
-{
-    static const char *const rules[] = {"DistanceAcknowledged", "InputsIn3In4",
-                                        "InputsI1I2",           "DeviceId",
-                                        "ParametersSaved",      "ParameterBlock"};
-    static const char *const statuses[] = {"NoneActive", "FirstActive", "SecondActive",
-                                           "BothActive", "NotInterpreted"};
-    QStringList lines;
-    for (const RuleMatch &r : m.matches) {
-        QString line = QLatin1StringView(rules[static_cast<int>(r.rule)]);
-        if (r.rule == ReplyRule::InputsIn3In4 || r.rule == ReplyRule::InputsI1I2)
-            line += u' ' + QLatin1StringView(statuses[static_cast<int>(r.status)]) +
-                    QStringLiteral("(%1)").arg(int(r.statusByte), 2, 16, QChar(u'0'));
-        if (!r.values.empty())
-            line += u' ' + valuesText(r.values);
-        lines << line;
-    }
-    return lines.join(u"; ");
-}
-
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
@@ -60,59 +27,6 @@ QByteArray hex(const char *text)
 std::vector<std::uint8_t> exact(const QByteArray &a)
 {
     return {a.begin(), a.end()};
-}
-
-// The changes a description says DecodeReply makes, worked out from the description alone.
-QStringList impliedEffects(const ChunkMeaning &m)
-{
-    QStringList calls;
-    const auto inputs = [&](const RuleMatch &r, int first, int second) {
-        const auto ind = [&](int i, bool on) {
-            calls << QStringLiteral("ind Shape%1 %2").arg(i + 1).arg(on ? u"red"_s : u"white"_s);
-        };
-        switch (r.status) {
-        case InputStatus::NoneActive:
-            ind(first, false), ind(second, false);
-            break;
-        case InputStatus::FirstActive:
-            ind(first, true);
-            break;
-        case InputStatus::SecondActive:
-            ind(second, true);
-            break;
-        case InputStatus::BothActive:
-            ind(first, true), ind(second, true);
-            break;
-        case InputStatus::NotInterpreted:
-            break;
-        }
-    };
-    for (const RuleMatch &r : m.matches) {
-        switch (r.rule) {
-        case ReplyRule::DistanceAcknowledged:
-            calls << u"ack Command8"_s;
-            break;
-        case ReplyRule::InputsIn3In4:
-            inputs(r, 0, 1); // Shape1, Shape2
-            break;
-        case ReplyRule::InputsI1I2:
-            inputs(r, 3, 2); // Shape4, Shape3
-            break;
-        case ReplyRule::ParametersSaved:
-            calls << u"ack Command34"_s;
-            break;
-        case ReplyRule::DeviceId:
-        case ReplyRule::ParameterBlock:
-            for (const MeaningValue &v : r.values)
-                calls << (v.field == Field::Direction
-                              ? u"dir "_s + DecimalText(v.value)
-                              : u"text "_s + FieldName(v.field) + u' ' + DecimalText(v.value));
-            if (r.rule == ReplyRule::ParameterBlock)
-                calls << u"thr 7"_s;
-            break;
-        }
-    }
-    return calls;
 }
 
 } // namespace
@@ -128,7 +42,6 @@ private Q_SLOTS:
     void framesNotBuiltByTheConsole();
     void chunks_data();
     void chunks();
-    void chunkAgreesWithTheDecoder();
 };
 
 void tst_FrameMeaning::framesFromTheSenders_data()
@@ -206,7 +119,7 @@ void tst_FrameMeaning::framesFromTheSenders()
     QCOMPARE(bench.written.size(), 1u);
     const FrameMeaning m = DescribeFrame(bench.written.front());
     QCOMPARE(m.command, command);
-    QCOMPARE(valuesText(m.values), values);
+    QCOMPARE(ValuesText(m.values), values);
     QVERIFY(m.checksumOk);
     QCOMPARE(m.deviceId ? int(*m.deviceId) : -1, deviceId);
 }
@@ -246,13 +159,19 @@ void tst_FrameMeaning::chunks_data()
     QTest::addColumn<QString>("matches");
     QTest::addColumn<bool>("shortBlock");
     QTest::addRow("distance ack") << hex("ffef01030300") << "DistanceAcknowledged" << false;
-    QTest::addRow("IN3 active") << hex("ffef01000c080f") << "InputsIn3In4 FirstActive(0f)" << false;
-    QTest::addRow("IN4 active") << hex("ffef01000c08f0") << "InputsIn3In4 SecondActive(f0)"
+    QTest::addRow("IN3 active") << hex("ffef01000c080f")
+                                << "InputsIn3In4 FirstActive(0f) Shape1=red Shape2=unchanged"
                                 << false;
-    QTest::addRow("I1/I2 both") << hex("ffef01000c09ff") << "InputsI1I2 BothActive(ff)" << false;
-    QTest::addRow("I1/I2 none") << hex("ffef01000c0900") << "InputsI1I2 NoneActive(00)" << false;
+    QTest::addRow("IN4 active") << hex("ffef01000c08f0")
+                                << "InputsIn3In4 SecondActive(f0) Shape1=unchanged Shape2=red"
+                                << false;
+    QTest::addRow("I1/I2 both") << hex("ffef01000c09ff")
+                                << "InputsI1I2 BothActive(ff) Shape4=red Shape3=red" << false;
+    QTest::addRow("I1/I2 none") << hex("ffef01000c0900")
+                                << "InputsI1I2 NoneActive(00) Shape4=white Shape3=white" << false;
     QTest::addRow("status not interpreted")
-        << hex("ffef01000c0801") << "InputsIn3In4 NotInterpreted(01)" << false;
+        << hex("ffef01000c0801")
+        << "InputsIn3In4 NotInterpreted(01) Shape1=unchanged Shape2=unchanged" << false;
     QTest::addRow("status one byte short") << hex("ffef01000c08") << "" << false;
     QTest::addRow("function 7") << hex("ffef01000c070f") << "" << false;
     QTest::addRow("device ID 12") << hex("ffefbe0c") << "DeviceId DeviceId=12" << false;
@@ -263,9 +182,10 @@ void tst_FrameMeaning::chunks_data()
         << StartParameterBlock()
         << "ParameterBlock Subdivision=8 StepAngle=1.8 Distance=1600 Direction=1 "
            "StartFrequency=50 Ramp=20 Speed=200 RunMode=0 StopMode=1 Homing=0 TriggerMode=0 "
-           "DeviceId=1"
+           "DeviceId=1 thr=7"
         << false;
-    QTest::addRow("short parameter block") << StartParameterBlock().first(31) << "" << true;
+    QTest::addRow("short parameter block")
+        << StartParameterBlock().first(31) << "ShortParameterBlock" << true;
     QTest::addRow("header reversed") << hex("efff01030300") << "" << false;
     QTest::addRow("unrecognised") << hex("000ff00110abff") << "" << false;
     QTest::addRow("answer to Run, no rule reads it") << hex("ffef01030900") << "" << false;
@@ -278,7 +198,7 @@ void tst_FrameMeaning::chunks()
     QFETCH(QString, matches);
     QFETCH(bool, shortBlock);
     const ChunkMeaning m = DescribeChunk(exact(chunk));
-    QCOMPARE(matchesText(m), matches);
+    QCOMPARE(DecodedText(m), matches);
     QCOMPARE(m.shortParameterBlock, shortBlock);
     // An answer of the board, read by a rule or not, starts with the reply header.
     QCOMPARE(m.replyHeader, chunk.startsWith("\xFF\xEF"));
@@ -287,30 +207,6 @@ void tst_FrameMeaning::chunks()
 
     QVERIFY(DescribeChunk(exact(chunk), true).repaired);
     QVERIFY(!DescribeChunk(exact(chunk.first(1))).decoded);
-}
-
-// The description and the decoder must never disagree: on many chunks shaped like replies,
-// what the description implies is exactly what DecodeReply does.
-void tst_FrameMeaning::chunkAgreesWithTheDecoder()
-{
-    QRandomGenerator rng(15);
-    const std::uint8_t interesting[] = {0x00, 0x03, 0x08, 0x09, 0x0C, 0x0E,
-                                        0x0F, 0xBE, 0xEF, 0xF0, 0xFF, 0x01};
-    // Lengths around each rule's shortest chunk.
-    const std::size_t lengths[] = {2, 3, 4, 5, 6, 7, 8, 10, 31, 32, 33, 37};
-    for (int n = 0; n < 50000; ++n) {
-        std::vector<std::uint8_t> chunk(lengths[rng.bounded(int(std::size(lengths)))]);
-        for (std::size_t i = 0; i < chunk.size(); ++i)
-            chunk[i] = rng.bounded(4) == 0 ? static_cast<std::uint8_t>(rng.bounded(256))
-                                           : interesting[rng.bounded(int(std::size(interesting)))];
-        if (rng.bounded(2)) {
-            chunk[0] = 0xFF;
-            chunk[1] = 0xEF;
-        }
-        RecordingEffects decoded;
-        DecodeReply(chunk, decoded);
-        QCOMPARE(decoded.calls, impliedEffects(DescribeChunk(chunk)));
-    }
 }
 
 QTEST_APPLESS_MAIN(tst_FrameMeaning)
