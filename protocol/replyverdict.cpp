@@ -2,6 +2,7 @@
 #include "replyverdict.h"
 
 #include "commandcodes.h"
+#include "decodereply.h"
 
 #include <optional>
 
@@ -9,14 +10,19 @@ namespace pelx {
 
 namespace {
 
-// Positions in a command frame and in a reply.
-constexpr qsizetype kIdentityByte = 2; // a frame's ID, or the identity code; ReadId's reply code
+// Positions in a command frame. The reply's positions are the decoder's table (pelx::reply).
+constexpr qsizetype kFrameIdByte = 2; // the addressed ID, or the identity code
 constexpr qsizetype kChannelByte = 3;
-constexpr qsizetype kCodeByte = 4;
-constexpr qsizetype kFunctionByte = 5; // of an input-status reply
-constexpr qsizetype kStatusByte = 6;   // of an input-status reply
+constexpr qsizetype kFrameCodeByte = 4;
 constexpr qsizetype kRequestFunctionByte = 6; // of an IoControl frame
-constexpr qsizetype kBlockIdByte = 31;
+
+constexpr auto at(ReplyBytes b) { return static_cast<qsizetype>(b.offset); }
+constexpr qsizetype kIdentityByte = at(reply::kIdMark); // ReadId's reply code
+constexpr qsizetype kCodeByte = at(reply::kCode);
+constexpr qsizetype kFunctionByte = at(reply::kIoFunction); // of an input-status reply
+constexpr qsizetype kStatusByte = at(reply::kStatus);       // of an input-status reply
+constexpr qsizetype kBlockIdByte = at(reply::kBlockFields.back().bytes);
+static_assert(reply::kBlockFields.back().field == Field::DeviceId);
 
 // What a request's answer must hold.
 struct Rule
@@ -33,25 +39,25 @@ struct Rule
 Rule RuleFor(const Frame &f)
 {
     Rule r;
-    if (f[kIdentityByte] == code::ReadId) {
+    if (f[kFrameIdByte] == code::ReadId) {
         r.interpreted = true;
-        r.need = 4;
+        r.need = static_cast<qsizetype>(reply::kId.end());
         r.byte2 = code::ReadId;
         return r;
     }
-    if (f[kIdentityByte] == code::SetId)
+    if (f[kFrameIdByte] == code::SetId)
         return r;
-    const std::uint8_t c = f[kCodeByte];
+    const std::uint8_t c = f[kFrameCodeByte];
     const bool board = f[kChannelByte] == code::kBoardChannel;
     if (c == code::SetDistance || c == code::SaveParameters) {
         r.interpreted = true;
-        r.need = kCodeByte + 1;
+        r.need = static_cast<qsizetype>(reply::kCode.end());
         r.code = c;
     } else if (c == code::IoControl && board &&
                (f[kRequestFunctionByte] == code::kIoReadIn3In4 ||
                 f[kRequestFunctionByte] == code::kIoReadI1I2)) {
         r.interpreted = true;
-        r.need = kStatusByte + 1;
+        r.need = static_cast<qsizetype>(reply::kStatus.end());
         r.code = c;
         r.function = f[kRequestFunctionByte];
         r.status = true;
@@ -59,7 +65,7 @@ Rule RuleFor(const Frame &f)
         r.interpreted = true;
         r.need = code::kParameterBlockSize;
         r.code = c;
-        r.blockId = f[kIdentityByte];
+        r.blockId = f[kFrameIdByte];
     }
     return r;
 }
