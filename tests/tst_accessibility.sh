@@ -11,5 +11,12 @@ for tool in dbus-run-session xvfb-run xdotool; do
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
     { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+# libxkbcommon-x11, which the xcb platform loads, hands strndup a name that is not terminated
+# within its buffer (an X atom's name), which AddressSanitizer's strict string checks take for an
+# overflow in a sanitized build. That is the system library's, not the console's: turn only that
+# check off for the console started here.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 exec xvfb-run -a -s "-screen 0 1920x1080x24" \
     dbus-run-session -- /usr/bin/python3 "$source_dir/tests/tst_accessibility.py" "$@"
