@@ -12,6 +12,7 @@
 // nothing to the line and runs no pause. The texts are only read during the call.
 
 #include "module1.h"
+#include "parametertable.h"
 
 #include <QString>
 
