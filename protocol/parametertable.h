@@ -75,22 +75,22 @@ enum class ParameterCommand : std::uint8_t {
 struct ParameterRow
 {
     ParameterKey key;
-    std::string_view name; // the key in the parameter file
-    Field field;           // the Field a refusal names
-    std::string_view control; // the window's control (its objectName) that shows the value
+    std::string_view name;           // the key in the parameter file
+    Field field;                     // the Field a refusal names
+    std::string_view control;        // the window's control (its objectName) that shows the value
     double ParameterValues::*member; // null for the direction, which is ParameterValues::forward
-    int blockOffset;       // first byte in the parameter block (the answer to ReadParameters)
-    int blockWidth;        // bytes, unsigned, low byte first
-    int scale;             // the block and the frame hold the value times this (the step angle
-                           // travels in hundredths); 1 for the others
-    double min;            // the values the sender accepts, in the field's units: min to max in
-    double max;            // steps of 1 / scale (the direction: 0 reverse, 1 forward)
+    int blockOffset; // first byte in the parameter block (the answer to ReadParameters)
+    int blockWidth;  // bytes, unsigned, low byte first
+    int scale;       // the block and the frame hold the value times this (the step angle
+                     // travels in hundredths); 1 for the others
+    double min;      // the values the sender accepts, in the field's units: min to max in
+    double max;      // steps of 1 / scale (the direction: 0 reverse, 1 forward)
     ParameterCommand command;
 };
 
 inline constexpr std::array<ParameterRow, 12> kParameterTable{{
     // clang-format off
-    // key                          name               field                   control   member                             offset width scale  min   max        command
+    // key                       name               field                  control   member                       block offset, width, scale, min, max, command
     {ParameterKey::Subdivision,    "subdivision",     Field::Subdivision,    "Text3",  &ParameterValues::subdivision,     7,  2, 1,   0, 32767,    ParameterCommand::MotorSetup},
     {ParameterKey::StepAngle,      "step_angle",      Field::StepAngle,      "Text1",  &ParameterValues::stepAngle,       9,  1, 100, 0, 2.55,     ParameterCommand::MotorSetup},
     {ParameterKey::Distance,       "distance",        Field::Distance,       "Text6",  &ParameterValues::distance,       14,  3, 1,   0, 16777215, ParameterCommand::SetDistance},

@@ -31,47 +31,36 @@ private Q_SLOTS:
         const auto row = [](const char *tag, Field f, const char *zh, const char *en) {
             QTest::newRow(tag) << f << QString::fromUtf8(zh) << QString::fromUtf8(en);
         };
-        row("id", Field::DeviceId,
-            "设备ID号超出范围（应为 0～255 的整数），未发送。",
+        row("id", Field::DeviceId, "设备ID号超出范围（应为 0～255 的整数），未发送。",
             "Device ID is out of range (must be an integer 0–255); nothing sent.");
-        row("channel", Field::Channel,
-            "通道号超出范围（应为 0～255），未发送。",
+        row("channel", Field::Channel, "通道号超出范围（应为 0～255），未发送。",
             "Channel is out of range (must be 0～255); nothing sent.");
         row("step angle", Field::StepAngle,
             "步进角超出范围（应为 0～2.55（按 0.01 取整）），未发送。",
             "Step angle is out of range (must be 0–2.55 (rounded to 0.01)); nothing sent.");
-        row("subdivision", Field::Subdivision,
-            "细分数超出范围（应为 0～32767 的整数），未发送。",
+        row("subdivision", Field::Subdivision, "细分数超出范围（应为 0～32767 的整数），未发送。",
             "Subdivision is out of range (must be an integer 0–32767); nothing sent.");
         row("start frequency", Field::StartFrequency,
             "启动频率超出范围（应为 0～32767 的整数），未发送。",
             "Start frequency is out of range (must be an integer 0–32767); nothing sent.");
-        row("direction", Field::Direction,
-            "运行方向超出范围（应为 反向 或 正向），未发送。",
+        row("direction", Field::Direction, "运行方向超出范围（应为 反向 或 正向），未发送。",
             "Direction is out of range (must be Rev or Fwd); nothing sent.");
-        row("ramp", Field::Ramp,
-            "加减频率超出范围（应为 0～32767 的整数），未发送。",
+        row("ramp", Field::Ramp, "加减频率超出范围（应为 0～32767 的整数），未发送。",
             "Ramp frequency is out of range (must be an integer 0–32767); nothing sent.");
-        row("speed", Field::Speed,
-            "运行速度超出范围（应为 0～32767 的整数），未发送。",
+        row("speed", Field::Speed, "运行速度超出范围（应为 0～32767 的整数），未发送。",
             "Speed is out of range (must be an integer 0–32767); nothing sent.");
-        row("distance", Field::Distance,
-            "运行距离超出范围（应为 0～16777215 的整数），未发送。",
+        row("distance", Field::Distance, "运行距离超出范围（应为 0～16777215 的整数），未发送。",
             "Distance is out of range (must be an integer 0–16777215); nothing sent.");
-        row("homing", Field::Homing,
-            "上电回零设定值超出范围（应为 0～255 的整数），未发送。",
+        row("homing", Field::Homing, "上电回零设定值超出范围（应为 0～255 的整数），未发送。",
             "Power-on homing value is out of range (must be an integer 0–255); nothing sent.");
-        row("run mode", Field::RunMode,
-            "运行模式设定值超出范围（应为 0～255 的整数），未发送。",
+        row("run mode", Field::RunMode, "运行模式设定值超出范围（应为 0～255 的整数），未发送。",
             "Run mode value is out of range (must be an integer 0–255); nothing sent.");
-        row("stop mode", Field::StopMode,
-            "停止模式设定值超出范围（应为 0～255 的整数），未发送。",
+        row("stop mode", Field::StopMode, "停止模式设定值超出范围（应为 0～255 的整数），未发送。",
             "Stop mode value is out of range (must be an integer 0–255); nothing sent.");
         row("trigger mode", Field::TriggerMode,
             "模式5设定值超出范围（应为 0～255 的整数），未发送。",
             "Mode 5 value is out of range (must be an integer 0–255); nothing sent.");
-        row("io function", Field::IoFunction,
-            "输入输出功能号超出范围（应为 0～255），未发送。",
+        row("io function", Field::IoFunction, "输入输出功能号超出范围（应为 0～255），未发送。",
             "I/O function number is out of range (must be 0～255); nothing sent.");
     }
 
@@ -94,8 +83,9 @@ private Q_SLOTS:
         for (const ParameterRow &row : kParameterTable) {
             QWidget *control = w.fieldWidget(row.field);
             QVERIFY(control);
-            QCOMPARE(control->objectName(), QLatin1StringView(row.control.data(),
-                                                              static_cast<qsizetype>(row.control.size())));
+            QCOMPARE(
+                control->objectName(),
+                QLatin1StringView(row.control.data(), static_cast<qsizetype>(row.control.size())));
             if (row.member)
                 QVERIFY(qobject_cast<QLineEdit *>(control));
             else

@@ -23,10 +23,10 @@ Q_DECLARE_METATYPE(pelx::ParameterValues)
 namespace {
 
 constexpr ParameterCommand kCommands[] = {
-    ParameterCommand::MotorSetup,     ParameterCommand::SetStartFrequency,
-    ParameterCommand::SetSpeed,       ParameterCommand::SetDistance,
-    ParameterCommand::SetHoming,      ParameterCommand::SetRunMode,
-    ParameterCommand::SetStopMode,    ParameterCommand::SetTriggerMode,
+    ParameterCommand::MotorSetup,  ParameterCommand::SetStartFrequency,
+    ParameterCommand::SetSpeed,    ParameterCommand::SetDistance,
+    ParameterCommand::SetHoming,   ParameterCommand::SetRunMode,
+    ParameterCommand::SetStopMode, ParameterCommand::SetTriggerMode,
     ParameterCommand::SetId,
 };
 
@@ -148,18 +148,25 @@ public:
     }
     void setDirectionEntry(int entry) override
     {
-        texts[ParameterKey::Direction] = entry == 0 ? QStringLiteral("反向") : QStringLiteral("正向");
+        texts[ParameterKey::Direction] =
+            entry == 0 ? QStringLiteral("反向") : QStringLiteral("正向");
     }
     void setRThreshold(int) override {}
 };
 
 const std::map<ParameterKey, QString> kStartTexts = {
-    {ParameterKey::Subdivision, QStringLiteral("8")}, {ParameterKey::StepAngle, QStringLiteral("1.8")},
-    {ParameterKey::Distance, QStringLiteral("1600")}, {ParameterKey::Direction, QStringLiteral("正向")},
-    {ParameterKey::StartFrequency, QStringLiteral("50")}, {ParameterKey::Ramp, QStringLiteral("20")},
-    {ParameterKey::Speed, QStringLiteral("200")}, {ParameterKey::Homing, QStringLiteral("0")},
-    {ParameterKey::RunMode, QStringLiteral("0")}, {ParameterKey::StopMode, QStringLiteral("1")},
-    {ParameterKey::TriggerMode, QStringLiteral("0")}, {ParameterKey::DeviceId, QStringLiteral("1")},
+    {ParameterKey::Subdivision, QStringLiteral("8")},
+    {ParameterKey::StepAngle, QStringLiteral("1.8")},
+    {ParameterKey::Distance, QStringLiteral("1600")},
+    {ParameterKey::Direction, QStringLiteral("正向")},
+    {ParameterKey::StartFrequency, QStringLiteral("50")},
+    {ParameterKey::Ramp, QStringLiteral("20")},
+    {ParameterKey::Speed, QStringLiteral("200")},
+    {ParameterKey::Homing, QStringLiteral("0")},
+    {ParameterKey::RunMode, QStringLiteral("0")},
+    {ParameterKey::StopMode, QStringLiteral("1")},
+    {ParameterKey::TriggerMode, QStringLiteral("0")},
+    {ParameterKey::DeviceId, QStringLiteral("1")},
 };
 
 } // namespace
@@ -181,18 +188,21 @@ private Q_SLOTS:
         // Per key: the ends of its range, one step past them, halves (to the even neighbour),
         // fractions the sender keeps, and values far out.
         const std::map<ParameterKey, std::vector<double>> probes = {
-            {ParameterKey::Subdivision, {0, 1, 255, 256, 32767, 32767.4, 32767.5, 32768, -0.5, -1,
-                                         2.5, 3.5, 1e300, 0.1 + 0.2, 7.999999999999999}},
-            {ParameterKey::StepAngle, {0, 0.01, 0.9, 1.805, 1.815, 2.55, 2.554, 2.555, 2.56, -0.01,
-                                       -0.004, 327.67, 327.68, 0.29, 0.57, 1.15, 2.01}},
-            {ParameterKey::Distance, {0, 255, 255.5, 255.6, 256, 1600.5, 1601.5, 65535, 65536,
-                                      65791.5, 16777215, 16777215.4, 16777216, -0.5, -1, 1e15,
-                                      123456.789}},
+            {ParameterKey::Subdivision,
+             {0, 1, 255, 256, 32767, 32767.4, 32767.5, 32768, -0.5, -1, 2.5, 3.5, 1e300, 0.1 + 0.2,
+              7.999999999999999}},
+            {ParameterKey::StepAngle,
+             {0, 0.01, 0.9, 1.805, 1.815, 2.55, 2.554, 2.555, 2.56, -0.01, -0.004, 327.67, 327.68,
+              0.29, 0.57, 1.15, 2.01}},
+            {ParameterKey::Distance,
+             {0, 255, 255.5, 255.6, 256, 1600.5, 1601.5, 65535, 65536, 65791.5, 16777215,
+              16777215.4, 16777216, -0.5, -1, 1e15, 123456.789}},
             {ParameterKey::Direction, {0, 1}},
             {ParameterKey::StartFrequency, {0, 50, 32767, 32768, -1, 0.5, 1.5}},
             {ParameterKey::Ramp, {0, 20, 32767, 32768, -0.5, -1, 19.5}},
-            {ParameterKey::Speed, {0, 200.5, 201.5, 255.4, 255.5, 511.6, 20000, 32767, 32767.5,
-                                   32768, -0.5, -0.6, 300.25}},
+            {ParameterKey::Speed,
+             {0, 200.5, 201.5, 255.4, 255.5, 511.6, 20000, 32767, 32767.5, 32768, -0.5, -0.6,
+              300.25}},
             {ParameterKey::Homing, {0, 1, 2.5, 3.5, 255, 255.5, 256, -0.5, -1}},
             {ParameterKey::RunMode, {4, 7, 255, 256}},
             {ParameterKey::StopMode, {1, 2, 0.5, 256, -1}},
@@ -203,8 +213,8 @@ private Q_SLOTS:
             for (const double x : values) {
                 ParameterValues v;
                 SetValue(v, key, x);
-                const bool bad = !std::holds_alternative<Frame>(
-                    ParameterFrame(Row(key).command, v));
+                const bool bad =
+                    !std::holds_alternative<Frame>(ParameterFrame(Row(key).command, v));
                 QTest::addRow("%s %s", qPrintable(KeyName(key)), qPrintable(DecimalText(x)))
                     << v << (bad ? std::optional(key) : none);
             }
