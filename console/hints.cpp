@@ -3,7 +3,6 @@
 
 #include "fieldconversions.h"
 #include "mscomm.h"
-#include "parametertable.h"
 
 #include <QCoreApplication>
 
