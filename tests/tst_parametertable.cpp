@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The parameter table: typed frames equal the frames the buttons sent for the same values
-// written into their fields; each row's range is what its sender accepts; and every parameter
-// survives the way from a window field through a parameter file, the frames and the board's
-// parameter block back to the window's field.
+// The parameter table: typed frames equal, byte for byte, the frames the buttons sent before the
+// values travelled typed (fixtures/parameter-frames.txt); each row's range is what its sender
+// accepts; and every parameter survives the way from a window field through a parameter file,
+// the frames and the board's parameter block back to the window's field.
 #include "commandcodes.h"
 #include "commandhandlers.h"
 #include "decodereply.h"
 #include "fieldconversions.h"
 #include "parameterfile.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <cmath>
@@ -171,76 +172,75 @@ const std::map<ParameterKey, QString> kStartTexts = {
 
 } // namespace
 
+Q_DECLARE_METATYPE(Outcome)
+
 class tst_ParameterTable : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    // For every set of values, each command's typed frame (or refusal) is the one the buttons
-    // gave for the values' texts, and FirstOutOfRange names the key the buttons refused first.
-    void typedFramesEqualTheButtons_data()
+    // Every line of the reference (the frames the buttons sent before the values travelled
+    // typed): each command's typed frame or refusal is the line's, FirstOutOfRange names the
+    // line's key, and the buttons, given the values as field text, still agree.
+    void typedFramesEqualTheOldFrames_data()
     {
         QTest::addColumn<ParameterValues>("values");
         QTest::addColumn<std::optional<ParameterKey>>("firstBad");
-        const std::optional<ParameterKey> none;
+        QTest::addColumn<QList<Outcome>>("expected");
 
-        QTest::addRow("start values") << ParameterValues{} << none;
-        // Per key: the ends of its range, one step past them, halves (to the even neighbour),
-        // fractions the sender keeps, and values far out.
-        const std::map<ParameterKey, std::vector<double>> probes = {
-            {ParameterKey::Subdivision,
-             {0, 1, 255, 256, 32767, 32767.4, 32767.5, 32768, -0.5, -1, 2.5, 3.5, 1e300, 0.1 + 0.2,
-              7.999999999999999}},
-            {ParameterKey::StepAngle,
-             {0, 0.01, 0.9, 1.805, 1.815, 2.55, 2.554, 2.555, 2.56, -0.01, -0.004, 327.67, 327.68,
-              0.29, 0.57, 1.15, 2.01}},
-            {ParameterKey::Distance,
-             {0, 255, 255.5, 255.6, 256, 1600.5, 1601.5, 65535, 65536, 65791.5, 16777215,
-              16777215.4, 16777216, -0.5, -1, 1e15, 123456.789}},
-            {ParameterKey::Direction, {0, 1}},
-            {ParameterKey::StartFrequency, {0, 50, 32767, 32768, -1, 0.5, 1.5}},
-            {ParameterKey::Ramp, {0, 20, 32767, 32768, -0.5, -1, 19.5}},
-            {ParameterKey::Speed,
-             {0, 200.5, 201.5, 255.4, 255.5, 511.6, 20000, 32767, 32767.5, 32768, -0.5, -0.6,
-              300.25}},
-            {ParameterKey::Homing, {0, 1, 2.5, 3.5, 255, 255.5, 256, -0.5, -1}},
-            {ParameterKey::RunMode, {4, 7, 255, 256}},
-            {ParameterKey::StopMode, {1, 2, 0.5, 256, -1}},
-            {ParameterKey::TriggerMode, {0, 1, 254.5, 255.5, -0.6}},
-            {ParameterKey::DeviceId, {0, 5, 2.5, 255, 256, -1}},
-        };
-        for (const auto &[key, values] : probes) {
-            for (const double x : values) {
-                ParameterValues v;
-                SetValue(v, key, x);
-                const bool bad =
-                    !std::holds_alternative<Frame>(ParameterFrame(Row(key).command, v));
-                QTest::addRow("%s %s", qPrintable(KeyName(key)), qPrintable(DecimalText(x)))
-                    << v << (bad ? std::optional(key) : none);
+        QFile reference(QStringLiteral(":/parameter-frames.txt"));
+        QVERIFY(reference.open(QIODevice::ReadOnly | QIODevice::Text));
+        int lines = 0;
+        while (!reference.atEnd()) {
+            const QString line = QString::fromUtf8(reference.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const QStringList words = line.split(u' ');
+            QCOMPARE(words.size(), 2 + qsizetype(std::size(kCommands)));
+            ParameterValues v;
+            if (words[0] != u"start") {
+                for (const QString &assignment : words[0].split(u',')) {
+                    const QStringList kv = assignment.split(u'=');
+                    const auto key = KeyFromName(kv.value(0));
+                    bool ok = false;
+                    const double x = kv.value(1).toDouble(&ok);
+                    QVERIFY2(key && ok, qPrintable(assignment));
+                    SetValue(v, *key, x);
+                }
             }
+            const std::optional<ParameterKey> firstBad =
+                words[1] == u"-" ? std::nullopt : KeyFromName(words[1]);
+            QVERIFY2(firstBad || words[1] == u"-", qPrintable(line));
+            QList<Outcome> expected;
+            for (qsizetype i = 2; i < words.size(); ++i) {
+                if (words[i].startsWith(u"refused:")) {
+                    const auto key = KeyFromName(words[i].sliced(8));
+                    QVERIFY2(key, qPrintable(line));
+                    expected << Outcome{std::nullopt, FieldOf(*key)};
+                } else {
+                    const QByteArray bytes = QByteArray::fromHex(words[i].toLatin1());
+                    QCOMPARE(bytes.size(), qsizetype(sizeof(Frame)));
+                    Frame f{};
+                    std::copy(bytes.begin(), bytes.end(), f.begin());
+                    expected << Outcome{f, std::nullopt};
+                }
+            }
+            QTest::newRow(qPrintable(words[0])) << v << firstBad << expected;
+            ++lines;
         }
-        // Several keys bad at once: the first in file order is named.
-        ParameterValues several;
-        several.speed = 40000;
-        several.ramp = -1;
-        several.homing = 300;
-        QTest::addRow("ramp before speed") << several << std::optional(ParameterKey::Ramp);
-        several.stepAngle = 3;
-        QTest::addRow("step angle first") << several << std::optional(ParameterKey::StepAngle);
-        ParameterValues idAndMode;
-        idAndMode.deviceId = 256;
-        idAndMode.triggerMode = -1;
-        QTest::addRow("trigger mode before id")
-            << idAndMode << std::optional(ParameterKey::TriggerMode);
+        QVERIFY(lines > 100);
     }
 
-    void typedFramesEqualTheButtons()
+    void typedFramesEqualTheOldFrames()
     {
         QFETCH(ParameterValues, values);
         QFETCH(std::optional<ParameterKey>, firstBad);
+        QFETCH(QList<Outcome>, expected);
 
-        for (const ParameterCommand command : kCommands) {
-            QCOMPARE(outcome(ParameterFrame(command, values)), throughTheButtons(command, values));
+        for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+            const Outcome old = expected[qsizetype(i)];
+            QCOMPARE(outcome(ParameterFrame(kCommands[i], values)), old);
+            QCOMPARE(throughTheButtons(kCommands[i], values), old);
         }
         QCOMPARE(FirstOutOfRange(values), firstBad);
     }
