@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "hints.h"
 
+#include "fieldconversions.h"
 #include "mscomm.h"
 #include "portreason.h"
 
@@ -15,69 +16,63 @@ QString tr(const char *text)
     return QCoreApplication::translate("Hints", text);
 }
 
-struct FieldText
-{
-    const char *name;
-    const char *range;
-};
-
-FieldText fieldText(Field f)
+// The operator's name of each field; its range comes from the parameter table.
+const char *fieldName(Field f)
 {
     switch (f) {
     case Field::DeviceId:
-        return {QT_TRANSLATE_NOOP("Hints", "设备ID号"),
-                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "设备ID号");
     case Field::Channel:
-        return {QT_TRANSLATE_NOOP("Hints", "通道号"), "0～255"};
+        return QT_TRANSLATE_NOOP("Hints", "通道号");
     case Field::StepAngle:
-        return {QT_TRANSLATE_NOOP("Hints", "步进角"),
-                QT_TRANSLATE_NOOP("Hints", "0～2.55（按 0.01 取整）")};
+        return QT_TRANSLATE_NOOP("Hints", "步进角");
     case Field::Subdivision:
-        return {QT_TRANSLATE_NOOP("Hints", "细分数"),
-                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "细分数");
     case Field::StartFrequency:
-        return {QT_TRANSLATE_NOOP("Hints", "启动频率"),
-                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "启动频率");
     case Field::Direction:
-        return {QT_TRANSLATE_NOOP("Hints", "运行方向"), QT_TRANSLATE_NOOP("Hints", "反向 或 正向")};
+        return QT_TRANSLATE_NOOP("Hints", "运行方向");
     case Field::Ramp:
-        return {QT_TRANSLATE_NOOP("Hints", "加减频率"),
-                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "加减频率");
     case Field::Speed:
-        return {QT_TRANSLATE_NOOP("Hints", "运行速度"),
-                QT_TRANSLATE_NOOP("Hints", "0～32767 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "运行速度");
     case Field::Distance:
-        return {QT_TRANSLATE_NOOP("Hints", "运行距离"),
-                QT_TRANSLATE_NOOP("Hints", "0～16777215 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "运行距离");
     case Field::Homing:
-        return {QT_TRANSLATE_NOOP("Hints", "上电回零设定值"),
-                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "上电回零设定值");
     case Field::RunMode:
-        return {QT_TRANSLATE_NOOP("Hints", "运行模式设定值"),
-                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "运行模式设定值");
     case Field::StopMode:
-        return {QT_TRANSLATE_NOOP("Hints", "停止模式设定值"),
-                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "停止模式设定值");
     case Field::TriggerMode:
-        return {QT_TRANSLATE_NOOP("Hints", "模式5设定值"),
-                QT_TRANSLATE_NOOP("Hints", "0～255 的整数")};
+        return QT_TRANSLATE_NOOP("Hints", "模式5设定值");
     case Field::IoArgument:
     case Field::IoFunction:
-        return {QT_TRANSLATE_NOOP("Hints", "输入输出功能号"), "0～255"};
+        return QT_TRANSLATE_NOOP("Hints", "输入输出功能号");
     }
-    return {QT_TRANSLATE_NOOP("Hints", "参数"), ""};
+    return QT_TRANSLATE_NOOP("Hints", "参数");
 }
 
 } // namespace
 
 QString FieldName(Field f)
 {
-    return tr(fieldText(f).name);
+    return tr(fieldName(f));
 }
 
 QString FieldRange(Field f)
 {
-    return tr(fieldText(f).range);
+    const ParameterRow *row = RowOf(f);
+    if (!row)
+        return QStringLiteral("0～255"); // the channel and the board I/O bytes
+    if (!row->member) // the direction: Combo5's two entries
+        return QCoreApplication::translate("Hints", "反向 或 正向");
+    const QString min = DecimalText(row->min);
+    const QString max = DecimalText(row->max);
+    if (row->scale == 1)
+        return QCoreApplication::translate("Hints", "%1～%2 的整数").arg(min, max);
+    return QCoreApplication::translate("Hints", "%1～%2（按 %3 取整）")
+        .arg(min, max, DecimalText(1.0 / row->scale));
 }
 
 QString OutOfRange(Field f)

@@ -4,7 +4,7 @@
 // The texts of the hints the window shows beside a control: why an action sent nothing, and
 // what the port did. Every text goes through the translation context "Hints".
 
-#include "module1.h"
+#include "parametertable.h"
 
 #include <QString>
 

@@ -332,37 +332,13 @@ void Monitorfrm::hint(QWidget *at, const QString &text)
 
 QWidget *Monitorfrm::fieldWidget(Field f) const
 {
-    switch (f) {
-    case Field::DeviceId:
-        return Text9;
-    case Field::StepAngle:
-        return Text1;
-    case Field::Subdivision:
-        return Text3;
-    case Field::StartFrequency:
-        return Text10;
-    case Field::Direction:
-        return Combo5;
-    case Field::Ramp:
-        return Text11;
-    case Field::Speed:
-        return Text7;
-    case Field::Distance:
-        return Text6;
-    case Field::Homing:
-        return Text12;
-    case Field::RunMode:
-        return Text13;
-    case Field::StopMode:
-        return Text14;
-    case Field::TriggerMode:
-        return Text15;
-    case Field::Channel:
-    case Field::IoArgument:
-    case Field::IoFunction:
+    const ParameterRow *row = RowOf(f);
+    if (!row)
         return nullptr;
-    }
-    return nullptr;
+    const auto name = QLatin1StringView(row->control.data(), static_cast<qsizetype>(row->control.size()));
+    QWidget *control = findChild<QWidget *>(name);
+    Q_ASSERT(control);
+    return control;
 }
 
 void Monitorfrm::setAckGreen(AckButton b)

@@ -51,6 +51,10 @@ public:
     void showHint(QWidget *at, const QString &text) { hint(at, text); }
     // The balloon the hints are shown in.
     HintBalloon &hintBalloon() { return *m_balloon; }
+    // The control that shows `field`, as the parameter table names it (Text3 for the
+    // subdivision, Combo5 for the direction, Text9 for the ID); null for the fields no control
+    // shows (the channel, the board I/O bytes).
+    QWidget *fieldWidget(Field field) const;
 
     // What the port is doing, as the lamp beside the connect button and the line under the
     // connection row show it from the first connect on (before it, the window is unchanged).
@@ -95,7 +99,6 @@ private:
     // Turns a stopped action into a hint at the field or button concerned; true when sent.
     bool report(const SendResult &result, QWidget *clicked);
     void hint(QWidget *at, const QString &text);
-    QWidget *fieldWidget(Field field) const;
 
     // ReplyEffects: what decoded replies change.
     void setAckGreen(AckButton button) override;

@@ -47,33 +47,7 @@ QString keyRange(ParameterKey key)
 // The field that shows `key`; the direction is Combo5, every other key a text box.
 QWidget *fieldOf(Monitorfrm &w, ParameterKey key)
 {
-    switch (key) {
-    case ParameterKey::Subdivision:
-        return w.Text3;
-    case ParameterKey::StepAngle:
-        return w.Text1;
-    case ParameterKey::Distance:
-        return w.Text6;
-    case ParameterKey::Direction:
-        return w.Combo5;
-    case ParameterKey::StartFrequency:
-        return w.Text10;
-    case ParameterKey::Ramp:
-        return w.Text11;
-    case ParameterKey::Speed:
-        return w.Text7;
-    case ParameterKey::Homing:
-        return w.Text12;
-    case ParameterKey::RunMode:
-        return w.Text13;
-    case ParameterKey::StopMode:
-        return w.Text14;
-    case ParameterKey::TriggerMode:
-        return w.Text15;
-    case ParameterKey::DeviceId:
-        return w.Text9;
-    }
-    return nullptr;
+    return w.fieldWidget(FieldOf(key));
 }
 
 QString fieldText(QWidget *field)

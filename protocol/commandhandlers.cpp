@@ -21,78 +21,66 @@ SendResult sendMotorCommand(Module1 &m, std::uint8_t commandCode,
     return m.Send(afterWrite);
 }
 
-struct ModeCommand
-{
-    std::uint8_t code;
-    Field field;
-};
-
-ModeCommand modeCommand(ModeSetting setting)
+// The mode field each mode button sends.
+ParameterKey modeKey(ModeSetting setting)
 {
     switch (setting) {
     case ModeSetting::Homing:
-        return {code::SetHoming, Field::Homing};
+        return ParameterKey::Homing;
     case ModeSetting::RunMode:
-        return {code::SetRunMode, Field::RunMode};
+        return ParameterKey::RunMode;
     case ModeSetting::StopMode:
-        return {code::SetStopMode, Field::StopMode};
+        return ParameterKey::StopMode;
     case ModeSetting::TriggerMode:
-        return {code::SetTriggerMode, Field::TriggerMode};
+        return ParameterKey::TriggerMode;
     }
     Q_ASSERT(false);
-    return {code::SetHoming, Field::Homing};
+    return ParameterKey::Homing;
 }
 
 } // namespace
 
+// The parameter buttons read their fields as numbers and send them as typed values; the
+// conversions and ranges are SendParameterCommand's.
+
 SendResult Command16Click(Module1 &m, const QString &text3, const QString &text1)
 {
-    const auto subdivision = ToInt16(ParseNumber(text3));
-    if (!subdivision)
-        return SendResult::OutOfRange(Field::Subdivision);
-    const auto angleCode = ToInt16(ParseNumber(text1) * 100);
-    if (!angleCode)
-        return SendResult::OutOfRange(Field::StepAngle);
-    return m.SendMotorSetup(code::kMotorChannel, *subdivision, *angleCode);
+    ParameterValues v;
+    v.subdivision = ParseNumber(text3);
+    v.stepAngle = ParseNumber(text1);
+    return SendParameterCommand(m, ParameterCommand::MotorSetup, v);
 }
 
 SendResult Command26Click(Module1 &m, const QString &combo5Text, const QString &combo5Entry0,
                           const QString &text10)
 {
-    const std::int16_t direction = combo5Text == combo5Entry0 ? 0 : 1;
-    const auto startFrequency = ToInt16(ParseNumber(text10));
-    if (!startFrequency)
-        return SendResult::OutOfRange(Field::StartFrequency);
-    return m.SendStartFrequency(code::kMotorChannel, direction, *startFrequency);
+    ParameterValues v;
+    v.forward = combo5Text != combo5Entry0;
+    v.startFrequency = ParseNumber(text10);
+    return SendParameterCommand(m, ParameterCommand::SetStartFrequency, v);
 }
 
 SendResult Command15Click(Module1 &m, const QString &text7, const QString &text11)
 {
-    const double speed = ParseNumber(text7);
-    const auto ramp = ToInt16(ParseNumber(text11));
-    if (!ramp)
-        return SendResult::OutOfRange(Field::Ramp);
-    return m.SendSpeed(code::kMotorChannel, speed, *ramp);
+    ParameterValues v;
+    v.speed = ParseNumber(text7);
+    v.ramp = ParseNumber(text11);
+    return SendParameterCommand(m, ParameterCommand::SetSpeed, v);
 }
 
 SendResult Command8Click(Module1 &m, const QString &text6)
 {
-    return m.SendDistance(code::kMotorChannel, ParseNumber(text6));
+    ParameterValues v;
+    v.distance = ParseNumber(text6);
+    return SendParameterCommand(m, ParameterCommand::SetDistance, v);
 }
 
 SendResult ModeClick(Module1 &m, ModeSetting setting, const QString &fieldText)
 {
-    const ModeCommand mode = modeCommand(setting);
-    if (auto refusal = m.FillAddress())
-        return {std::move(refusal)};
-    m.TxFrame[3] = code::kMotorChannel;
-    m.TxFrame[4] = mode.code;
-    const auto value = ToByte(ParseNumber(fieldText));
-    if (!value)
-        return SendResult::OutOfRange(mode.field);
-    m.TxFrame[5] = *value;
-    m.TxFrame[6] = m.TxFrame[7] = m.TxFrame[8] = 0;
-    return m.Send();
+    const ParameterKey key = modeKey(setting);
+    ParameterValues v;
+    SetValue(v, key, ParseNumber(fieldText));
+    return SendParameterCommand(m, Row(key).command, v);
 }
 
 SendResult Command34Click(Module1 &m)

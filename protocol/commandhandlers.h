@@ -12,6 +12,7 @@
 // nothing to the line and runs no pause. The texts are only read during the call.
 
 #include "module1.h"
+#include "parametertable.h"
 
 #include <QString>
 
@@ -20,21 +21,24 @@
 
 namespace pelx {
 
-// Command16, MotorSetup: subdivision = ToInt16(ParseNumber(text3)), read first, then angle code
-// = ToInt16(ParseNumber(text1) x 100); refuses as Subdivision or StepAngle.
+// The four parameter buttons read their fields with ParseNumber and send the numbers through
+// SendParameterCommand (parametertable.h), which holds the conversions and ranges.
+
+// Command16: SendParameterCommand(MotorSetup) with the subdivision from `text3` and the step
+// angle from `text1`; refuses as Subdivision (checked first) or StepAngle.
 SendResult Command16Click(Module1 &m, const QString &text3, const QString &text1);
 
-// Command26, SetStartFrequency: direction 0 when `combo5Text` equals `combo5Entry0` (the list's
-// reverse entry) character for character, case included, else 1; then start frequency =
-// ToInt16(ParseNumber(text10)); refuses as StartFrequency.
+// Command26: SetStartFrequency with the direction reverse when `combo5Text` equals
+// `combo5Entry0` (the list's reverse entry) character for character, case included, forward
+// otherwise, and the start frequency from `text10`; refuses as StartFrequency.
 SendResult Command26Click(Module1 &m, const QString &combo5Text, const QString &combo5Entry0,
                           const QString &text10);
 
-// Command15, SetSpeed: speed = ParseNumber(text7) with its fraction, read first, then ramp =
-// ToInt16(ParseNumber(text11)); refuses as Speed or Ramp.
+// Command15: SetSpeed with the speed from `text7` (its fraction kept) and the ramp from
+// `text11`; refuses as Ramp (checked first) or Speed.
 SendResult Command15Click(Module1 &m, const QString &text7, const QString &text11);
 
-// Command8, SetDistance: distance = ParseNumber(text6) with its fraction; refuses as Distance.
+// Command8: SetDistance with the distance from `text6` (its fraction kept); refuses as Distance.
 SendResult Command8Click(Module1 &m, const QString &text6);
 
 // The four mode settings, each one button with its field.
@@ -45,10 +49,10 @@ enum class ModeSetting : std::uint8_t {
     TriggerMode, // Command30, SetTriggerMode, Text15
 };
 
-// A mode setting: FF AA, device ID, 03, the code, ToByte(ParseNumber(fieldText)), 00 00 00.
-// The device ID is read before the field, so a bad ID refuses as DeviceId first; a field out
-// of 0..255 refuses as the setting's Field (Homing, RunMode, StopMode, TriggerMode). Values are
-// not checked against the board's list of modes.
+// A mode setting: SendParameterCommand(SetHoming … SetTriggerMode) with ParseNumber(fieldText):
+// FF AA, device ID, 03, the code, ToByte(value), 00 00 00. The device ID is read before the
+// value, so a bad ID refuses as DeviceId first; a value out of 0..255 refuses as the setting's
+// Field. Values are not checked against the board's list of modes.
 SendResult ModeClick(Module1 &m, ModeSetting setting, const QString &fieldText);
 
 // Command34: SendSave.

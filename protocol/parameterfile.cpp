@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "parameterfile.h"
 
-#include "commandhandlers.h"
 #include "fieldconversions.h"
 
 #include <QJsonDocument>
@@ -19,137 +18,26 @@ const QString kFormat = QStringLiteral("pelx-parameters");
 const QString kForwardText = QStringLiteral("forward");
 const QString kReverseText = QStringLiteral("reverse");
 
-struct KeyInfo
-{
-    ParameterKey key;
-    const char *name;
-    double ParameterValues::*member; // null for the direction
-    Field field;
-};
-
-constexpr KeyInfo kKeys[] = {
-    {ParameterKey::Subdivision, "subdivision", &ParameterValues::subdivision, Field::Subdivision},
-    {ParameterKey::StepAngle, "step_angle", &ParameterValues::stepAngle, Field::StepAngle},
-    {ParameterKey::Distance, "distance", &ParameterValues::distance, Field::Distance},
-    {ParameterKey::Direction, "direction", nullptr, Field::Direction},
-    {ParameterKey::StartFrequency, "start_frequency", &ParameterValues::startFrequency,
-     Field::StartFrequency},
-    {ParameterKey::Ramp, "ramp", &ParameterValues::ramp, Field::Ramp},
-    {ParameterKey::Speed, "speed", &ParameterValues::speed, Field::Speed},
-    {ParameterKey::Homing, "homing", &ParameterValues::homing, Field::Homing},
-    {ParameterKey::RunMode, "run_mode", &ParameterValues::runMode, Field::RunMode},
-    {ParameterKey::StopMode, "stop_mode", &ParameterValues::stopMode, Field::StopMode},
-    {ParameterKey::TriggerMode, "trigger_mode", &ParameterValues::triggerMode, Field::TriggerMode},
-    {ParameterKey::DeviceId, "id", &ParameterValues::deviceId, Field::DeviceId},
-};
-
-const KeyInfo &info(ParameterKey key)
-{
-    const auto i = static_cast<std::size_t>(key);
-    Q_ASSERT(i < std::size(kKeys) && kKeys[i].key == key);
-    return kKeys[i];
-}
-
 ParameterFileError error(ParameterFileError::Kind kind, QString key = {}, QString detail = {})
 {
     return {kind, std::move(key), 0, std::move(detail)};
 }
 
-// The values as the window's fields would hold them, so that the buttons' own conversions
-// judge them.
-QString text(double value)
-{
-    return DecimalText(value);
-}
-
 } // namespace
-
-const std::array<ParameterKey, 12> &AllParameterKeys()
-{
-    static const std::array<ParameterKey, 12> keys = [] {
-        std::array<ParameterKey, 12> k{};
-        for (std::size_t i = 0; i < k.size(); ++i)
-            k[i] = kKeys[i].key;
-        return k;
-    }();
-    return keys;
-}
-
-QString KeyName(ParameterKey key)
-{
-    return QString::fromLatin1(info(key).name);
-}
-
-std::optional<ParameterKey> KeyFromName(QStringView name)
-{
-    for (const KeyInfo &k : kKeys) {
-        if (name == QLatin1StringView(k.name))
-            return k.key;
-    }
-    return std::nullopt;
-}
-
-double Value(const ParameterValues &values, ParameterKey key)
-{
-    const KeyInfo &k = info(key);
-    return k.member ? values.*k.member : (values.forward ? 1.0 : 0.0);
-}
-
-void SetValue(ParameterValues &values, ParameterKey key, double value)
-{
-    const KeyInfo &k = info(key);
-    if (k.member)
-        values.*k.member = value;
-    else
-        values.forward = value != 0;
-}
-
-Field FieldOf(ParameterKey key)
-{
-    return info(key).field;
-}
 
 std::optional<ParameterKey> FirstOutOfRange(const ParameterValues &v)
 {
-    // A line that takes every frame and sends none: the handlers then refuse exactly what the
-    // buttons would refuse, with the same conversions, and nothing is duplicated here.
-    Module1 dry({
-        .output = [](const Frame &) -> std::optional<Refusal> { return std::nullopt; },
-        .deviceIdText = [] { return QStringLiteral("1"); },
-        .runPendingEvents = [] {},
-    });
-    const auto refusedField = [](const SendResult &r) -> std::optional<Field> {
-        if (r.sent())
-            return std::nullopt;
-        return r.refusal->field();
-    };
-
-    std::optional<Field> refused;
-    const auto check = [&](const SendResult &r) {
-        if (!refused)
-            refused = refusedField(r);
-    };
-    check(Command16Click(dry, text(v.subdivision), text(v.stepAngle)));
-    check(Command8Click(dry, text(v.distance)));
-    // Command26 compares the direction text with the reverse entry; any two distinct texts do.
-    check(Command26Click(dry, v.forward ? QStringLiteral("1") : QStringLiteral("0"),
-                         QStringLiteral("0"), text(v.startFrequency)));
-    check(Command15Click(dry, text(v.speed), text(v.ramp)));
-    check(ModeClick(dry, ModeSetting::Homing, text(v.homing)));
-    check(ModeClick(dry, ModeSetting::RunMode, text(v.runMode)));
-    check(ModeClick(dry, ModeSetting::StopMode, text(v.stopMode)));
-    check(ModeClick(dry, ModeSetting::TriggerMode, text(v.triggerMode)));
-    if (!refused && !ToByte(ParseNumber(text(v.deviceId))))
-        refused = Field::DeviceId;
-    if (!refused)
-        return std::nullopt;
-
-    // The handlers above run in the order of the file's keys, so this is the first bad key.
-    for (const KeyInfo &k : kKeys) {
-        if (k.field == *refused)
-            return k.key;
+    // Each row's command refuses its own keys in file order (MotorSetup the subdivision before
+    // the step angle, SetSpeed the ramp before the speed), and the rows before it have passed,
+    // so the first refusal met names the first bad key.
+    for (const ParameterRow &row : kParameterTable) {
+        const auto frame = ParameterFrame(row.command, v);
+        if (const Field *refused = std::get_if<Field>(&frame)) {
+            const ParameterRow *bad = RowOf(*refused);
+            Q_ASSERT(bad);
+            return bad->key;
+        }
     }
-    Q_ASSERT(false);
     return std::nullopt;
 }
 
@@ -214,12 +102,12 @@ std::variant<ParameterFile, ParameterFileError> ParseParameterFile(QByteArrayVie
     }
 
     ParameterFile file;
-    for (const KeyInfo &k : kKeys) {
-        const QString name = QString::fromLatin1(k.name);
+    for (const ParameterRow &row : kParameterTable) {
+        const QString name = KeyName(row.key);
         const QJsonValue value = parameters.value(name);
         if (value.isUndefined())
             return error(Kind::MissingKey, name);
-        if (!k.member) {
+        if (!row.member) {
             const QString direction = value.toString();
             if (!value.isString() || (direction != kForwardText && direction != kReverseText))
                 return error(Kind::WrongType, name,
@@ -228,7 +116,7 @@ std::variant<ParameterFile, ParameterFileError> ParseParameterFile(QByteArrayVie
         } else {
             if (!value.isDouble() || !std::isfinite(value.toDouble()))
                 return error(Kind::WrongType, name, QStringLiteral("a number"));
-            file.values.*k.member = value.toDouble();
+            file.values.*row.member = value.toDouble();
         }
     }
     if (const auto bad = FirstOutOfRange(file.values)) {
@@ -250,10 +138,10 @@ std::variant<ParameterFile, ParameterFileError> ParseParameterFile(QByteArrayVie
 QByteArray SerializeParameterFile(const ParameterFile &file)
 {
     QJsonObject parameters;
-    for (const KeyInfo &k : kKeys) {
-        const QString name = QString::fromLatin1(k.name);
-        if (k.member)
-            parameters.insert(name, file.values.*k.member);
+    for (const ParameterRow &row : kParameterTable) {
+        const QString name = KeyName(row.key);
+        if (row.member)
+            parameters.insert(name, file.values.*row.member);
         else
             parameters.insert(name, file.values.forward ? kForwardText : kReverseText);
     }

@@ -22,7 +22,7 @@
 // half a board silently. "direction" is "forward" or "reverse"; every other value is a number.
 // "created" and "source" only tell where the file came from and may be missing.
 
-#include "module1.h"
+#include "parametertable.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,58 +36,9 @@
 
 namespace pelx {
 
-// The values of the parameter and mode fields, as numbers. The defaults are the window's
-// start values.
-struct ParameterValues
-{
-    double subdivision = 8;     // Text3
-    double stepAngle = 1.8;     // Text1, degrees
-    double distance = 1600;     // Text6, pulses
-    bool forward = true;        // Combo5: forward ("正向") or reverse ("反向")
-    double startFrequency = 50; // Text10
-    double ramp = 20;           // Text11, Hz
-    double speed = 200;         // Text7, RPM
-    double homing = 0;          // Text12
-    double runMode = 0;         // Text13
-    double stopMode = 1;        // Text14
-    double triggerMode = 0;     // Text15
-    double deviceId = 1;        // Text9
-
-    friend bool operator==(const ParameterValues &, const ParameterValues &) = default;
-};
-
-enum class ParameterKey : std::uint8_t {
-    Subdivision,
-    StepAngle,
-    Distance,
-    Direction,
-    StartFrequency,
-    Ramp,
-    Speed,
-    Homing,
-    RunMode,
-    StopMode,
-    TriggerMode,
-    DeviceId,
-};
-
-// Every key, in the order of the file.
-const std::array<ParameterKey, 12> &AllParameterKeys();
-// The key's name in the file: "subdivision", "step_angle", "distance", "direction",
-// "start_frequency", "ramp", "speed", "homing", "run_mode", "stop_mode", "trigger_mode", "id".
-QString KeyName(ParameterKey key);
-// The key of a name in the file; empty for any other text.
-std::optional<ParameterKey> KeyFromName(QStringView name);
-// The value of `key`; the direction reads 1 for forward and 0 for reverse.
-double Value(const ParameterValues &values, ParameterKey key);
-// Sets the value of `key`; for the direction any non-zero value means forward.
-void SetValue(ParameterValues &values, ParameterKey key, double value);
-// The field that a refusal names for `key` (Field::DeviceId for the ID).
-Field FieldOf(ParameterKey key);
-
 // The first key, in file order, whose value the console's own senders would refuse: the same
-// conversions and ranges as the buttons, found by building the frames on a line that sends
-// nothing. Empty when every value can be sent.
+// conversions and ranges as the buttons, found by building each row's command with
+// ParameterFrame. Empty when every value can be sent.
 std::optional<ParameterKey> FirstOutOfRange(const ParameterValues &values);
 
 // Where a file came from; informational only.

@@ -12,3 +12,5 @@ pelx_add_test(english SOURCES tst_english.cpp controltable.h LIBS pelx_console
               ENV "LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;LANGUAGE=en_US")
 pelx_add_test(englishframes SOURCES tst_englishframes.cpp consolerig.h startblock.h
               LIBS pelx_console ENV "LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;LANGUAGE=en_US")
+# The range hints in Chinese and in English.
+pelx_add_test(hints SOURCES tst_hints.cpp LIBS pelx_console)

@@ -1,3 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The parameter file shared by the window and the command line.
 pelx_add_test(parameterfile SOURCES tst_parameterfile.cpp LIBS pelx_protocol)
+# The parameter table: typed frames against the frames the buttons sent before
+# (fixtures/parameter-frames.txt), ranges, and every parameter's round trip.
+pelx_add_test(parametertable SOURCES tst_parametertable.cpp LIBS pelx_protocol pelx_conversions
+                                                                    pelx_commandcodes)
+qt_add_resources(tst_parametertable parameter_frames PREFIX / BASE fixtures
+                 FILES fixtures/parameter-frames.txt)

@@ -8,8 +8,8 @@
         <translation>Device ID</translation>
     </message>
     <message>
-        <source>0～255 的整数</source>
-        <translation>an integer 0–255</translation>
+        <source>%1～%2 的整数</source>
+        <translation>an integer %1–%2</translation>
     </message>
     <message>
         <source>通道号</source>
@@ -20,16 +20,12 @@
         <translation>Step angle</translation>
     </message>
     <message>
-        <source>0～2.55（按 0.01 取整）</source>
-        <translation>0–2.55 (rounded to 0.01)</translation>
+        <source>%1～%2（按 %3 取整）</source>
+        <translation>%1–%2 (rounded to %3)</translation>
     </message>
     <message>
         <source>细分数</source>
         <translation>Subdivision</translation>
-    </message>
-    <message>
-        <source>0～32767 的整数</source>
-        <translation>an integer 0–32767</translation>
     </message>
     <message>
         <source>启动频率</source>
@@ -142,10 +138,6 @@
     <message>
         <source>串口 %1 不收数据：%2 字节未能发出，后面的命令暂不发送。请检查 USB 转换器和线路。</source>
         <translation>Port %1 takes no data: %2 bytes could not go out, and further commands are held back. Check the USB adapter and the line.</translation>
-    </message>
-    <message>
-        <source>0～16777215 的整数</source>
-        <translation>an integer 0–16777215</translation>
     </message>
     <message>
         <source>没有收到任何字节</source>
