@@ -29,7 +29,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <numeric>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -471,23 +470,64 @@ const ReceiveLog::Shaped &ReceiveLog::shaped(QStringView piece) const
     return m_shapedCache.emplace(std::u16string(key), std::move(out)).first->second;
 }
 
+namespace {
+
+// Glyph runs of one font each (nearly always one or two), gathered before they are handed over.
+struct Gathered
+{
+    QRawFont font;
+    QGlyphRun::GlyphRunFlags flags;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
+void gather(std::vector<Gathered> &into, const QGlyphRun &run, QPointF origin)
+{
+    const QRawFont font = run.rawFont();
+    auto to = std::find_if(into.begin(), into.end(), [&](const Gathered &g) {
+        return g.font == font && g.flags == run.flags();
+    });
+    if (to == into.end())
+        to = into.insert(into.end(), Gathered{font, run.flags(), {}, {}});
+    to->glyphs.append(run.glyphIndexes());
+    for (const QPointF &at : run.positions())
+        to->positions.append(origin + at);
+}
+
+void handOver(std::vector<Gathered> &from, QList<QGlyphRun> &to)
+{
+    to.clear();
+    for (Gathered &g : from) {
+        QGlyphRun &run = to.emplace_back();
+        run.setRawFont(g.font);
+        run.setFlags(g.flags);
+        run.setGlyphIndexes(g.glyphs);
+        run.setPositions(g.positions);
+    }
+}
+
+} // namespace
+
 // Measures the end of the text piece by piece (an entry with its blank, or the last
 // kLongestPiece characters of a longer run without blanks) until the pieces fill the box, and
-// gathers their glyphs, placed, into one run per font for the paint.
+// places them; gathers the glyphs of the pieces that the drawn picture does not hold yet.
 void ReceiveLog::ensureLayout() const
 {
     if (!m_layoutDirty)
         return;
     m_layoutDirty = false;
     m_textLayoutDirty = true;
+    m_tailRunsDirty = true;
     // Typed text can bring any piece; the cache is bounded between layouts, while nothing
     // points into it.
     if (m_shapedCache.size() >= static_cast<std::size_t>(kShapedCacheSize))
         m_shapedCache.clear();
     const QRect area = contentsArea();
     const QStringView shown = displayed();
-    std::vector<const Shaped *> pieces; // newest first; the cache's entries stay where they are
-    std::vector<qsizetype> starts;      // where each piece starts in the display
+    std::vector<const Shaped *> &pieces = m_pieces; // newest first; cache entries stay put
+    std::vector<qsizetype> &starts = m_pieceStarts; // where each piece starts in the display
+    pieces.clear();
+    starts.clear();
     qreal width = 0;
     qreal ascent = 0;
     qreal descent = 0;
@@ -515,6 +555,15 @@ void ReceiveLog::ensureLayout() const
     }
     m_tailAscent = ascent;
     m_tailDescent = descent;
+    // Where the drawn picture's end is, measured from the tail's start; negative when the tail
+    // does not hold it at a piece's start.
+    const qsizetype drawnEnd = m_drawnEnd;
+    qreal before = drawnEnd == shown.size() ? width : -1;
+    for (std::size_t i = pieces.size(), sum = 0; before < 0 && i-- > 0;) {
+        if (starts[i] == drawnEnd)
+            before = static_cast<qreal>(sum) / 64;
+        sum += static_cast<std::size_t>(std::lround(pieces[i]->width * 64));
+    }
     // The newest character ends at the right edge, with room for the caret behind it.
     if (width + kCaretWidth <= area.width()) {
         m_tailX = area.left();
@@ -522,14 +571,6 @@ void ReceiveLog::ensureLayout() const
         m_tailX = area.left() + area.width() - kCaretWidth - width;
         // While new bytes come, what is drawn moves left by whole device pixels, so that it can
         // be moved rather than drawn again: the text then ends up to a pixel short of the edge.
-        const qsizetype drawnEnd = m_drawnEnd;
-        qreal before = drawnEnd == shown.size() ? width : -1; // from the tail's start to it
-        for (std::size_t i = pieces.size(), sum = 0; before < 0 && i-- > 0; ++sum) {
-            if (starts[i] == drawnEnd)
-                before = std::accumulate(pieces.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                                         pieces.end(), qreal(0),
-                                         [](qreal w, const Shaped *piece) { return w + piece->width; });
-        }
         const qreal dpr = devicePixelRatioF();
         if (drawnEnd > 0 && before >= 0) {
             const qreal exact = m_tailX + before;
@@ -542,53 +583,40 @@ void ReceiveLog::ensureLayout() const
     const qreal height = std::ceil(ascent + descent);
     m_tailY = area.top() + (area.height() - height) / 2;
 
-    // One run per font (nearly always one or two), gathered before it is handed over.
-    struct Gathered
-    {
-        QRawFont font;
-        QGlyphRun::GlyphRunFlags flags;
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-    };
-    std::vector<Gathered> gathered;
-    std::vector<Gathered> fresh; // the same for the pieces the drawn picture does not hold
-    const auto gather = [](std::vector<Gathered> &into, const QGlyphRun &run, QPointF origin) {
-        const QRawFont font = run.rawFont();
-        auto to = std::find_if(into.begin(), into.end(), [&](const Gathered &g) {
-            return g.font == font && g.flags == run.flags();
-        });
-        if (to == into.end())
-            to = into.insert(into.end(), Gathered{font, run.flags(), {}, {}});
-        to->glyphs.append(run.glyphIndexes());
-        for (const QPointF &at : run.positions())
-            to->positions.append(origin + at);
-    };
-    const qsizetype drawnEnd = m_drawnEnd;
-    m_newX = drawnEnd == shown.size() && drawnEnd >= m_tailStart ? m_tailX + width : qQNaN();
+    std::vector<Gathered> fresh;
+    m_newX = qQNaN();
     QPointF origin(m_tailX, m_tailY + ascent); // the baseline at the oldest piece's start
     for (std::size_t i = pieces.size(); i-- > 0;) {
-        const bool isNew = drawnEnd >= 0 && starts[i] >= drawnEnd;
-        if (starts[i] == drawnEnd)
-            m_newX = origin.x();
-        for (const QGlyphRun &run : pieces[i]->runs) {
-            gather(gathered, run, origin);
-            if (isNew)
+        if (drawnEnd >= 0 && starts[i] >= drawnEnd) {
+            if (starts[i] == drawnEnd)
+                m_newX = origin.x();
+            for (const QGlyphRun &run : pieces[i]->runs)
                 gather(fresh, run, origin);
         }
         origin.rx() += pieces[i]->width;
     }
-    const auto handOver = [](std::vector<Gathered> &from, QList<QGlyphRun> &to) {
-        to.clear();
-        for (Gathered &g : from) {
-            QGlyphRun &run = to.emplace_back();
-            run.setRawFont(g.font);
-            run.setFlags(g.flags);
-            run.setGlyphIndexes(g.glyphs);
-            run.setPositions(g.positions);
-        }
-    };
-    handOver(gathered, m_tailRuns);
+    if (drawnEnd == shown.size() && drawnEnd >= m_tailStart)
+        m_newX = origin.x();
     handOver(fresh, m_newRuns);
+}
+
+// The glyphs of the whole tail, placed in the box, one run per font; gathered only when a paint
+// draws the whole text.
+const QList<QGlyphRun> &ReceiveLog::tailRuns() const
+{
+    ensureLayout();
+    if (!m_tailRunsDirty)
+        return m_tailRuns;
+    m_tailRunsDirty = false;
+    std::vector<Gathered> gathered;
+    QPointF origin(m_tailX, m_tailY + m_tailAscent);
+    for (std::size_t i = m_pieces.size(); i-- > 0;) {
+        for (const QGlyphRun &run : m_pieces[i]->runs)
+            gather(gathered, run, origin);
+        origin.rx() += m_pieces[i]->width;
+    }
+    handOver(gathered, m_tailRuns);
+    return m_tailRuns;
 }
 
 // The tail as one text layout, for what needs a character's place: the mouse, a selection and
@@ -679,7 +707,7 @@ void ReceiveLog::paintEvent(QPaintEvent *e)
         range.format.setForeground(pal.brush(group, QPalette::HighlightedText));
         textLayout().draw(&p, QPointF(m_tailX, m_tailY), {range}, area);
     } else {
-        for (const QGlyphRun &run : std::as_const(m_tailRuns))
+        for (const QGlyphRun &run : tailRuns())
             p.drawGlyphRun(QPointF(0, 0), run);
     }
     if (hasFocus() && m_caretOn)
@@ -695,7 +723,7 @@ void ReceiveLog::drawWhole(QPainter &ip, QPalette::ColorGroup group) const
     ip.fillRect(m_frameContents, pal.brush(group, QPalette::Base));
     ip.setClipRect(contentsArea());
     ip.setPen(pal.color(group, QPalette::Text));
-    for (const QGlyphRun &run : std::as_const(m_tailRuns))
+    for (const QGlyphRun &run : tailRuns())
         ip.drawGlyphRun(QPointF(0, 0), run);
 }
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class QPainter;
 class QStyleOptionFrame;
@@ -151,6 +152,7 @@ private:
     };
     const Shaped &shaped(QStringView piece) const;
     void ensureLayout() const;
+    const QList<QGlyphRun> &tailRuns() const;
     const QImage *drawnText(QPainter &p, QPalette::ColorGroup group) const;
     void drawWhole(QPainter &ip, QPalette::ColorGroup group) const;
     const QTextLayout &textLayout() const;
@@ -166,7 +168,10 @@ private:
     SavePathChooser m_chooseSavePath;
 
     // What the last paint laid out: the tail from m_tailStart, where it sits and its glyphs.
-    mutable QList<QGlyphRun> m_tailRuns; // one per font, placed in the box
+    mutable std::vector<const Shaped *> m_pieces; // the tail's pieces, newest first
+    mutable std::vector<qsizetype> m_pieceStarts;  // where each starts in the display
+    mutable QList<QGlyphRun> m_tailRuns;           // one per font, placed in the box
+    mutable bool m_tailRunsDirty = true;
     mutable qsizetype m_tailStart = 0;
     mutable qreal m_tailX = 0;
     mutable qreal m_tailY = 0; // top of the line
