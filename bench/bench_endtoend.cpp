@@ -1109,8 +1109,9 @@ void streamCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 
     const double megabytes = double(replies) * double(ack.size()) / 1e6;
     const double seconds = o.streamSeconds;
-    report.add(atMost("Stream/cpu-per-MB", cpuMs / 1000.0 / megabytes, "s", replies, 14,
-                      "1 MB in 17.4 min"));
+    // Its goal is a ratio to the floor's, measured with each in a process of its own (Ratio/*).
+    report.add({"Stream/cpu-per-MB", cpuMs / 1000.0 / megabytes, "s", replies, "", {},
+                "1 MB in 17.4 min"});
     report.add({"Stream/cpu-per-reply", cpuMs / double(replies), "ms", replies, "", {},
                 "frame 10.4 ms"});
     report.add({"Stream/events-per-s", double(events) / seconds, "", replies, "", {}, "-"});
@@ -1145,10 +1146,11 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
     const auto distanceAck = reply(3, 0x03, {0, 0, 0x06, 0x40});
     const auto stopAck = reply(3, 0x06, {0, 0, 0, 0});
     const EventCase cases[] = {
-        // Command8 is green already, as while a board keeps acknowledging the distance.
-        {"ack-10B", {distanceAck.begin(), distanceAck.end()}, 0.3},
+        // Command8 is green already, as while a board keeps acknowledging the distance. The goals
+        // per event are ratios to the floor's, measured with each in a process of its own.
+        {"ack-10B", {distanceAck.begin(), distanceAck.end()}, 0},
         // The Stop acknowledgement: logged, no rule acts on it.
-        {"unrecognised-10B", {stopAck.begin(), stopAck.end()}, 0.25},
+        {"unrecognised-10B", {stopAck.begin(), stopAck.end()}, 0},
         {"chunk-256B", noise, 0},
     };
     const struct
