@@ -17,8 +17,12 @@
 //      10 k and 1 M characters, and the resident memory idle and after the stream;
 //   g. the whole process's CPU time per megabyte of 10-byte acknowledgements arriving back to
 //      back at the line's 960 bytes a second, written by a child process;
-//   h. the same events for a bare Qt window that only reads the line and repaints a blank box:
-//      the floor under (f) and (g) on this platform.
+//   h. the floor: a bare Qt window that only reads the line, waits out the quiet time and
+//      repaints a blank box;
+//   i. the console and the floor each in a process of its own, measured from outside in the same
+//      way: start-up until the window is on the screen, memory idle and after a 2 MB flood, CPU
+//      time per receive event and per megabyte of the paced stream, and the console's figures
+//      over the floor's.
 // --mode xcb runs all of it on a real X server (Xvfb with the xcb platform), where painting and
 // flushing to the X server cost what they cost on an operator's machine; the default offscreen
 // platform draws into memory and leaves most of that out.
@@ -41,6 +45,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -54,10 +59,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -108,6 +115,7 @@ struct Options
     double streamSeconds = 20.0; // of replies back to back at the line's pace, for (g)
     unsigned seed = 1;
     bool json = false;
+    bool soloOnly = false; // --only solo: (i) alone
     QString board = QStringLiteral(PELX_BOARD_SIM);
 };
 
@@ -116,7 +124,7 @@ const char kUsage[] =
     "                           [--samples N] [--idle-seconds S] [--event-samples N]\n"
     "                           [--event-period-ms MS] [--stream-seconds S] [--seed N]\n"
     "                           [--board PATH]\n"
-    "                           [--mode offscreen|xcb]\n"
+    "                           [--mode offscreen|xcb] [--only solo]\n"
     "  --clicks N        clicks timed from click to frame on the line (default 10000)\n"
     "  --roundtrips N    ReadParameters round trips through the virtual board (default 1000)\n"
     "  --ingest-bytes N  bytes of the sustained receive stream (default 10000000)\n"
@@ -129,6 +137,8 @@ const char kUsage[] =
     "                    measured (default 20)\n"
     "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
     "                    DISPLAY names, e.g. Xvfb\n"
+    "  --only solo       only the console and the floor each in a process of its own, and\n"
+    "                    their ratios\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
     "  --board PATH      the virtual board program (default: the one built with this)\n"
     "  --json            one {\"name\":...} line per figure instead of the table\n";
@@ -164,6 +174,8 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.streamSeconds = v.toDouble(&ok);
         else if (a == u"--mode")
             ok = v == u"offscreen" || v == u"xcb"; // read before the application starts
+        else if (a == u"--only")
+            ok = (o.soloOnly = v == u"solo");
         else if (a == u"--seed")
             o.seed = v.toUInt(&ok);
         else if (a == u"--board") {
@@ -1097,8 +1109,9 @@ void streamCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 
     const double megabytes = double(replies) * double(ack.size()) / 1e6;
     const double seconds = o.streamSeconds;
-    report.add(atMost("Stream/cpu-per-MB", cpuMs / 1000.0 / megabytes, "s", replies, 14,
-                      "1 MB in 17.4 min"));
+    // Its goal is a ratio to the floor's, measured with each in a process of its own (Ratio/*).
+    report.add({"Stream/cpu-per-MB", cpuMs / 1000.0 / megabytes, "s", replies, "", {},
+                "1 MB in 17.4 min"});
     report.add({"Stream/cpu-per-reply", cpuMs / double(replies), "ms", replies, "", {},
                 "frame 10.4 ms"});
     report.add({"Stream/events-per-s", double(events) / seconds, "", replies, "", {}, "-"});
@@ -1133,10 +1146,11 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
     const auto distanceAck = reply(3, 0x03, {0, 0, 0x06, 0x40});
     const auto stopAck = reply(3, 0x06, {0, 0, 0, 0});
     const EventCase cases[] = {
-        // Command8 is green already, as while a board keeps acknowledging the distance.
-        {"ack-10B", {distanceAck.begin(), distanceAck.end()}, 0.3},
+        // Command8 is green already, as while a board keeps acknowledging the distance. The goals
+        // per event are ratios to the floor's, measured with each in a process of its own.
+        {"ack-10B", {distanceAck.begin(), distanceAck.end()}, 0},
         // The Stop acknowledgement: logged, no rule acts on it.
-        {"unrecognised-10B", {stopAck.begin(), stopAck.end()}, 0.25},
+        {"unrecognised-10B", {stopAck.begin(), stopAck.end()}, 0},
         {"chunk-256B", noise, 0},
     };
     const struct
@@ -1198,12 +1212,12 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
 
 
 // ---------------------------------------------------------------------------------------------
-// h. The floor: what the least Qt Widgets program that does the same pays for the same events on
-// this platform, timed as (f) and (g) time the console. A bare window of the log's size holds a
-// second pseudo-terminal; it wakes when bytes arrive, reads them, waits out the console's quiet
-// time (restarted by every arrival, at most MSComm::kMaxWaitMs in all, as MSComm waits) and then
-// repaints its box blank, or not at all: no text, no decoding, no log. What the console's
-// figures have above these is the console's own work.
+// h. The floor: the least Qt Widgets program that does what the console must do for a receive
+// event, run by (i) in a process of its own. A bare window of the log's size holds the line; it
+// wakes when bytes arrive, reads them, waits out the console's quiet time (restarted by every
+// arrival, at most MSComm::kMaxWaitMs in all, as MSComm waits) and then repaints its box blank:
+// no text, no decoding, no log. What the console's figures have above these is the console's
+// own work.
 
 class BareReceiver : public QWidget
 {
@@ -1217,7 +1231,6 @@ public:
         connect(&m_quiet, &QTimer::timeout, this, &BareReceiver::raise);
     }
 
-    bool repaints = true;
     std::int64_t events = 0;
     std::int64_t paints = 0;
     std::int64_t bytes = 0;
@@ -1246,8 +1259,7 @@ private:
     {
         m_quiet.stop();
         ++events;
-        if (repaints)
-            update();
+        update();
     }
 
     int m_fd;
@@ -1257,54 +1269,522 @@ private:
     QDeadlineTimer m_limit;
 };
 
-void floorCost(const Options &o, Monitorfrm &w, Report &report)
-{
-    Pty pty;
-    const int fd = pty.isValid() ? ::open(pty.slavePath().toLocal8Bit().constData(),
-                                          O_RDWR | O_NOCTTY | O_NONBLOCK)
-                                 : -1;
-    if (fd < 0)
-        return report.error("Floor", "no pseudo-terminal");
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    BareReceiver box(fd, w.comm().quietTime().ms);
-    box.setFont(w.Text16->font());
-    box.resize(w.Text16->size());
-    box.show();
-    if (!QTest::qWaitForWindowExposed(&box))
-        return report.error("Floor", "the bare window was not shown");
-    spin(o.eventPeriodMs);
+// ---------------------------------------------------------------------------------------------
+// i. Each in a process of its own: the console's window and the floor's bare window each run as
+// the only thing their process does, a child of this program that is the same program started
+// with --serve. Nothing of this program runs in them while they are timed (no period timer, no
+// window beside theirs): this program writes to their line and reads their CPU time, sleeps and
+// memory from outside, the same way for both, and prints the console's figures over the floor's.
+//
+// A served process reads one command a line on its standard input and answers on its standard
+// output:
+//   "state"   -> "state <log length> <receive events> <bytes read> <rss KiB> <peak KiB>"
+//   "text N"  -> the log set to N characters of replies (the floor ignores it); "ok"
+//   "ends N"  -> "ends <the log's last N characters>"
+// and says unasked "exposed <ms>" once its window is first on the screen (counted from just
+// before this program started it) and "paint" each time its box is painted. It ends at the end
+// of its input.
 
-    const auto ack = reply(3, 0x03, {0, 0, 0x06, 0x40});
-    for (const bool repaints : {false, true}) {
-        box.repaints = repaints;
-        const std::string name = repaints ? "Floor/event-blank-repaint" : "Floor/event-no-repaint";
-        PeriodCost cost;
-        for (int i = 0; i < o.eventSamples; ++i) {
-            const std::int64_t events0 = box.events;
-            const std::int64_t paints0 = box.paints;
-            const auto handled = [&] {
-                return box.events > events0 && (!repaints || box.paints > paints0);
-            };
-            if (!timePeriod(o, cost, [&] { return pty.write(ack); }, handled))
-                return report.error(name, "the line refused the chunk");
-            if (box.events != events0 + 1 || !handled())
-                return report.error(name, "a chunk was not one receive event within the period");
+// The receive-log box's size in the window; the floor's box has the same.
+constexpr QSize kLogBoxSize(665, 49);
+
+// Writes all of `text` to `fd`, as one write where it fits the pipe.
+void writeAll(int fd, const std::string &text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0 && errno != EINTR)
+            return;
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+    }
+}
+
+// Tells the parent about each paint of the box it watches.
+class PaintReporter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            writeAll(STDOUT_FILENO, "paint\n");
+        return false;
+    }
+};
+
+// Says "exposed <ms>" once, after the first expose of `window` has been painted and flushed.
+class ExposeReporter : public QObject
+{
+public:
+    explicit ExposeReporter(qint64 startedNs) : m_startedNs(startedNs) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Expose && !m_said) {
+            m_said = true;
+            // Queued: the expose paints and flushes the window before this runs.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    timespec t{};
+                    clock_gettime(CLOCK_MONOTONIC, &t);
+                    const qint64 now = qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+                    writeAll(STDOUT_FILENO, "exposed " +
+                                                std::to_string(double(now - m_startedNs) / 1e6) +
+                                                "\n");
+                },
+                Qt::QueuedConnection);
         }
+        return false;
+    }
+
+private:
+    qint64 m_startedNs;
+    bool m_said = false;
+};
+
+// The served side: runs the console's window connected to `line`, or the floor's bare window
+// reading it, until its input ends.
+int serve(const QString &kind, const QString &line, int quietMs, qint64 startedNs)
+{
+    ExposeReporter exposed(startedNs);
+    PaintReporter painted;
+    std::unique_ptr<Monitorfrm> console;
+    std::unique_ptr<BareReceiver> box;
+    int fd = -1;
+    std::int64_t events = 0;
+    if (kind == u"console") {
+        // As the application starts: its faces, then the window, shown and connected.
+        look::InstallChineseFonts();
+        console = std::make_unique<Monitorfrm>();
+        console->show();
+        console->windowHandle()->installEventFilter(&exposed);
+        console->Text16->installEventFilter(&painted);
+        QObject::connect(&console->comm(), &MSComm::OnComm, &console->comm(), [&] { ++events; });
+        if (!showAndConnect(*console, line))
+            return 1;
+    } else {
+        fd = ::open(line.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return 1;
+        box = std::make_unique<BareReceiver>(fd, quietMs);
+        box->resize(kLogBoxSize);
+        box->show();
+        box->windowHandle()->installEventFilter(&exposed);
+        box->installEventFilter(&painted);
+    }
+
+    std::string input;
+    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0)
+            return QCoreApplication::quit();
+        input.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t eol; (eol = input.find('\n')) != std::string::npos;) {
+            const std::string command = input.substr(0, eol);
+            input.erase(0, eol + 1);
+            if (command == "state") {
+                const qint64 length = console ? console->Text16->length() : 0;
+                const std::int64_t received = box ? box->bytes : 0;
+                const std::int64_t raised = box ? box->events : events;
+                writeAll(STDOUT_FILENO, "state " + std::to_string(length) + " " +
+                                            std::to_string(raised) + " " +
+                                            std::to_string(received) + " " +
+                                            std::to_string(statusKiB("VmRSS")) + " " +
+                                            std::to_string(statusKiB("VmHWM")) + "\n");
+            } else if (command.rfind("text ", 0) == 0) {
+                if (console)
+                    console->Text16->setText(logOfLength(std::stoll(command.substr(5))));
+                writeAll(STDOUT_FILENO, "ok\n");
+            } else if (command.rfind("ends ", 0) == 0) {
+                const QString text = console ? console->Text16->text() : QString();
+                const auto count = static_cast<qsizetype>(std::stoll(command.substr(5)));
+                writeAll(STDOUT_FILENO, "ends " + text.right(count).toStdString() + "\n");
+            }
+        }
+    });
+    const int status = QApplication::exec();
+    if (fd >= 0)
+        ::close(fd);
+    return status;
+}
+
+// The parent's side of one served process.
+class Served
+{
+public:
+    struct State
+    {
+        qint64 length = 0;
+        std::int64_t events = 0;
+        std::int64_t bytes = 0;
+        qint64 rssKiB = 0;
+        qint64 peakKiB = 0;
+    };
+
+    // Starts this program with --serve `kind` on the slave side `line`; false when it cannot.
+    bool start(const QString &kind, const QString &line, int quietMs)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return false;
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        const std::string self = QCoreApplication::applicationFilePath().toStdString();
+        const std::string args[] = {self,
+                                    "--serve",
+                                    kind.toStdString(),
+                                    line.toStdString(),
+                                    std::to_string(quietMs),
+                                    std::to_string(qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec)};
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            ::close(in[0]);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::close(out[1]);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_to = in[1];
+        m_from = out[0];
+        return m_pid > 0 && clock_getcpuclockid(m_pid, &m_clock) == 0;
+    }
+
+    ~Served()
+    {
+        if (m_to >= 0)
+            ::close(m_to); // the served process ends at the end of its input
+        if (m_pid > 0) {
+            int status = 0;
+            for (int i = 0; i < 50 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (waitpid(m_pid, &status, WNOHANG) == 0) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, &status, 0);
+            }
+        }
+        if (m_from >= 0)
+            ::close(m_from);
+    }
+
+    // The next line that starts with `word` (paints counted on the way); empty on timeout.
+    std::string waitFor(const std::string &word, int timeoutMs = 10'000)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            for (std::size_t eol; (eol = m_input.find('\n')) != std::string::npos;) {
+                std::string got = m_input.substr(0, eol);
+                m_input.erase(0, eol + 1);
+                if (got == "paint")
+                    ++m_paints;
+                if (got.rfind(word, 0) == 0)
+                    return got.size() > word.size() ? got.substr(word.size() + 1) : " ";
+            }
+            if (!readSome(deadline))
+                return {};
+        }
+    }
+
+    // Waits until the box has been painted `paints` times in all; false on timeout.
+    bool waitPaints(std::int64_t paints, int timeoutMs = kWaitMs)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            for (std::size_t eol; (eol = m_input.find('\n')) != std::string::npos;) {
+                if (m_input.compare(0, eol, "paint") == 0)
+                    ++m_paints;
+                m_input.erase(0, eol + 1);
+            }
+            if (m_paints >= paints)
+                return true;
+            if (!readSome(deadline))
+                return false;
+        }
+    }
+
+    std::optional<State> state()
+    {
+        writeAll(m_to, "state\n");
+        const std::string got = waitFor("state");
+        State s;
+        if (got.empty() || std::sscanf(got.c_str(), "%lld %ld %ld %lld %lld", &s.length,
+                                       &s.events, &s.bytes, &s.rssKiB, &s.peakKiB) != 5)
+            return std::nullopt;
+        return s;
+    }
+
+    bool setLog(qsizetype length)
+    {
+        writeAll(m_to, "text " + std::to_string(length) + "\n");
+        return !waitFor("ok").empty();
+    }
+
+    std::string logEnd(qsizetype n)
+    {
+        writeAll(m_to, "ends " + std::to_string(n) + "\n");
+        return waitFor("ends");
+    }
+
+    // CPU time of all the served process's threads, in milliseconds.
+    double cpuMs() const
+    {
+        timespec t{};
+        clock_gettime(m_clock, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
+    // How many times its threads have gone to sleep so far.
+    double sleeps() const
+    {
+        double n = 0;
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_pid));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            std::ifstream in(tasks.filePath(task + QStringLiteral("/status")).toStdString());
+            std::string l;
+            while (std::getline(in, l))
+                if (l.rfind("voluntary_ctxt_switches:", 0) == 0)
+                    n += std::stod(l.substr(24));
+        }
+        return n;
+    }
+
+    std::int64_t paints() const { return m_paints; }
+
+private:
+    bool readSome(Clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd pfd{m_from, POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char buf[4096];
+        const ssize_t n = ::read(m_from, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        m_input.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    clockid_t m_clock{};
+    int m_to = -1;
+    int m_from = -1;
+    std::string m_input;
+    std::int64_t m_paints = 0;
+};
+
+// The figures of one served program, for the ratios.
+struct SoloFigures
+{
+    double startupMs = 0;
+    double idleMiB = 0;
+    double floodPeakMiB = 0;
+    double eventMs = 0;    // ack-10B on a log of 10 k
+    double eventMsAt1M = 0; // on a log at the display cap (the floor has no log: the same)
+    double streamSPerMB = 0;
+};
+
+// Runs one served program through the figures; nullopt (an error reported) when one cannot be
+// measured.
+std::optional<SoloFigures> soloRun(const Options &o, const QString &kind, int quietMs,
+                                   Report &report)
+{
+    const std::string prefix = "Solo/" + kind.toStdString();
+    const bool isConsole = kind == u"console";
+    const auto fail = [&](const std::string &what) {
+        report.error(prefix, what);
+        return std::nullopt;
+    };
+    // The console's goals beside its figures; the floor's have none.
+    const auto add = [&](const std::string &name, double value, const char *unit, double limit) {
+        if (isConsole && limit > 0)
+            report.add(atMost(prefix + name, value, unit, 1, limit, "-"));
+        else
+            report.add({prefix + name, value, unit, 1, "", {}, "-"});
+    };
+    Pty pty;
+    if (!pty.isValid())
+        return fail("no pseudo-terminal");
+    Served served;
+    if (!served.start(kind, pty.slavePath(), quietMs))
+        return fail("could not be started");
+    const std::string exposed = served.waitFor("exposed");
+    if (exposed.empty())
+        return fail("its window was not shown");
+    SoloFigures figures;
+    figures.startupMs = std::stod(exposed);
+    add("/startup-exposed", figures.startupMs, "ms", 35);
+
+    // Idle, as the benchmark's own process measures it: half a second after the window is up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::optional<Served::State> s = served.state();
+    if (!s)
+        return fail("no state");
+    figures.idleMiB = static_cast<double>(s->rssKiB) / 1024.0;
+    add("/idle-rss", figures.idleMiB, "MiB", 32);
+
+    // A flood of 2 MB of replies and noise at the pseudo-terminal's full speed, then the peak.
+    {
+        constexpr qint64 kFloodBytes = 2'000'000;
+        StreamSource source(o.seed);
+        std::vector<std::uint8_t> flood;
+        while (static_cast<qint64>(flood.size()) < kFloodBytes)
+            source.next(flood);
+        const std::int64_t events0 = s->events;
+        for (std::size_t at = 0; at < flood.size();) {
+            const std::size_t n = std::min(source.chunkSize(), flood.size() - at);
+            if (!pty.write(std::span<const std::uint8_t>(flood.data() + at, n)))
+                return fail("the line refused the flood");
+            at += n;
+        }
+        // In once the box has read every byte (the floor) or receive events have stopped coming
+        // for longer than a quiet time and a repaint (the console).
+        std::int64_t lastEvents = -1;
+        for (int i = 0; i < 600; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            s = served.state();
+            if (!s)
+                return fail("no state");
+            const bool in = isConsole
+                                ? s->events == lastEvents && s->events > events0
+                                : s->bytes >= static_cast<std::int64_t>(flood.size());
+            if (in)
+                break;
+            lastEvents = s->events;
+        }
+        const std::vector<std::uint8_t> last(flood.end() - 7, flood.end());
+        const QString lastText = logText(last.data(), last.size());
+        if (isConsole ? served.logEnd(lastText.size()) != lastText.toStdString()
+                      : s->bytes != static_cast<std::int64_t>(flood.size()))
+            return fail("the flood did not all arrive");
+        figures.floodPeakMiB = static_cast<double>(s->peakKiB) / 1024.0;
+        add("/peak-rss-after-2MB", figures.floodPeakMiB, "MiB", 40);
+        add("/rss-after-2MB", static_cast<double>(s->rssKiB) / 1024.0, "MiB", 0);
+    }
+
+    // One 10-byte acknowledgement every event period, each its own receive event and repaint,
+    // on a log of 10 k characters and of the display cap.
+    const auto ack = reply(3, 0x03, {0, 0, 0x06, 0x40});
+    const qsizetype ackChars = logLength(ack.data(), ack.size());
+    const struct
+    {
+        const char *name;
+        qsizetype chars;
+        double *into;
+    } lengths[] = {{"10k", 10'000, &figures.eventMs},
+                   {"1M", ReceiveLog::kDisplayCap, &figures.eventMsAt1M}};
+    for (const auto &len : lengths) {
+        const std::string name = prefix + "/event-ack-10B@" + len.name;
+        PeriodCost cost;
+        qsizetype logChars = 0;
+        s = served.state();
+        if (!s)
+            return fail("no state");
+        const std::int64_t events0 = s->events;
+        for (int i = 0; i < o.eventSamples; ++i) {
+            if (i == 0 || logChars > len.chars + len.chars / 5) {
+                if (!served.setLog(len.chars))
+                    return fail("the log could not be set");
+                logChars = len.chars;
+                std::this_thread::sleep_for(std::chrono::milliseconds(o.eventPeriodMs));
+                served.waitPaints(served.paints()); // reads what is waiting
+            }
+            const Clock::time_point t0 = Clock::now();
+            const double cpu0 = served.cpuMs();
+            const double sleeps0 = served.sleeps();
+            const std::int64_t paints0 = served.paints();
+            if (!pty.write(ack))
+                return fail("the line refused the chunk");
+            if (!served.waitPaints(paints0 + 1))
+                return fail("a chunk was not repainted");
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(o.eventPeriodMs));
+            cost.cpuMs.push_back(served.cpuMs() - cpu0);
+            cost.sleeps.push_back(served.sleeps() - sleeps0);
+            logChars += ackChars;
+        }
+        s = served.state();
+        if (!s || s->events != events0 + o.eventSamples)
+            return fail("a chunk was not one receive event");
+        *len.into = quantile(cost.cpuMs, 0.5);
         addPeriodFigures(report, name, cost, 0, "frame 10.4 ms");
     }
 
-    const std::int64_t replies = streamReplies(o);
-    const std::int64_t paints0 = box.paints;
-    const std::int64_t expected = box.bytes + replies * static_cast<std::int64_t>(ack.size());
-    const PacedStream stream = timePacedStream(o, pty.masterFd(), ack, replies,
-                                               [&] { return box.bytes >= expected; });
-    if (!stream.started)
-        return report.error("Floor/stream", "fork failed");
-    if (!stream.written || box.bytes != expected || box.paints == paints0)
-        return report.error("Floor/stream", "the bare window did not read every reply");
-    const double megabytes = double(replies) * double(ack.size()) / 1e6;
-    report.add({"Floor/stream-blank-repaint/cpu-per-MB", stream.cpuMs / 1000.0 / megabytes, "s",
-                replies, "", {}, "1 MB in 17.4 min"});
+    // The stream: acknowledgements back to back at the line's 960 bytes a second.
+    {
+        if (!served.setLog(10'000))
+            return fail("the log could not be set");
+        std::this_thread::sleep_for(std::chrono::milliseconds(o.eventPeriodMs));
+        s = served.state();
+        if (!s)
+            return fail("no state");
+        const std::int64_t replies = streamReplies(o);
+        const qint64 length0 = s->length;
+        const std::int64_t bytes0 = s->bytes;
+        const double cpu0 = served.cpuMs();
+        const pid_t child = startPacedWriter(pty.masterFd(), ack, replies);
+        if (child < 0)
+            return fail("fork failed");
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return fail("the writer could not write every reply to the line");
+        const auto in = [&] {
+            return isConsole ? s->length == length0 + replies * ackChars
+                             : s->bytes == bytes0 + replies * std::int64_t(ack.size());
+        };
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(o.eventPeriodMs));
+            s = served.state();
+            if (!s)
+                return fail("no state");
+            if (in())
+                break;
+        }
+        const double cpuMs = served.cpuMs() - cpu0;
+        if (!in())
+            return fail("the stream did not all arrive");
+        const double megabytes = double(replies) * double(ack.size()) / 1e6;
+        figures.streamSPerMB = cpuMs / 1000.0 / megabytes;
+        report.add({prefix + "/stream-cpu-per-MB", figures.streamSPerMB, "s", replies, "", {},
+                    "1 MB in 17.4 min"});
+    }
+    return figures;
+}
+
+// The console's figures over the floor's, each program in a process of its own.
+void soloCost(const Options &o, int quietMs, Report &report)
+{
+    const std::optional<SoloFigures> floor = soloRun(o, QStringLiteral("floor"), quietMs, report);
+    const std::optional<SoloFigures> console =
+        soloRun(o, QStringLiteral("console"), quietMs, report);
+    if (!floor || !console)
+        return;
+    const auto ratio = [&](const std::string &name, double c, double f, double limit) {
+        if (limit > 0)
+            report.add(atMost("Ratio/" + name, c / f, "x", 1, limit, "console/floor"));
+        else
+            report.add({"Ratio/" + name, c / f, "x", 1, "", {}, "console/floor"});
+    };
+    ratio("startup-exposed", console->startupMs, floor->startupMs, 0);
+    ratio("idle-rss", console->idleMiB, floor->idleMiB, 0);
+    ratio("peak-rss-after-2MB", console->floodPeakMiB, floor->floodPeakMiB, 0);
+    ratio("event-ack-10B@10k", console->eventMs, floor->eventMs, 1.1);
+    ratio("event-ack-10B@1M", console->eventMsAt1M, floor->eventMsAt1M, 1.1);
+    ratio("stream-cpu-per-MB", console->streamSPerMB, floor->streamSPerMB, 1.1);
 }
 } // namespace
 
@@ -1319,6 +1799,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_OFFSCREEN_NO_GLX"))
         qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     QApplication app(argc, argv);
+    {
+        const QStringList args = QCoreApplication::arguments();
+        if (args.size() == 6 && args[1] == u"--serve")
+            return serve(args[2], args[3], args[4].toInt(), args[5].toLongLong());
+    }
     look::InstallChineseFonts(); // as the application does: the window's faces are the same
     const std::optional<Options> options = parseOptions(QCoreApplication::arguments());
     if (!options) {
@@ -1346,6 +1831,11 @@ int main(int argc, char **argv)
     const qint64 idleKiB = statusKiB("VmRSS");
     report.add(atMost("Memory/idle-rss", static_cast<double>(idleKiB) / 1024.0, "MiB", 1, 40, "-"));
 
+    if (o.soloOnly) {
+        soloCost(o, w.comm().quietTime().ms, report);
+        report.printTable();
+        return report.failed() ? 1 : 0;
+    }
     ptyHandover(o, report);
     clickToWire(o, w, pty, report);
     roundTrip(o, report);
@@ -1404,7 +1894,7 @@ int main(int argc, char **argv)
     wakeCost(o, report);
     eventCost(o, w, pty, report);
     streamCost(o, w, pty, report);
-    floorCost(o, w, report);
+    soloCost(o, w.comm().quietTime().ms, report);
     // The same with the traffic trace open beside the window: it shows every chunk as a line,
     // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
     w.extras().showTrace();

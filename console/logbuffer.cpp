@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pelx {
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr qint64 kBlock = 64 * 1024; // bytes read from the spool at a time
 constexpr int kSegments = 8;         // spool files the history is kept in
+// Room the display's string keeps beyond the cap: an eighth of it, and a few chunks.
+constexpr qsizetype kSlackPart = 8;
+constexpr qsizetype kSlack = 4096; // characters
 const QString kPrefix = QStringLiteral("pelx-receivelog-");
 
 bool isLineBreak(char16_t c)
@@ -72,11 +76,37 @@ qsizetype LogBuffer::append(QStringView text)
 {
     if (text.isEmpty())
         return 0;
-    if (needsSingleLine(text))
-        m_text += singleLine(text);
-    else
+    if (needsSingleLine(text)) {
+        const QString line = singleLine(text);
+        makeRoom(line.size());
+        m_text += line;
+    } else {
+        makeRoom(text.size());
         m_text += text;
+    }
     return enforceCap();
+}
+
+// Makes room for `count` more characters in the string itself, so that the string never grows
+// past the display cap and its slack: first by moving the display over the part that has left it,
+// and once the display approaches its cap by taking all the room it will need at once (pages the
+// display does not fill yet are not touched, so they take no memory).
+void LogBuffer::makeRoom(qsizetype count)
+{
+    if (m_text.data_ptr().freeSpaceAtEnd() >= count)
+        return;
+    if (m_head > 0) {
+        const qsizetype len = length();
+        QChar *d = m_text.data();
+        std::memmove(d, d + m_head, static_cast<std::size_t>(len) * sizeof(QChar));
+        m_text.resize(len); // keeps the room
+        m_head = 0;
+        if (m_text.data_ptr().freeSpaceAtEnd() >= count)
+            return;
+    }
+    const qsizetype room = m_cap + m_cap / kSlackPart + kSlack;
+    if (m_text.size() + count <= room)
+        m_text.reserve(room);
 }
 
 void LogBuffer::setText(QStringView text)
@@ -122,13 +152,9 @@ qsizetype LogBuffer::enforceCap()
     if (cut == 0)
         return 0;
     spool(shown.first(cut));
+    // What left the display stays in the string until an append needs its room (makeRoom): one
+    // copy of the display per kSlackPart-th of the cap dropped, constant per appended character.
     m_head += cut;
-    // Compacting once the dropped part outgrows the display costs one copy of the display per
-    // cap's worth of dropped text: constant per appended character.
-    if (m_head > m_cap) {
-        m_text.remove(0, m_head);
-        m_head = 0;
-    }
     return cut;
 }
 

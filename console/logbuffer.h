@@ -52,6 +52,10 @@ public:
     void remove(qsizetype from, qsizetype count);
 
     qsizetype displayCap() const { return m_cap; }
+    // Characters the display's string has memory for: the display, what left it and is not yet
+    // moved over, and room to append. At most the cap and an eighth and a few chunks, unless one
+    // entry alone is longer.
+    qsizetype reserved() const { return m_text.capacity(); }
     // At least 1. Lowering it moves the oldest whole entries to the history at once; returns how
     // many characters left the display.
     qsizetype setDisplayCap(qsizetype cap);
@@ -79,11 +83,13 @@ public:
 private:
     struct Segment;
     qsizetype enforceCap();
+    void makeRoom(qsizetype count);
     void spool(QStringView dropped);
     bool openSegment();
 
     // The display is m_text from m_head on; the part before m_head has already left it and is
-    // compacted away once it outgrows the display, so dropping costs nothing per append.
+    // moved over when an append needs the room, so dropping costs nothing per append and the
+    // string stays within the cap and an eighth.
     QString m_text;
     qsizetype m_head = 0;
     qsizetype m_cap;

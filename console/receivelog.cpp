@@ -18,7 +18,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QRawFont>
 #include <QSaveFile>
 #include <QStyle>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -199,7 +202,10 @@ void ReceiveLog::appendText(QStringView text)
 {
     if (text.isEmpty())
         return;
-    shiftSelection(m_buffer.append(text));
+    const qsizetype cut = m_buffer.append(text);
+    shiftSelection(cut);
+    if (m_drawnEnd >= 0)
+        m_drawnEnd = m_drawnEnd >= cut ? m_drawnEnd - cut : -1;
     appended();
 }
 
@@ -396,6 +402,7 @@ void ReceiveLog::removeLast()
 void ReceiveLog::textChanged()
 {
     m_layoutDirty = true;
+    m_drawnEnd = -1;
     repaintText();
 }
 
@@ -463,22 +470,64 @@ const ReceiveLog::Shaped &ReceiveLog::shaped(QStringView piece) const
     return m_shapedCache.emplace(std::u16string(key), std::move(out)).first->second;
 }
 
+namespace {
+
+// Glyph runs of one font each (nearly always one or two), gathered before they are handed over.
+struct Gathered
+{
+    QRawFont font;
+    QGlyphRun::GlyphRunFlags flags;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
+void gather(std::vector<Gathered> &into, const QGlyphRun &run, QPointF origin)
+{
+    const QRawFont font = run.rawFont();
+    auto to = std::find_if(into.begin(), into.end(), [&](const Gathered &g) {
+        return g.font == font && g.flags == run.flags();
+    });
+    if (to == into.end())
+        to = into.insert(into.end(), Gathered{font, run.flags(), {}, {}});
+    to->glyphs.append(run.glyphIndexes());
+    for (const QPointF &at : run.positions())
+        to->positions.append(origin + at);
+}
+
+void handOver(std::vector<Gathered> &from, QList<QGlyphRun> &to)
+{
+    to.clear();
+    for (Gathered &g : from) {
+        QGlyphRun &run = to.emplace_back();
+        run.setRawFont(g.font);
+        run.setFlags(g.flags);
+        run.setGlyphIndexes(g.glyphs);
+        run.setPositions(g.positions);
+    }
+}
+
+} // namespace
+
 // Measures the end of the text piece by piece (an entry with its blank, or the last
 // kLongestPiece characters of a longer run without blanks) until the pieces fill the box, and
-// gathers their glyphs, placed, into one run per font for the paint.
+// places them; gathers the glyphs of the pieces that the drawn picture does not hold yet.
 void ReceiveLog::ensureLayout() const
 {
     if (!m_layoutDirty)
         return;
     m_layoutDirty = false;
     m_textLayoutDirty = true;
+    m_tailRunsDirty = true;
     // Typed text can bring any piece; the cache is bounded between layouts, while nothing
     // points into it.
     if (m_shapedCache.size() >= static_cast<std::size_t>(kShapedCacheSize))
         m_shapedCache.clear();
     const QRect area = contentsArea();
     const QStringView shown = displayed();
-    std::vector<const Shaped *> pieces; // newest first; the cache's entries stay where they are
+    std::vector<const Shaped *> &pieces = m_pieces; // newest first; cache entries stay put
+    std::vector<qsizetype> &starts = m_pieceStarts; // where each piece starts in the display
+    pieces.clear();
+    starts.clear();
     qreal width = 0;
     qreal ascent = 0;
     qreal descent = 0;
@@ -491,6 +540,7 @@ void ReceiveLog::ensureLayout() const
                 --start;
         }
         const Shaped *piece = pieces.emplace_back(&shaped(shown.sliced(start, end - start)));
+        starts.push_back(start);
         width += piece->width;
         ascent = std::max(ascent, piece->ascent);
         descent = std::max(descent, piece->descent);
@@ -505,47 +555,68 @@ void ReceiveLog::ensureLayout() const
     }
     m_tailAscent = ascent;
     m_tailDescent = descent;
+    // Where the drawn picture's end is, measured from the tail's start; negative when the tail
+    // does not hold it at a piece's start.
+    const qsizetype drawnEnd = m_drawnEnd;
+    qreal before = drawnEnd == shown.size() ? width : -1;
+    for (std::size_t i = pieces.size(), sum = 0; before < 0 && i-- > 0;) {
+        if (starts[i] == drawnEnd)
+            before = static_cast<qreal>(sum) / 64;
+        sum += static_cast<std::size_t>(std::lround(pieces[i]->width * 64));
+    }
     // The newest character ends at the right edge, with room for the caret behind it.
-    if (width + kCaretWidth <= area.width())
+    if (width + kCaretWidth <= area.width()) {
         m_tailX = area.left();
-    else
+    } else {
         m_tailX = area.left() + area.width() - kCaretWidth - width;
+        // While new bytes come, what is drawn moves left by whole device pixels, so that it can
+        // be moved rather than drawn again: the text then ends up to a pixel short of the edge.
+        const qreal dpr = devicePixelRatioF();
+        if (drawnEnd > 0 && before >= 0) {
+            const qreal exact = m_tailX + before;
+            const qreal steps = std::ceil((m_drawnEndX - exact) * dpr);
+            if (steps >= 0)
+                m_tailX -= exact - (m_drawnEndX - steps / dpr);
+        }
+    }
     // A line is as high as its tallest piece, rounded up to whole pixels as a text line is.
     const qreal height = std::ceil(ascent + descent);
     m_tailY = area.top() + (area.height() - height) / 2;
 
-    // One run per font (nearly always one or two), gathered before it is handed over.
-    struct Gathered
-    {
-        QRawFont font;
-        QGlyphRun::GlyphRunFlags flags;
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-    };
-    std::vector<Gathered> gathered;
+    std::vector<Gathered> fresh;
+    m_newX = qQNaN();
     QPointF origin(m_tailX, m_tailY + ascent); // the baseline at the oldest piece's start
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-        for (const QGlyphRun &run : (*it)->runs) {
-            const QRawFont font = run.rawFont();
-            auto into = std::find_if(gathered.begin(), gathered.end(), [&](const Gathered &g) {
-                return g.font == font && g.flags == run.flags();
-            });
-            if (into == gathered.end())
-                into = gathered.insert(gathered.end(), Gathered{font, run.flags(), {}, {}});
-            into->glyphs.append(run.glyphIndexes());
-            for (const QPointF &at : run.positions())
-                into->positions.append(origin + at);
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        if (drawnEnd >= 0 && starts[i] >= drawnEnd) {
+            if (starts[i] == drawnEnd)
+                m_newX = origin.x();
+            for (const QGlyphRun &run : pieces[i]->runs)
+                gather(fresh, run, origin);
         }
-        origin.rx() += (*it)->width;
+        origin.rx() += pieces[i]->width;
     }
-    m_tailRuns.clear();
-    for (Gathered &g : gathered) {
-        QGlyphRun &run = m_tailRuns.emplace_back();
-        run.setRawFont(g.font);
-        run.setFlags(g.flags);
-        run.setGlyphIndexes(g.glyphs);
-        run.setPositions(g.positions);
+    if (drawnEnd == shown.size() && drawnEnd >= m_tailStart)
+        m_newX = origin.x();
+    handOver(fresh, m_newRuns);
+}
+
+// The glyphs of the whole tail, placed in the box, one run per font; gathered only when a paint
+// draws the whole text.
+const QList<QGlyphRun> &ReceiveLog::tailRuns() const
+{
+    ensureLayout();
+    if (!m_tailRunsDirty)
+        return m_tailRuns;
+    m_tailRunsDirty = false;
+    std::vector<Gathered> gathered;
+    QPointF origin(m_tailX, m_tailY + m_tailAscent);
+    for (std::size_t i = m_pieces.size(); i-- > 0;) {
+        for (const QGlyphRun &run : m_pieces[i]->runs)
+            gather(gathered, run, origin);
+        origin.rx() += m_pieces[i]->width;
     }
+    handOver(gathered, m_tailRuns);
+    return m_tailRuns;
 }
 
 // The tail as one text layout, for what needs a character's place: the mouse, a selection and
@@ -610,12 +681,25 @@ void ReceiveLog::paintEvent(QPaintEvent *e)
     }
 
     ensureLayout();
+    const qsizetype from = std::max(m_selStart, m_tailStart) - m_tailStart;
+    const qsizetype to = m_selEnd - m_tailStart;
+    const bool selectionShown = hasSelection() && to > from;
+    const QImage *drawn = !selectionShown && m_frameContents.contains(e->rect())
+                              ? drawnText(p, group)
+                              : nullptr;
+    if (drawn) {
+        p.drawImage(m_frameContents.topLeft(), *drawn);
+        p.setPen(pal.color(group, QPalette::Text));
+        if (hasFocus() && m_caretOn)
+            p.fillRect(
+                QRectF(m_tailX + m_tailWidth, m_tailY, kCaretWidth, m_tailAscent + m_tailDescent),
+                p.pen().brush());
+        return;
+    }
     p.setClipRect(area);
     p.setPen(pal.color(group, QPalette::Text));
 
-    const qsizetype from = std::max(m_selStart, m_tailStart) - m_tailStart;
-    const qsizetype to = m_selEnd - m_tailStart;
-    if (hasSelection() && to > from) {
+    if (selectionShown) {
         QTextLayout::FormatRange range;
         range.start = static_cast<int>(from);
         range.length = static_cast<int>(to - from);
@@ -623,7 +707,7 @@ void ReceiveLog::paintEvent(QPaintEvent *e)
         range.format.setForeground(pal.brush(group, QPalette::HighlightedText));
         textLayout().draw(&p, QPointF(m_tailX, m_tailY), {range}, area);
     } else {
-        for (const QGlyphRun &run : std::as_const(m_tailRuns))
+        for (const QGlyphRun &run : tailRuns())
             p.drawGlyphRun(QPointF(0, 0), run);
     }
     if (hasFocus() && m_caretOn)
@@ -631,8 +715,106 @@ void ReceiveLog::paintEvent(QPaintEvent *e)
                    p.pen().brush());
 }
 
+// The text area as a paint of it alone draws it: the base colour, and the tail's glyphs clipped
+// to the text's margins.
+void ReceiveLog::drawWhole(QPainter &ip, QPalette::ColorGroup group) const
+{
+    const QPalette &pal = palette();
+    ip.fillRect(m_frameContents, pal.brush(group, QPalette::Base));
+    ip.setClipRect(contentsArea());
+    ip.setPen(pal.color(group, QPalette::Text));
+    for (const QGlyphRun &run : tailRuns())
+        ip.drawGlyphRun(QPointF(0, 0), run);
+}
+
+// The picture of the text area, brought up to date, for a paint through `p`; null when a paint
+// must draw the text itself. New bytes move everything drawn left by a whole number of device
+// pixels and draw only the new pieces, which then land exactly where a whole drawing puts them:
+// the pieces end in a blank, so no glyph drawn before reaches into the part drawn again, and
+// glyphs are drawn oldest first either way.
+const QImage *ReceiveLog::drawnText(QPainter &p, QPalette::ColorGroup group) const
+{
+    // Drawn as the paint device draws: its format and pixel ratio.
+    const QPaintDevice *device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (!device)
+        return nullptr;
+    QImage::Format format = QImage::Format_Invalid;
+    if (device->devType() == QInternal::Image)
+        format = static_cast<const QImage *>(device)->format();
+    else if (device->devType() == QInternal::Pixmap)
+        format = static_cast<const QPixmap *>(device)->hasAlphaChannel()
+                     ? QImage::Format_ARGB32_Premultiplied
+                     : QImage::Format_RGB32;
+    // Only where the box's pixels are the device's pixels moved by a whole number of them.
+    const qreal dpr = device->devicePixelRatioF();
+    const QTransform t = p.deviceTransform();
+    const QBrush base = palette().brush(group, QPalette::Base);
+    if (format == QImage::Format_Invalid || dpr != std::round(dpr) ||
+        base.style() != Qt::SolidPattern || !base.isOpaque() || t.type() > QTransform::TxScale ||
+        t.m11() != dpr || t.m22() != dpr || t.dx() != std::round(t.dx()) ||
+        t.dy() != std::round(t.dy()))
+        return nullptr;
+    const QSize size = m_frameContents.size() * static_cast<int>(dpr);
+    if (m_drawn.size() != size || m_drawn.format() != format ||
+        m_drawn.devicePixelRatio() != dpr || m_drawnGroup != group ||
+        m_drawnPalette != palette().cacheKey() || m_drawnTailY != m_tailY ||
+        m_drawnAscent != m_tailAscent)
+        m_drawnEnd = -1;
+
+    const qsizetype end = displayed().size();
+    if (m_drawnEnd == end)
+        return &m_drawn;
+    // Where the drawn end sits now: whole device pixels to the left of where it was drawn.
+    const qreal shift = (m_drawnEndX - m_newX) * dpr;
+    const bool moves = m_drawnEnd > 0 && !std::isnan(m_newX) &&
+                       displayed()[m_drawnEnd - 1] == u' ' && shift >= 0 &&
+                       shift == std::round(shift) && shift < size.width();
+    if (!moves) {
+        if (m_drawn.size() != size || m_drawn.format() != format) {
+            m_drawn = QImage(size, format);
+            m_drawn.setDevicePixelRatio(dpr);
+        }
+        QPainter ip(&m_drawn);
+        ip.translate(-m_frameContents.topLeft());
+        drawWhole(ip, group);
+    } else {
+        const auto by = static_cast<qsizetype>(shift) * m_drawn.depth() / 8;
+        const auto kept = m_drawn.bytesPerLine() - by;
+        if (by > 0) {
+            for (int y = 0; y < m_drawn.height(); ++y) {
+                uchar *line = m_drawn.scanLine(y);
+                std::memmove(line, line + by, static_cast<std::size_t>(kept));
+            }
+        }
+        QPainter ip(&m_drawn);
+        ip.translate(-m_frameContents.topLeft());
+        const QRect area = contentsArea();
+        // What moved into the left margin is not drawn there; the new part is drawn from the
+        // first whole device pixel at or before its start.
+        const qreal newLeft = std::floor(m_newX * dpr) / dpr;
+        ip.fillRect(QRect(m_frameContents.left(), m_frameContents.top(),
+                          area.left() - m_frameContents.left(), m_frameContents.height()),
+                    base);
+        ip.fillRect(QRectF(newLeft, m_frameContents.top(), m_frameContents.right() + 1 - newLeft,
+                           m_frameContents.height()),
+                    base);
+        ip.setClipRect(area);
+        ip.setPen(palette().color(group, QPalette::Text));
+        for (const QGlyphRun &run : std::as_const(m_newRuns))
+            ip.drawGlyphRun(QPointF(0, 0), run);
+    }
+    m_drawnEnd = end;
+    m_drawnEndX = m_tailX + m_tailWidth;
+    m_drawnTailY = m_tailY;
+    m_drawnAscent = m_tailAscent;
+    m_drawnGroup = group;
+    m_drawnPalette = palette().cacheKey();
+    return &m_drawn;
+}
+
 void ReceiveLog::resizeEvent(QResizeEvent *e)
 {
+    m_drawnEnd = -1;
     m_layoutDirty = true;
     m_contentsValid = false;
     QWidget::resizeEvent(e);
@@ -640,6 +822,7 @@ void ReceiveLog::resizeEvent(QResizeEvent *e)
 
 void ReceiveLog::changeEvent(QEvent *e)
 {
+    m_drawnEnd = -1;
     switch (e->type()) {
     case QEvent::FontChange:
         m_shapedCache.clear();

@@ -41,6 +41,7 @@ class tst_LogBuffer : public QObject
 private Q_SLOTS:
     void displayAndHistory();
     void historyIsBoundedOnDisk();
+    void memoryIsBoundedByTheCap();
     void spoolFilesGoWithTheLog();
     void leftoversOfACrashAreRemoved();
 };
@@ -97,6 +98,31 @@ void tst_LogBuffer::historyIsBoundedOnDisk()
     QVERIFY(kept.size() - log.length() <= historyCap);
     QVERIFY(kept.size() - log.length() >= historyCap * 7 / 8 - 30);
     QCOMPARE(all.at(all.size() - kept.size() - 1), u' '); // whole entries only
+}
+
+// However long the traffic, the display's string keeps no more than the cap and its slack, and
+// the display stays the newest text; an edit at the display's start does not undo that.
+void tst_LogBuffer::memoryIsBoundedByTheCap()
+{
+    constexpr qsizetype cap = 100'000;
+    constexpr qsizetype bound = cap + cap / 8 + 4096;
+    LogBuffer log(cap, 1024 * 1024);
+    QString recent;
+    for (int i = 0; i < 60'000; ++i) {
+        const QString chunk = hexLog(i % 50 == 0 ? 256 : 10);
+        log.append(chunk);
+        recent += chunk;
+        if (recent.size() > 2 * cap)
+            recent.remove(0, cap);
+        QVERIFY2(log.reserved() <= bound, qPrintable(QString::number(log.reserved())));
+        if (i % 5000 == 0) {
+            QVERIFY(recent.endsWith(log.displayed()));
+            QVERIFY(log.length() <= cap);
+        }
+        if (i == 30'000)
+            log.remove(0, 3); // as a Backspace over a selection at the display's start
+    }
+    QVERIFY(recent.endsWith(log.displayed()));
 }
 
 void tst_LogBuffer::spoolFilesGoWithTheLog()

@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +89,16 @@ private:
     std::function<void(const QRect &)> m_painted;
 };
 
+// `inner` of the box as a paint of `region` draws it, at `dpr` device pixels a pixel.
+QImage paintOf(ReceiveLog &log, const QRect &region, int dpr, const QRect &inner)
+{
+    QPixmap pixmap(log.size() * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::magenta);
+    log.render(&pixmap, region.topLeft(), QRegion(region), {}); // each point where it is
+    return pixmap.toImage().copy(QRect(inner.topLeft() * dpr, inner.size() * dpr));
+}
+
 bool hasTimers(QObject *object)
 {
     return !QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty();
@@ -111,6 +124,8 @@ private Q_SLOTS:
     void paintsTheTail();
     void piecesLookAsOneLayout_data();
     void piecesLookAsOneLayout();
+    void newTextLooksAsAWholePaint_data();
+    void newTextLooksAsAWholePaint();
     void caretTimerOnlyWhileFocused();
     void repaintsAtAHumanPace();
     void screenReaderReadsTheLog();
@@ -389,6 +404,76 @@ void tst_ReceiveLog::piecesLookAsOneLayout()
     QVERIFY(log.hasSelection());
     const QImage whole = log.grab().toImage();
     QCOMPARE(pieces, whole);
+}
+
+void tst_ReceiveLog::newTextLooksAsAWholePaint_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("cap");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("dpr");
+
+    // Each step is appended, "|" between appends made before one paint; "s" selects everything,
+    // "d" deselects, "b" removes the last character.
+    const QStringList bytes = {u"FF "_qs, u"EF 1 3 "_qs, u"3 "_qs, u"40 6 0 0 4C|FF EF "_qs,
+                               u"0 "_qs, u"A|B|C|D "_qs};
+    for (const int dpr : {1, 2}) {
+        const auto row = [&](const char *name, const QString &text, qsizetype cap,
+                             const QStringList &steps) {
+            QTest::addRow("%s at %dx", name, dpr) << text << cap << steps << dpr;
+        };
+        row("short log grows to the right", u"FF EF 1 "_qs, 0, bytes);
+        row("long log moves left", hexLog(3000), 0, bytes);
+        // Ink at every column, so that whatever moves past the left edge would show.
+        row("dense log moves past the left edge", QString(u"88888888 "_qs).repeated(200), 0,
+            bytes);
+        row("at the display cap the oldest go", hexLog(900), qsizetype(2000), bytes);
+        row("after typed text without a blank", hexLog(300) + u"AB"_qs, 0, bytes);
+        row("after typed Chinese", hexLog(300) + u"备注：电机 "_qs, 0, bytes);
+        row("new text wider than the box", hexLog(300), 0, {hexLog(200), u"FF "_qs});
+        row("a selection, then more bytes", hexLog(300), 0,
+            {u"FF "_qs, u"s"_qs, u"EF "_qs, u"d"_qs, u"1 "_qs});
+        row("a removed character", hexLog(300), 0, {u"FF "_qs, u"b"_qs, u"EF "_qs, u"3 "_qs});
+    }
+}
+
+// New bytes repaint the text area alone, from what it showed before moved to make room; that
+// must give the pixels a paint of the whole box draws, at every step and scale.
+void tst_ReceiveLog::newTextLooksAsAWholePaint()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, cap);
+    QFETCH(QStringList, steps);
+    QFETCH(int, dpr);
+
+    ReceiveLog log;
+    log.resize(665, 49);
+    if (cap > 0)
+        log.setDisplayCap(cap);
+    log.appendText(text);
+    // What new bytes repaint: the frame's contents, as the style has them for a line edit, less
+    // the text's margins.
+    QStyleOptionFrame frame;
+    frame.initFrom(&log);
+    frame.rect = log.rect();
+    frame.lineWidth = log.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &log);
+    frame.state |= QStyle::State_Sunken;
+    const QRect inner = log.style()
+                            ->subElementRect(QStyle::SE_LineEditContents, &frame, &log)
+                            .adjusted(2, 1, -2, -1);
+    QCOMPARE(paintOf(log, inner, dpr, inner), paintOf(log, log.rect(), dpr, inner));
+    for (const QString &step : steps) {
+        if (step == u"s")
+            log.selectAll();
+        else if (step == u"d")
+            log.deselect();
+        else if (step == u"b")
+            QTest::keyClick(&log, Qt::Key_Backspace);
+        else
+            for (const QString &part : step.split(u'|'))
+                log.appendText(part);
+        QCOMPARE(paintOf(log, inner, dpr, inner), paintOf(log, log.rect(), dpr, inner));
+    }
 }
 
 void tst_ReceiveLog::caretTimerOnlyWhileFocused()
