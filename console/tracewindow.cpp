@@ -147,6 +147,10 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     QPushButton *saveCsv = button("traceSaveCsv", tr("保存为CSV…"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("traceStatus"));
+    // A longer status (paused, lines dropped, a saved file's path) must not widen the window
+    // over the console beside it: the line is cut to the room left by the buttons, its tooltip
+    // holds it in full.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto *buttons = new QHBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(m_pause), static_cast<QWidget *>(clear),
@@ -197,8 +201,11 @@ void TraceWindow::placeBeside(const QWidget *console)
     const QMargins frame = own && own->isVisible() ? own->frameMargins()
                            : theirs                ? theirs->frameMargins()
                                                    : QMargins();
+    // The window cannot be made narrower than its buttons: a room cut below that would be
+    // widened again by the window's own layout, over the console.
+    const QSize least = kLeastSize.expandedTo(minimumSizeHint());
     const QRect outer = BesideRect(console->frameGeometry(), screen->availableGeometry(),
-                                   size().grownBy(frame), kLeastSize.grownBy(frame));
+                                   size().grownBy(frame), least.grownBy(frame));
     setGeometry(outer.marginsRemoved(frame));
     // A window cut to the room beside the console cuts the bytes column first, so that the
     // meaning still shows beside it (a cell's tooltip holds the bytes in full).
@@ -231,6 +238,12 @@ void TraceWindow::hideEvent(QHideEvent *e)
 {
     QWidget::hideEvent(e);
     updatePublishing();
+}
+
+void TraceWindow::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    showStatus();
 }
 
 void TraceWindow::updatePublishing()
@@ -272,7 +285,7 @@ void TraceWindow::save(bool csv)
 
 QString TraceWindow::status() const
 {
-    return m_status->text();
+    return m_statusText;
 }
 
 void TraceWindow::updateStatus()
@@ -286,7 +299,15 @@ void TraceWindow::updateStatus()
         text += tr("（已暂停显示，记录继续）");
     if (!m_message.isEmpty())
         text += tr("。") + m_message;
-    m_status->setText(text);
+    m_statusText = text;
+    showStatus();
+}
+
+void TraceWindow::showStatus()
+{
+    m_status->setText(
+        m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, m_status->width()));
+    m_status->setToolTip(m_statusText);
 }
 
 } // namespace pelx

@@ -364,6 +364,14 @@ void tst_WindowExtras::traceOpensBesideTheConsole()
     QVERIFY2(header->sectionViewportPosition(TraceModel::Meaning) <
                  tw.view()->viewport()->width() - 150,
              qPrintable(QString::number(header->sectionViewportPosition(TraceModel::Meaning))));
+    // A longer status line (paused, a saved file's path) does not widen it over the console.
+    const int width = tw.width();
+    tw.setPaused(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(tw.width(), width);
+    QVERIFY(!tw.frameGeometry().intersects(console));
+    QVERIFY2(tw.status().endsWith(QStringLiteral("（已暂停显示，记录继续）")), qPrintable(tw.status()));
+    tw.setPaused(false);
     // Moved by the operator, it stays there when shown again.
     tw.move(tw.pos() + QPoint(0, 10));
     const QPoint moved = tw.pos();
