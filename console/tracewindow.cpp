@@ -2,6 +2,7 @@
 #include "tracewindow.h"
 
 #include "tracedelegate.h"
+#include "parameterfiles.h"
 #include "tracemodel.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -111,7 +111,7 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     setObjectName(QStringLiteral("TraceWindow"));
     setWindowTitle(tr("通信记录"));
     resize(kStartSize);
-    m_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    m_folder = DialogStartFolder();
 
     // A flat list with rows of one height, so that 100,000 lines scroll and shift cheaply.
     m_view = new QTreeView(this);

@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace pelx {
 
@@ -207,7 +206,7 @@ QString WindowExtras::helpText() const
           tr("命令发出后 %1 毫秒内没有收到任何字节时，提示板卡没有应答，并列出要检查的事项。")
               .arg(kSilenceMs),
           tr("串口断开、参数文件的保存和载入也以提示告知。"),
-          tr("指示灯：红色表示输入有效，白色表示无效；读取前为窗口底色。")})
+          tr("指示灯：红色表示输入有效，白色表示无效或尚未读取。")})
         text += QStringLiteral("<li>%1</li>").arg(hint.toHtmlEscaped());
     return text + QStringLiteral("</ul>");
 }
@@ -215,8 +214,7 @@ QString WindowExtras::helpText() const
 QString WindowExtras::aboutText() const
 {
     const QString temp = QDir::toNativeSeparators(QDir::tempPath());
-    const QString documents = QDir::toNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString documents = QDir::toNativeSeparators(DialogStartFolder());
     QStringList lines{
         tr("<b>%1</b> 版本 %2").arg(m_window->windowTitle().toHtmlEscaped(),
                                      QStringLiteral(PELX_VERSION)),
@@ -225,7 +223,7 @@ QString WindowExtras::aboutText() const
            "清空或关闭后删除。")
             .arg(temp.toHtmlEscaped()),
         tr("通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。"),
-        tr("保存的记录和参数文件存放在您选择的位置；对话框从文档文件夹 %1 开始。")
+        tr("保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 开始（文档文件夹，没有时为主文件夹）。")
             .arg(documents.toHtmlEscaped()),
     };
     return QStringLiteral("<p>%1</p>").arg(lines.join(QStringLiteral("</p><p>")));

@@ -1011,8 +1011,8 @@
         <translation>A port that goes away, and saving and loading parameter files, are told by hints too.</translation>
     </message>
     <message>
-        <source>指示灯：红色表示输入有效，白色表示无效；读取前为窗口底色。</source>
-        <translation>Indicators: red means the input is active, white inactive; before a read they show the window&apos;s colour.</translation>
+        <source>指示灯：红色表示输入有效，白色表示无效或尚未读取。</source>
+        <translation>Indicators: red means the input is active, white that it is inactive or not read yet.</translation>
     </message>
     <message>
         <source>&lt;b&gt;%1&lt;/b&gt; 版本 %2</source>
@@ -1031,8 +1031,8 @@
         <translation>The traffic trace&apos;s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
     </message>
     <message>
-        <source>保存的记录和参数文件存放在您选择的位置；对话框从文档文件夹 %1 开始。</source>
-        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in the documents folder %1.</translation>
+        <source>保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 开始（文档文件夹，没有时为主文件夹）。</source>
+        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in %1 (the documents folder, else the home folder).</translation>
     </message>
 </context>
 <context>
