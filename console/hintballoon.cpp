@@ -47,6 +47,15 @@ void HintBalloon::showHint(QWidget *at, const QString &text, int ms)
         m_timer.start(ms);
 }
 
+void HintBalloon::withdraw(const QString &shown)
+{
+    if (isHidden() || text() != shown)
+        return;
+    m_timer.stop();
+    m_waitsForActive = false;
+    hide();
+}
+
 void HintBalloon::place()
 {
     QWidget *window = parentWidget();

@@ -28,6 +28,10 @@ public:
     // milliseconds of the window being active.
     void showHint(QWidget *at, const QString &text, int ms);
 
+    // Takes the hint away before its time if it still shows `text` (a hint that has become
+    // untrue); another hint shown meanwhile stays.
+    void withdraw(const QString &text);
+
     // Milliseconds the current hint still stays, or -1 while its time waits for the window to
     // be active again (or when no hint is shown).
     int remainingMs() const { return m_timer.isActive() ? m_timer.remainingTime() : -1; }

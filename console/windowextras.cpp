@@ -2,6 +2,7 @@
 #include "windowextras.h"
 
 #include "accessibility.h"
+#include "hintballoon.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "parameterfiles.h"
@@ -75,6 +76,11 @@ WindowExtras::WindowExtras(Monitorfrm *window)
     connect(&m_silence, &QTimer::timeout, this, &WindowExtras::lineSilent);
     connect(&m_window->comm(), &MSComm::bytesReceived, this, [this] {
         m_silence.stop();
+        // A late answer makes "no byte came back" untrue: the hint goes (the trace keeps its
+        // line), rather than stay for its full time beside a green lamp and a growing log, as
+        // long as the operator works in the trace window.
+        if (m_silenceTold)
+            m_window->hintBalloon().withdraw(m_silenceText);
         m_silenceTold = false; // the line answers: the next silence is a new streak
     });
 }
@@ -276,6 +282,7 @@ void WindowExtras::lineSilent()
     }
     m_silenceTold = true;
     const QString text = silenceHint();
+    m_silenceText = text;
     m_trace->addSilence(text);
     m_window->showHint(m_silentAt ? m_silentAt.data() : m_window->Command1, text);
     m_window->tellNoAnswer();

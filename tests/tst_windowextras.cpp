@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "consolerig.h"
+#include "hintballoon.h"
 #include "look.h"
 #include "parameterfiles.h"
 #include "tracemodel.h"
@@ -254,10 +255,15 @@ void tst_WindowExtras::silenceIsToldOncePerStreak()
     QVERIFY(!rig.hints.wait(3 * WindowExtras::kSilenceMs));
     QCOMPARE(silenceHints(rig.hints), 1);
 
-    // One byte ends the streak; the next silent frame is told again.
+    // One byte ends the streak, and takes the hint away that it makes untrue; the next silent
+    // frame is told again.
+    const HintBalloon &balloon = rig.window.hintBalloon();
+    QVERIFY(!balloon.isHidden());
+    QCOMPARE(balloon.text(), rig.lastHint());
     QSignalSpy bytes(&rig.window.comm(), &MSComm::bytesReceived);
     rig.pty.write(QByteArray(1, '\x0a'));
     QVERIFY(bytes.wait());
+    QVERIFY(balloon.isHidden());
     rig.click(QStringLiteral("Command22"));
     QVERIFY(rig.hints.wait(5000));
     QCOMPARE(silenceHints(rig.hints), 2);
