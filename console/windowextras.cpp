@@ -190,7 +190,8 @@ void WindowExtras::showAbout()
 QString WindowExtras::helpText() const
 {
     const auto row = [](const QString &key, const QString &what) {
-        return QStringLiteral("<tr><td><b>%1</b></td><td>&nbsp;&nbsp;%2</td></tr>")
+        // The gap is the cell's padding, so that a wrapped description keeps its left edge.
+        return QStringLiteral("<tr><td><b>%1</b></td><td style=\"padding-left:8px\">%2</td></tr>")
             .arg(key.toHtmlEscaped(), what.toHtmlEscaped());
     };
     const auto keyOf = [](const QAction *a) {
