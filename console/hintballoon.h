@@ -6,7 +6,7 @@
 // Unlike a tooltip it is not hidden when the focus moves or the window is activated again: a
 // hint given while a file dialog is open, or just after it closed, stays for its full time,
 // which counts from the moment the window is active again. A click on it, or the next hint,
-// dismisses it.
+// dismisses it; the click still reaches the control beneath.
 
 #include <QLabel>
 #include <QPointer>
@@ -38,7 +38,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void place();
