@@ -185,7 +185,10 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     connect(&m_model, &QAbstractItemModel::modelReset, this, &TraceWindow::updateStatus);
 
     m_choosePath = [](QWidget *dialogParent, const QString &folder, const QString &filter) {
-        return QFileDialog::getSaveFileName(dialogParent, tr("保存通信记录"), folder, filter);
+        // Read-only: Qt's own dialog otherwise offers Delete, Rename and New Folder, and its
+        // Delete removes a folder with everything in it.
+        return QFileDialog::getSaveFileName(dialogParent, tr("保存通信记录"), folder, filter,
+                                            nullptr, QFileDialog::ReadOnly);
     };
     updateStatus();
 }

@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -96,6 +99,7 @@ private Q_SLOTS:
     void silenceIsToldOncePerStreak();
     void answeredFrameIsNotSilence();
     void traceWindow();
+    void traceSaveDialogIsReadOnly();
     void traceOpensBesideTheConsole();
     void besideRect_data();
     void besideRect();
@@ -344,6 +348,37 @@ void tst_WindowExtras::traceWindow()
     QVERIFY(tw.isVisible());
     rig.window.close();
     QVERIFY(!tw.isVisible());
+}
+
+// The trace's own save dialog offers no Delete, Rename or New Folder, as the parameter files'
+// dialogs do not: Qt's Delete removes a folder with everything in it.
+void tst_WindowExtras::traceSaveDialogIsReadOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.txt"));
+    Monitorfrm w;
+    TraceWindow &tw = w.extras().traceWindow();
+    tw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tw));
+    bool seen = false, readOnly = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll.start(20);
+    tw.save(false);
+    QVERIFY(seen);
+    QVERIFY(readOnly);
+    QVERIFY(QFileInfo::exists(path)); // a read-only dialog still saves
 }
 
 void tst_WindowExtras::traceOpensBesideTheConsole()
