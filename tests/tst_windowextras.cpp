@@ -3,6 +3,7 @@
 #include "hintballoon.h"
 #include "look.h"
 #include "parameterfiles.h"
+#include "receivelog.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
 #include "windowextras.h"
@@ -10,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -100,6 +103,7 @@ private Q_SLOTS:
     void answeredFrameIsNotSilence();
     void traceWindow();
     void traceSaveDialogIsReadOnly();
+    void logSaveDialogIsReadOnly();
     void traceOpensBesideTheConsole();
     void besideRect_data();
     void besideRect();
@@ -379,6 +383,48 @@ void tst_WindowExtras::traceSaveDialogIsReadOnly()
     QVERIFY(seen);
     QVERIFY(readOnly);
     QVERIFY(QFileInfo::exists(path)); // a read-only dialog still saves
+}
+
+// The receive log's "保存为文本…" too: read-only, starting where the other dialogs start.
+void tst_WindowExtras::logSaveDialogIsReadOnly()
+{
+    Monitorfrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool seen = false, readOnly = false;
+    QString start;
+    QTimer dialogPoll;
+    connect(&dialogPoll, &QTimer::timeout, &dialogPoll, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialogPoll.stop();
+        seen = true;
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        start = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTimer menuPoll;
+    connect(&menuPoll, &QTimer::timeout, &menuPoll, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menuPoll.stop();
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *a : actions)
+            if (a->text() == QStringLiteral("保存为文本…")) {
+                dialogPoll.start(20);
+                a->trigger();
+            }
+        menu->close();
+    });
+    menuPoll.start(20);
+    const QPoint at = w.Text16->rect().center();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, w.Text16->mapToGlobal(at));
+    QApplication::sendEvent(w.Text16, &open);
+    QVERIFY(seen);
+    QVERIFY(readOnly);
+    QCOMPARE(start, QDir(DialogStartFolder()).absolutePath());
 }
 
 void tst_WindowExtras::traceOpensBesideTheConsole()
