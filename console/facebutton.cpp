@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "facebutton.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -19,6 +20,19 @@ void FaceButton::paintEvent(QPaintEvent *)
     p.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+void FaceButton::keyPressEvent(QKeyEvent *e)
+{
+    // A held key clicks once, as Space does (it clicks on release).
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!e->isAutoRepeat())
+            click();
+        e->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
 }
 
 } // namespace pelx

@@ -3,6 +3,8 @@
 
 // A push button whose face is filled with its back colour and whose caption wraps onto further
 // lines when it is wider than the button, as the console's narrow two-line buttons need.
+// Return or Enter clicks the focused button, as Space does, so that the window works from the
+// keyboard alone.
 
 #include <QPushButton>
 
@@ -17,6 +19,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 };
 
 } // namespace pelx

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "hintballoon.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -26,6 +27,11 @@ HintBalloon::HintBalloon(QWidget *window) : QLabel(window)
     setPalette(p);
     hide();
 
+    // The balloon lies over controls (a hint below "正转" covers "停止"): a click goes on to the
+    // control beneath it, and takes the hint away on its way.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    qApp->installEventFilter(this);
+
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
     window->installEventFilter(this);
@@ -45,6 +51,15 @@ void HintBalloon::showHint(QWidget *at, const QString &text, int ms)
         m_timer.stop();
     else
         m_timer.start(ms);
+}
+
+void HintBalloon::withdraw(const QString &shown)
+{
+    if (isHidden() || text() != shown)
+        return;
+    m_timer.stop();
+    m_waitsForActive = false;
+    hide();
 }
 
 void HintBalloon::place()
@@ -69,6 +84,16 @@ void HintBalloon::place()
 
 bool HintBalloon::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && !isHidden()) {
+        const auto *w = qobject_cast<QWidget *>(watched);
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (w && w->window() == window() &&
+            rect().contains(mapFromGlobal(press->globalPosition().toPoint()))) {
+            m_timer.stop();
+            hide();
+        }
+        return false; // the control beneath still gets its click
+    }
     if (watched == parentWidget()) {
         if (event->type() == QEvent::WindowActivate && m_waitsForActive && isVisible()) {
             m_waitsForActive = false;
@@ -78,13 +103,6 @@ bool HintBalloon::eventFilter(QObject *watched, QEvent *event)
             place();
     }
     return QLabel::eventFilter(watched, event);
-}
-
-void HintBalloon::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    m_timer.stop();
-    hide();
 }
 
 } // namespace pelx

@@ -6,7 +6,7 @@
 // Unlike a tooltip it is not hidden when the focus moves or the window is activated again: a
 // hint given while a file dialog is open, or just after it closed, stays for its full time,
 // which counts from the moment the window is active again. A click on it, or the next hint,
-// dismisses it.
+// dismisses it; the click still reaches the control beneath.
 
 #include <QLabel>
 #include <QPointer>
@@ -28,13 +28,16 @@ public:
     // milliseconds of the window being active.
     void showHint(QWidget *at, const QString &text, int ms);
 
+    // Takes the hint away before its time if it still shows `text` (a hint that has become
+    // untrue); another hint shown meanwhile stays.
+    void withdraw(const QString &text);
+
     // Milliseconds the current hint still stays, or -1 while its time waits for the window to
     // be active again (or when no hint is shown).
     int remainingMs() const { return m_timer.isActive() ? m_timer.remainingTime() : -1; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void place();

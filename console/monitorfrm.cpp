@@ -10,6 +10,7 @@
 #include "hints.h"
 #include "look.h"
 #include "mscomm.h"
+#include "parameterfiles.h"
 #include "porthelp.h"
 #include "receivehandler.h"
 #include "receivelog.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScreen>
@@ -210,6 +212,15 @@ void Monitorfrm::wireModeRow()
 void Monitorfrm::wireReceiveLog()
 {
     Text16->setAccessibleName(tr("接收数据显示"));
+    // Read-only, and starting where the other dialogs start: Qt's own dialog otherwise offers
+    // Delete, Rename and New Folder (its Delete removes a folder with everything in it), and
+    // starts in the working folder.
+    Text16->setSavePathChooser([](QWidget *dialogParent) {
+        return QFileDialog::getSaveFileName(dialogParent, ReceiveLog::tr("保存为文本"),
+                                            DialogStartFolder(),
+                                            ReceiveLog::tr("文本文件 (*.txt);;所有文件 (*)"),
+                                            nullptr, QFileDialog::ReadOnly);
+    });
     connect(Text16, &ReceiveLog::clicked, Text16, &ReceiveLog::clear);
     connect(Command32, &QPushButton::clicked, this,
             [this] { report(Command32Click(m_module), Command32); });

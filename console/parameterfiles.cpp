@@ -133,9 +133,14 @@ QString openRegularFile(QFile &file, const QString &path)
 
 } // namespace
 
+QString DialogStartFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 ParameterFiles::ParameterFiles(Monitorfrm &window)
-    : QObject(nullptr), m_window(window),
-      m_folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+    : QObject(nullptr), m_window(window), m_folder(DialogStartFolder())
 {
     m_choosePath = [](QWidget *parent, const QString &start, bool saving) {
         const QString filter = tr("参数文件 (*.json);;所有文件 (*)");

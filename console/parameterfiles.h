@@ -23,6 +23,11 @@ namespace pelx {
 
 class Monitorfrm;
 
+// Where the console's file dialogs start: the user's documents folder, or the home folder where
+// there is none (a dialog given a folder that does not exist would start in the working folder,
+// not where the About box says).
+QString DialogStartFolder();
+
 class ParameterFiles : public QObject
 {
     Q_OBJECT
@@ -37,7 +42,7 @@ public:
     explicit ParameterFiles(Monitorfrm &window);
 
     void setPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
-    // Where the next dialog starts: the user's documents folder, then the folder last used
+    // Where the next dialog starts: DialogStartFolder(), then the folder last used
     // while the console runs (nothing is kept after it closes).
     QString folder() const { return m_folder; }
 

@@ -2,10 +2,12 @@
 #include "porthelp.h"
 
 #include "mscomm.h"
+#include "porttext.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +15,8 @@
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QToolTip>
+
+#include <map>
 
 namespace pelx {
 
@@ -108,6 +112,7 @@ private:
     {
         const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         m_choices->clear();
+        QStringList written;
         for (const PortListing &port : m_lister()) {
             const QString write = WhatToType(port, env);
             if (write.isEmpty())
@@ -118,14 +123,17 @@ private:
             for (const QString &about : {port.description, port.manufacturer})
                 if (!about.isEmpty())
                     parts << about;
-            QString shown = parts.join(u' ').simplified();
-            if (shown.size() > kPortChoiceMaxChars)
-                shown = shown.left(kPortChoiceMaxChars - 1) + u'…';
-            auto *item = new QStandardItem(shown);
-            item->setData(write, kWriteRole);
-            item->setToolTip(parts.join(u' '));
-            item->setEditable(false);
-            m_choices->appendRow(item);
+            written << write;
+            addChoice(write, parts);
+        }
+        // A port number that a PELX_COM<N> variable points at a device present (the virtual
+        // board's pseudo-terminal, an adapter the system does not list) is a port too: often the
+        // very one the operator is to type.
+        for (const auto &[number, device] : mappedPorts(env)) {
+            const QString write = QString::number(number);
+            if (!written.contains(write))
+                addChoice(write, {write, QStringLiteral("→ ") + device,
+                                  QStringLiteral("(PELX_COM%1)").arg(number)});
         }
         // As wide as the longest entry, not as narrow as the field, up to the bound.
         QAbstractItemView *popup = m_completer->popup();
@@ -134,6 +142,37 @@ private:
             widest = std::max(widest, popup->fontMetrics().horizontalAdvance(
                                           m_choices->item(r)->text()) + 32);
         popup->setMinimumWidth(std::min(widest, kPortPopupMaxWidth));
+    }
+
+    // The PELX_COM<N> variables whose number opens a device that exists, by number.
+    static std::map<int, QString> mappedPorts(const QProcessEnvironment &env)
+    {
+        static const QRegularExpression key(QStringLiteral("^PELX_COM([1-9][0-9]{0,4})$"));
+        std::map<int, QString> out;
+        const QStringList keys = env.keys();
+        for (const QString &k : keys) {
+            const QRegularExpressionMatch m = key.match(k);
+            if (!m.hasMatch())
+                continue;
+            const QString number = m.captured(1);
+            const auto typed = ReadPortText(number, env);
+            if (typed && !typed->device.isEmpty() &&
+                QFileInfo::exists(SystemLocationOf(typed->device)))
+                out.emplace(number.toInt(), typed->device);
+        }
+        return out;
+    }
+
+    void addChoice(const QString &write, const QStringList &parts)
+    {
+        QString shown = parts.join(u' ').simplified();
+        if (shown.size() > kPortChoiceMaxChars)
+            shown = shown.left(kPortChoiceMaxChars - 1) + u'…';
+        auto *item = new QStandardItem(shown);
+        item->setData(write, kWriteRole);
+        item->setToolTip(parts.join(u' '));
+        item->setEditable(false);
+        m_choices->appendRow(item);
     }
 
     QLineEdit *m_field;

@@ -2,6 +2,7 @@
 #include "tracewindow.h"
 
 #include "tracedelegate.h"
+#include "parameterfiles.h"
 #include "tracemodel.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -111,7 +111,7 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     setObjectName(QStringLiteral("TraceWindow"));
     setWindowTitle(tr("通信记录"));
     resize(kStartSize);
-    m_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    m_folder = DialogStartFolder();
 
     // A flat list with rows of one height, so that 100,000 lines scroll and shift cheaply.
     m_view = new QTreeView(this);
@@ -147,6 +147,10 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     QPushButton *saveCsv = button("traceSaveCsv", tr("保存为CSV…"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("traceStatus"));
+    // A longer status (paused, lines dropped, a saved file's path) must not widen the window
+    // over the console beside it: the line is cut to the room left by the buttons, its tooltip
+    // holds it in full.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto *buttons = new QHBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(m_pause), static_cast<QWidget *>(clear),
@@ -181,7 +185,10 @@ TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
     connect(&m_model, &QAbstractItemModel::modelReset, this, &TraceWindow::updateStatus);
 
     m_choosePath = [](QWidget *dialogParent, const QString &folder, const QString &filter) {
-        return QFileDialog::getSaveFileName(dialogParent, tr("保存通信记录"), folder, filter);
+        // Read-only: Qt's own dialog otherwise offers Delete, Rename and New Folder, and its
+        // Delete removes a folder with everything in it.
+        return QFileDialog::getSaveFileName(dialogParent, tr("保存通信记录"), folder, filter,
+                                            nullptr, QFileDialog::ReadOnly);
     };
     updateStatus();
 }
@@ -197,8 +204,11 @@ void TraceWindow::placeBeside(const QWidget *console)
     const QMargins frame = own && own->isVisible() ? own->frameMargins()
                            : theirs                ? theirs->frameMargins()
                                                    : QMargins();
+    // The window cannot be made narrower than its buttons: a room cut below that would be
+    // widened again by the window's own layout, over the console.
+    const QSize least = kLeastSize.expandedTo(minimumSizeHint());
     const QRect outer = BesideRect(console->frameGeometry(), screen->availableGeometry(),
-                                   size().grownBy(frame), kLeastSize.grownBy(frame));
+                                   size().grownBy(frame), least.grownBy(frame));
     setGeometry(outer.marginsRemoved(frame));
     // A window cut to the room beside the console cuts the bytes column first, so that the
     // meaning still shows beside it (a cell's tooltip holds the bytes in full).
@@ -231,6 +241,12 @@ void TraceWindow::hideEvent(QHideEvent *e)
 {
     QWidget::hideEvent(e);
     updatePublishing();
+}
+
+void TraceWindow::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    showStatus();
 }
 
 void TraceWindow::updatePublishing()
@@ -272,7 +288,7 @@ void TraceWindow::save(bool csv)
 
 QString TraceWindow::status() const
 {
-    return m_status->text();
+    return m_statusText;
 }
 
 void TraceWindow::updateStatus()
@@ -286,7 +302,15 @@ void TraceWindow::updateStatus()
         text += tr("（已暂停显示，记录继续）");
     if (!m_message.isEmpty())
         text += tr("。") + m_message;
-    m_status->setText(text);
+    m_statusText = text;
+    showStatus();
+}
+
+void TraceWindow::showStatus()
+{
+    m_status->setText(
+        m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, m_status->width()));
+    m_status->setToolTip(m_statusText);
 }
 
 } // namespace pelx

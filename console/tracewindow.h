@@ -60,16 +60,19 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void updatePublishing();
     void updateStatus();
+    void showStatus();
 
     TraceModel &m_model;
     QTreeView *m_view;
     QPushButton *m_pause;
     QLabel *m_status;
-    QString m_message; // the outcome of the last save or copy
+    QString m_message;    // the outcome of the last save or copy
+    QString m_statusText; // the whole status line; the label shows as much as fits
     QString m_folder;  // where the next save starts
     bool m_atBottom = true;
     SavePathChooser m_choosePath;

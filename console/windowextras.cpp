@@ -2,6 +2,7 @@
 #include "windowextras.h"
 
 #include "accessibility.h"
+#include "hintballoon.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "parameterfiles.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace pelx {
 
@@ -76,6 +76,11 @@ WindowExtras::WindowExtras(Monitorfrm *window)
     connect(&m_silence, &QTimer::timeout, this, &WindowExtras::lineSilent);
     connect(&m_window->comm(), &MSComm::bytesReceived, this, [this] {
         m_silence.stop();
+        // A late answer makes "no byte came back" untrue: the hint goes (the trace keeps its
+        // line), rather than stay for its full time beside a green lamp and a growing log, as
+        // long as the operator works in the trace window.
+        if (m_silenceTold)
+            m_window->hintBalloon().withdraw(m_silenceText);
         m_silenceTold = false; // the line answers: the next silence is a new streak
     });
 }
@@ -185,7 +190,8 @@ void WindowExtras::showAbout()
 QString WindowExtras::helpText() const
 {
     const auto row = [](const QString &key, const QString &what) {
-        return QStringLiteral("<tr><td><b>%1</b></td><td>&nbsp;&nbsp;%2</td></tr>")
+        // The gap is the cell's padding, so that a wrapped description keeps its left edge.
+        return QStringLiteral("<tr><td><b>%1</b></td><td style=\"padding-left:8px\">%2</td></tr>")
             .arg(key.toHtmlEscaped(), what.toHtmlEscaped());
     };
     const auto keyOf = [](const QAction *a) {
@@ -207,7 +213,7 @@ QString WindowExtras::helpText() const
           tr("命令发出后 %1 毫秒内没有收到任何字节时，提示板卡没有应答，并列出要检查的事项。")
               .arg(kSilenceMs),
           tr("串口断开、参数文件的保存和载入也以提示告知。"),
-          tr("指示灯：红色表示输入有效，白色表示无效；读取前为窗口底色。")})
+          tr("指示灯：红色表示输入有效，白色表示无效或尚未读取。")})
         text += QStringLiteral("<li>%1</li>").arg(hint.toHtmlEscaped());
     return text + QStringLiteral("</ul>");
 }
@@ -215,8 +221,7 @@ QString WindowExtras::helpText() const
 QString WindowExtras::aboutText() const
 {
     const QString temp = QDir::toNativeSeparators(QDir::tempPath());
-    const QString documents = QDir::toNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString documents = QDir::toNativeSeparators(DialogStartFolder());
     QStringList lines{
         tr("<b>%1</b> 版本 %2").arg(m_window->windowTitle().toHtmlEscaped(),
                                      QStringLiteral(PELX_VERSION)),
@@ -225,7 +230,7 @@ QString WindowExtras::aboutText() const
            "清空或关闭后删除。")
             .arg(temp.toHtmlEscaped()),
         tr("通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。"),
-        tr("保存的记录和参数文件存放在您选择的位置；对话框从文档文件夹 %1 开始。")
+        tr("保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 开始（文档文件夹，没有时为主文件夹）。")
             .arg(documents.toHtmlEscaped()),
     };
     return QStringLiteral("<p>%1</p>").arg(lines.join(QStringLiteral("</p><p>")));
@@ -278,6 +283,7 @@ void WindowExtras::lineSilent()
     }
     m_silenceTold = true;
     const QString text = silenceHint();
+    m_silenceText = text;
     m_trace->addSilence(text);
     m_window->showHint(m_silentAt ? m_silentAt.data() : m_window->Command1, text);
     m_window->tellNoAnswer();

@@ -101,6 +101,7 @@ private:
     QTimer m_silence;             // runs from the first unanswered frame until a byte arrives
     QPointer<QWidget> m_silentAt; // the button whose frame is waiting
     bool m_silenceTold = false;   // told once per silent streak
+    QString m_silenceText;        // the silence hint last shown
     bool m_portWasOpen = false;
 };
 

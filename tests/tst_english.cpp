@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTextLayout>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -136,6 +138,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void chineseUnlessAsked();
     void everyCaptionEnglishAndFitting();
+    void plainQuotesInEveryEnglishText();
 
 private:
     static void english() { QVERIFY(language::Install(QStringLiteral("en"))); }
@@ -232,6 +235,34 @@ int main(int argc, char *argv[])
     look::InstallChineseFonts(); // as the program does: the window's own faces
     tst_English t;
     return QTest::qExec(&t, argc, argv);
+}
+
+// The window's faces draw the curly quotes and apostrophe with their Chinese glyphs, a full
+// width each: “Connect” and board’s show with wide gaps in the English hints, the state line,
+// help and About. The English texts use the plain ones.
+void tst_English::plainQuotesInEveryEnglishText()
+{
+    const QString path = QFINDTESTDATA("../console/translations/pelx-console_en.ts");
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    QXmlStreamReader xml(&file);
+    QStringList curly;
+    int translations = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"translation")
+            continue;
+        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        ++translations;
+        const bool hasCurly = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == QChar(0x2018) || c == QChar(0x2019) || c == QChar(0x201C) ||
+                   c == QChar(0x201D);
+        });
+        if (hasCurly)
+            curly << text;
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(translations > 100);
+    QVERIFY2(curly.isEmpty(), qPrintable(curly.join(u'\n')));
 }
 
 #include "tst_english.moc"

@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void speedSliderRange();
     void focusOrder();
     void focusedFaceKeepsItsColour();
+    void returnClicksTheFocusedButton_data();
+    void returnClicksTheFocusedButton();
     void centringArithmetic_data();
     void centringArithmetic();
     void centredOnTheScreen();
@@ -328,6 +332,42 @@ void tst_Form::focusOrder()
 
 // A focused button's face is its back colour to the last pixel, before and after keys were used
 // (Tab, then Space): the focus shows as the frame around the face, never as a tint.
+void tst_Form::returnClicksTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+    QTest::addRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::addRow("Enter of the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+    QTest::addRow("Space, as always") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+    QTest::addRow("Ctrl+Return is not a click") << int(Qt::Key_Return) << int(Qt::ControlModifier)
+                                                << 0;
+}
+
+void tst_Form::returnClicksTheFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+    Monitorfrm w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // From Text2 past "连 接" to "熄 灭", by key as an operator does (no port is opened).
+    QTest::keyClick(&w, Qt::Key_Tab);
+    QTest::keyClick(&w, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.Command10);
+    QSignalSpy clicked(w.Command10, &QAbstractButton::clicked);
+    QTest::keyClick(w.Command10, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicked.count(), clicks);
+    // Held down, the key clicks once.
+    if (clicks > 0 && key != Qt::Key_Space) {
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
+        QApplication::sendEvent(w.Command10, &repeat);
+        QCOMPARE(clicked.count(), clicks);
+    }
+}
+
 void tst_Form::focusedFaceKeepsItsColour()
 {
     Monitorfrm w;

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void stalledLineShowsUntilItMoves();
     void lapseWhileTheTraceHasTheFocus();
     void silenceHintWrapsWithinTheWindow();
+    void clickOnAHintReachesTheControlBeneath();
 };
 
 void tst_Monitorfrm::nothingSentBeforeConnect()
@@ -575,6 +576,38 @@ void tst_Monitorfrm::silenceHintWrapsWithinTheWindow()
                             .arg(balloon.height())));
     QVERIFY(balloon.height() > 2 * balloon.fontMetrics().height()); // wrapped
     QCOMPARE(w.linkState(), LinkState::NoAnswer);
+}
+
+// A hint below "正转" lies over "停止": a click there stops the motor (and takes the hint away),
+// it is not taken by the hint.
+void tst_Monitorfrm::clickOnAHintReachesTheControlBeneath()
+{
+    ConsoleRig rig;
+    Monitorfrm &w = rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(rig.connect());
+    const QString text = QString(400, u'长'); // wide and tall enough to cover the next row
+    w.showHint(w.Command22, text);
+    const HintBalloon &balloon = w.hintBalloon();
+    const QPoint stop = w.Command7->mapTo(&w, w.Command7->rect().center());
+    QVERIFY2(balloon.geometry().contains(stop),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(balloon.x()).arg(balloon.y()).arg(balloon.width())
+                            .arg(balloon.height())));
+    QSignalSpy stops(w.Command7, &QAbstractButton::clicked);
+    // Through the window, as a real click is: the window finds the widget under the pointer.
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, stop);
+    QCOMPARE(stops.count(), 1);
+    QCOMPARE(rig.wire(), QByteArray::fromHex("ff aa 01 03 06 00 00 00 00 b3"));
+
+    // A click on a part of the hint where no control lies dismisses it.
+    w.showHint(w.Command22, text);
+    QVERIFY(!balloon.isHidden());
+    const QPoint free = w.Label4->mapTo(&w, w.Label4->rect().center()); // no control here
+    QVERIFY(balloon.geometry().contains(free));
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, free);
+    QVERIFY(balloon.isHidden());
+    QCOMPARE(stops.count(), 1);
 }
 
 int main(int argc, char *argv[])

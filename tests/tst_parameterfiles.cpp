@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void saveRefusesAValueItCouldNotLoad();
     void saveToAnUnwritablePathSaysWhy();
     void dialogsStartInDocumentsThenTheLastFolder();
+    void dialogsStartAtHomeWithoutDocuments();
     void hintsStayAfterTheDialog_data();
     void hintsStayAfterTheDialog();
     void onlyRegularFilesAreRead_data();
@@ -262,12 +264,37 @@ void tst_ParameterFiles::dialogsStartInDocumentsThenTheLastFolder()
     const QString proposed =
         u"pelx-parameters-id1-%1.json"_s.arg(QDate::currentDate().toString(Qt::ISODate));
     QCOMPARE(files.proposedName(), proposed);
-    QCOMPARE(asked[0], QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                           .filePath(proposed));
+    QCOMPARE(asked[0], QDir(DialogStartFolder()).filePath(proposed));
     QCOMPARE(asked[1], QFileInfo(path).absolutePath());
     rig.setText(QStringLiteral("Text9"), QStringLiteral("37"));
     QVERIFY(files.proposedName().startsWith(u"pelx-parameters-id37-"_s));
     QCOMPARE(rig.hints.count(), 1); // the cancelled load says nothing
+}
+
+// A home without a documents folder: the dialogs start at home, and the About box says so (a
+// dialog given a folder that does not exist starts in the working folder instead).
+void tst_ParameterFiles::dialogsStartAtHomeWithoutDocuments()
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    QCOMPARE(DialogStartFolder(), QDir::homePath());
+    ConsoleRig rig;
+    QCOMPARE(rig.window.extras().parameterFiles().folder(), QDir::homePath());
+    QVERIFY2(rig.window.extras().aboutText().contains(QDir::toNativeSeparators(QDir::homePath())),
+             qPrintable(rig.window.extras().aboutText()));
+    // Once the documents folder is there, it is where they start.
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    QCOMPARE(DialogStartFolder(),
+             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 // Every hint after a file dialog, a refusal too, is shown once the dialog has closed and stays

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void realPorts();
     void tooltipOfTheField();
     void completerOffersThePorts();
+    void completerOffersMappedPorts();
     void completerFiltersAsYouType();
     void completerSurvivesChangesAndLongNames();
     void reasonsInTheWindowsLanguage_data();
@@ -467,6 +468,30 @@ void tst_PortHelp::completerOffersThePorts()
     QCOMPARE(w.Text2->text(), WhatToType(ports[1], env));
     QCOMPARE(w.Text2->geometry(), field);
     QCOMPARE(QApplication::focusWidget(), w.Text2);
+}
+
+void tst_PortHelp::completerOffersMappedPorts()
+{
+    // The virtual board and an adapter the system does not list are reached through PELX_COM<N>:
+    // the list offers their numbers, but not a variable whose device is absent.
+    setVariable(QStringLiteral("PELX_COM3"), m_pty.slavePath());
+    setVariable(QStringLiteral("PELX_COM4"), QStringLiteral("/nonexistent/pelx-port"));
+    Monitorfrm w;
+    const QList<PortListing> ports = TwoAdapters();
+    SetPortLister(w.Text2, [&] { return ports; });
+    QVERIFY(showActive(w));
+    w.Text2->setFocus();
+    QTest::keyClick(w.Text2, Qt::Key_Down);
+    QCompleter *c = PortCompleter(w.Text2);
+    QTRY_VERIFY(c->popup()->isVisible());
+    const QStringList shown = shownChoices(c);
+    QCOMPARE(shown.size(), 3);
+    QVERIFY2(shown[2].startsWith(QStringLiteral("3 → ") + m_pty.slavePath()), qPrintable(shown[2]));
+    QVERIFY2(shown[2].contains(QStringLiteral("PELX_COM3")), qPrintable(shown[2]));
+    QTest::keyClick(c->popup(), Qt::Key_Up); // from the field's row to the last entry
+    QTest::keyClick(c->popup(), Qt::Key_Return);
+    QTRY_VERIFY(!c->popup()->isVisible());
+    QCOMPARE(w.Text2->text(), QStringLiteral("3"));
 }
 
 void tst_PortHelp::completerFiltersAsYouType()

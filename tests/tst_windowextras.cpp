@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "consolerig.h"
+#include "hintballoon.h"
 #include "look.h"
 #include "parameterfiles.h"
+#include "receivelog.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
 #include "windowextras.h"
@@ -9,8 +11,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -95,6 +102,8 @@ private Q_SLOTS:
     void silenceIsToldOncePerStreak();
     void answeredFrameIsNotSilence();
     void traceWindow();
+    void traceSaveDialogIsReadOnly();
+    void logSaveDialogIsReadOnly();
     void traceOpensBesideTheConsole();
     void besideRect_data();
     void besideRect();
@@ -254,10 +263,15 @@ void tst_WindowExtras::silenceIsToldOncePerStreak()
     QVERIFY(!rig.hints.wait(3 * WindowExtras::kSilenceMs));
     QCOMPARE(silenceHints(rig.hints), 1);
 
-    // One byte ends the streak; the next silent frame is told again.
+    // One byte ends the streak, and takes the hint away that it makes untrue; the next silent
+    // frame is told again.
+    const HintBalloon &balloon = rig.window.hintBalloon();
+    QVERIFY(!balloon.isHidden());
+    QCOMPARE(balloon.text(), rig.lastHint());
     QSignalSpy bytes(&rig.window.comm(), &MSComm::bytesReceived);
     rig.pty.write(QByteArray(1, '\x0a'));
     QVERIFY(bytes.wait());
+    QVERIFY(balloon.isHidden());
     rig.click(QStringLiteral("Command22"));
     QVERIFY(rig.hints.wait(5000));
     QCOMPARE(silenceHints(rig.hints), 2);
@@ -340,6 +354,79 @@ void tst_WindowExtras::traceWindow()
     QVERIFY(!tw.isVisible());
 }
 
+// The trace's own save dialog offers no Delete, Rename or New Folder, as the parameter files'
+// dialogs do not: Qt's Delete removes a folder with everything in it.
+void tst_WindowExtras::traceSaveDialogIsReadOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.txt"));
+    Monitorfrm w;
+    TraceWindow &tw = w.extras().traceWindow();
+    tw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tw));
+    bool seen = false, readOnly = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll.start(20);
+    tw.save(false);
+    QVERIFY(seen);
+    QVERIFY(readOnly);
+    QVERIFY(QFileInfo::exists(path)); // a read-only dialog still saves
+}
+
+// The receive log's "保存为文本…" too: read-only, starting where the other dialogs start.
+void tst_WindowExtras::logSaveDialogIsReadOnly()
+{
+    Monitorfrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool seen = false, readOnly = false;
+    QString start;
+    QTimer dialogPoll;
+    connect(&dialogPoll, &QTimer::timeout, &dialogPoll, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialogPoll.stop();
+        seen = true;
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        start = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTimer menuPoll;
+    connect(&menuPoll, &QTimer::timeout, &menuPoll, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menuPoll.stop();
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *a : actions)
+            if (a->text() == QStringLiteral("保存为文本…")) {
+                dialogPoll.start(20);
+                a->trigger();
+            }
+        menu->close();
+    });
+    menuPoll.start(20);
+    const QPoint at = w.Text16->rect().center();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, w.Text16->mapToGlobal(at));
+    QApplication::sendEvent(w.Text16, &open);
+    QVERIFY(seen);
+    QVERIFY(readOnly);
+    QCOMPARE(start, QDir(DialogStartFolder()).absolutePath());
+}
+
 void tst_WindowExtras::traceOpensBesideTheConsole()
 {
     Monitorfrm w;
@@ -364,6 +451,14 @@ void tst_WindowExtras::traceOpensBesideTheConsole()
     QVERIFY2(header->sectionViewportPosition(TraceModel::Meaning) <
                  tw.view()->viewport()->width() - 150,
              qPrintable(QString::number(header->sectionViewportPosition(TraceModel::Meaning))));
+    // A longer status line (paused, a saved file's path) does not widen it over the console.
+    const int width = tw.width();
+    tw.setPaused(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(tw.width(), width);
+    QVERIFY(!tw.frameGeometry().intersects(console));
+    QVERIFY2(tw.status().endsWith(QStringLiteral("（已暂停显示，记录继续）")), qPrintable(tw.status()));
+    tw.setPaused(false);
     // Moved by the operator, it stays there when shown again.
     tw.move(tw.pos() + QPoint(0, 10));
     const QPoint moved = tw.pos();

@@ -81,7 +81,7 @@
     </message>
     <message>
         <source>串口未连接，未发送。请先输入串口号并点击“连 接”。</source>
-        <translation>The port is not connected; nothing sent. Type the port number and click “Connect” first.</translation>
+        <translation>The port is not connected; nothing sent. Type the port number and click &quot;Connect&quot; first.</translation>
     </message>
     <message>
         <source>串口写入失败，未发送：%1</source>
@@ -133,7 +133,7 @@
     </message>
     <message>
         <source>串口 %1 已断开：%2。设备恢复后请再次点击“连 接”。</source>
-        <translation>Port %1 was lost: %2. Click “Connect” again once the device is back.</translation>
+        <translation>Port %1 was lost: %2. Click &quot;Connect&quot; again once the device is back.</translation>
     </message>
     <message>
         <source>串口 %1 不收数据：%2 字节未能发出，后面的命令暂不发送。请检查 USB 转换器和线路。</source>
@@ -149,7 +149,7 @@
     </message>
     <message>
         <source>数据读取没有收到参数块（%1 秒内%2）。请检查设备ID号是否与板卡一致。其后的应答照常显示。</source>
-        <translation>“Read data” got no parameter block (%2 within %1 s). Check that the device ID is the board’s. Later answers show as usual.</translation>
+        <translation>&quot;Read data&quot; got no parameter block (%2 within %1 s). Check that the device ID is the board&apos;s. Later answers show as usual.</translation>
     </message>
     <message>
         <source>已连接 %1（%2）</source>
@@ -165,7 +165,7 @@
     </message>
     <message>
         <source>已断开，请再次点击“连 接”：%1（%2）</source>
-        <translation>Lost, click “Connect” again: %1 (%2)</translation>
+        <translation>Lost, click &quot;Connect&quot; again: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -443,7 +443,7 @@
     </message>
     <message>
         <source>；PELX_QUIET_MS=“%1”无效（应为 %2..%3 的整数），未采用</source>
-        <translation>; PELX_QUIET_MS=“%1” is not valid (must be an integer %2..%3), not used</translation>
+        <translation>; PELX_QUIET_MS=&quot;%1&quot; is not valid (must be an integer %2..%3), not used</translation>
     </message>
     <message>
         <source>本机串口%1：五个字符时间，至少 %2 ms%3</source>
@@ -960,7 +960,7 @@
     </message>
     <message>
         <source>“%1”%2</source>
-        <translation>“%1”: %2</translation>
+        <translation>&quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>板卡没有应答：命令已发出，但 %1 毫秒内没有收到任何字节。请检查：串口号 %2 是否就是接板卡的设备（%3）；RS-485 的 A、B 线是否接反；设备ID号 %4 是否与板卡一致；板卡是否上电；通信参数应为 9600 波特、8N1。</source>
@@ -1027,8 +1027,8 @@
         <translation>A port that goes away, and saving and loading parameter files, are told by hints too.</translation>
     </message>
     <message>
-        <source>指示灯：红色表示输入有效，白色表示无效；读取前为窗口底色。</source>
-        <translation>Indicators: red means the input is active, white inactive; before a read they show the window&apos;s colour.</translation>
+        <source>指示灯：红色表示输入有效，白色表示无效或尚未读取。</source>
+        <translation>Indicators: red means the input is active, white that it is inactive or not read yet.</translation>
     </message>
     <message>
         <source>&lt;b&gt;%1&lt;/b&gt; 版本 %2</source>
@@ -1047,8 +1047,8 @@
         <translation>The traffic trace&apos;s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
     </message>
     <message>
-        <source>保存的记录和参数文件存放在您选择的位置；对话框从文档文件夹 %1 开始。</source>
-        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in the documents folder %1.</translation>
+        <source>保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 开始（文档文件夹，没有时为主文件夹）。</source>
+        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in %1 (the documents folder, else the home folder).</translation>
     </message>
 </context>
 <context>
