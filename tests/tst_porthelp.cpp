@@ -358,7 +358,7 @@ void tst_PortHelp::reasonsInTheWindowsLanguage_data()
         << EmptyCompletionsReason(64, false) << false
         << "串口 COM7 已断开：驱动连续 64 次读取都没有数据，视为设备已移除。设备恢复后请再次点击“连 接”。"
         << "Port COM7 was lost: the driver ended 64 reads in a row with no byte; the device is "
-           "taken as gone. Click “Connect” again once the device is back.";
+           "taken as gone. Click \"Connect\" again once the device is back.";
 }
 
 void tst_PortHelp::reasonsInTheWindowsLanguage()
