@@ -37,8 +37,10 @@ if(TARGET pelx-bench-endtoend AND PELX_XVFB_RUN)
                      $<TARGET_FILE:pelx-bench-endtoend> --mode xcb --json --clicks 50
                      --roundtrips 10 --ingest-bytes 100000 --samples 10 --idle-seconds 0.2
                      --event-samples 3 --event-period-ms 60 --stream-seconds 1)
+    # xvfb-run -a picks its display before the server takes it: one such test at a time.
     set_tests_properties(bench_endtoend_xcb PROPERTIES
         LABELS bench
+        RESOURCE_LOCK x_display
         FAIL_REGULAR_EXPRESSION "\"error\":"
         TIMEOUT 300)
 endif()
