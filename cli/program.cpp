@@ -545,7 +545,7 @@ int Program::readBlock(ParameterValues &values)
         }
         const QByteArray block = a.bytes().mid(a.verdict.skipped, code::kParameterBlockSize);
         if (m_inv.once || copies.contains(block)) {
-            values = *a.meaning.parameters();
+            values = *a.meaning.parameters;
             return kExitDone;
         }
         if (!copies.isEmpty()) {
@@ -885,12 +885,12 @@ Program::IdProbe Program::probeIdOnce()
     // Two boards that answer one after the other can still arrive as one chunk.
     const bool secondReply =
         a.answered && a.bytes().indexOf("\xFF\xEF", a.verdict.skipped + 2) >= 0;
-    if (!a.answered || a.verdict.skipped > 0 || secondReply || a.meaning.parameterBlock)
+    if (!a.answered || a.verdict.skipped > 0 || secondReply || a.meaning.parameters)
         return {std::nullopt, QStringLiteral("the answer to ReadId is not one clean ID reply "
                                              "(%1: %2): more than one board may have answered")
                                   .arg(hex(a.bytes()), DescribeVerdict(a.verdict)),
                 kExitBoard};
-    return {a.meaning.reportedId(), {}, kExitDone};
+    return {a.meaning.reportedId, {}, kExitDone};
 }
 
 Program::IdProbe Program::probeId()
@@ -1030,7 +1030,7 @@ int Program::scan()
             break;
         }
         if (a.answered) {
-            const ParameterValues values = *a.meaning.parameters();
+            const ParameterValues values = *a.meaning.parameters;
             QJsonObject board;
             board.insert(u"id", id);
             board.insert(u"parameters", parametersJson(values));

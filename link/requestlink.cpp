@@ -135,7 +135,7 @@ void RequestLink::decode(std::span<const std::uint8_t> chunk)
     m_decoded = true;
     const QByteArray bytes(reinterpret_cast<const char *>(chunk.data()),
                            static_cast<qsizetype>(chunk.size()));
-    collect(bytes, MeaningOf(chunk));
+    collect(bytes, MeaningOf(DecodeReply(chunk)));
 }
 
 void RequestLink::collect(const QByteArray &bytes, const ReplyMeaning &meaning)
@@ -156,12 +156,12 @@ void RequestLink::judge(Answer &a)
     a.verdict = JudgeReply(span(all), a.frame);
     a.answered = a.verdict.good();
     if (a.answered) {
-        a.meaning = MeaningOf(span(all.mid(a.verdict.skipped, a.verdict.length)));
+        a.meaning = MeaningOf(DecodeReply(span(all.mid(a.verdict.skipped, a.verdict.length))));
         return;
     }
     a.meaning = {};
     for (const QByteArray &chunk : a.chunks)
-        a.meaning.merge(MeaningOf(span(chunk)));
+        a.meaning.merge(MeaningOf(DecodeReply(span(chunk))));
 }
 
 void RequestLink::cancel()

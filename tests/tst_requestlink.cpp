@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(a.frame.data()), 10),
                  QByteArray::fromHex("FFAA01030F00000000BC"));
         QCOMPARE(m_pty->read(10), QByteArray::fromHex("FFAA01030F00000000BC"));
-        QCOMPARE(a.meaning.parameters(), ParameterValues{});
+        QCOMPARE(a.meaning.parameters, ParameterValues{});
     }
 
     // Silence: not answered, nothing collected, and only after the timeout.
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(a.answered);
         QCOMPARE(a.chunks.size(), 2);
         // The meaning is that of the answer the verdict took: the first clean ID reply.
-        QCOMPARE(a.meaning.reportedId(), 5);
+        QCOMPARE(a.meaning.reportedId, 5);
     }
 
     // The verdict on the bytes after each request: the reply rules' header, code, function,
@@ -269,7 +269,7 @@ private Q_SLOTS:
         const Answer a = m_link->request(&Command25Click, Awaited::BoardId, kTimeout);
         QVERIFY(a.answered);
         QCOMPARE(a.chunks, QList<QByteArray>{kIdReply});
-        QCOMPARE(a.meaning.reportedId(), 5);
+        QCOMPARE(a.meaning.reportedId, 5);
     }
 
     // A closed port refuses the frame: nothing is waited for.
