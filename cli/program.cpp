@@ -12,6 +12,7 @@
 #include "atomicfile.h"
 #include "refusaltext.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -94,6 +96,18 @@ constexpr int kShortAnswerBytes = 10;
 bool retryable(const Answer &a)
 {
     return !a.interrupted && a.sent.sent() && a.portLost.isEmpty() && !a.answered;
+}
+
+// Runs the events until `reply` has finished, and returns its answer; deletes the reply.
+Answer waitFor(RequestReply *reply)
+{
+    const std::unique_ptr<RequestReply> owned(reply);
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &RequestReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return reply->result();
 }
 
 // The commands whose answer is the parameter block.
@@ -427,7 +441,7 @@ Answer Program::ask(const QString &what, const Sender &send, Awaited awaited, Li
         a.interrupted = true;
         return a;
     }
-    Answer a = m_link.request(send, awaited, m_inv.timeout, listen);
+    Answer a = waitFor(m_link.request(send, awaited, m_inv.timeout, listen));
     if (a.answered && a.verdict.skipped > 0)
         trace(QStringLiteral("skipped %1 bytes in front of the answer").arg(a.verdict.skipped));
     if (a.answered)
