@@ -12,6 +12,7 @@
 #include "atomicfile.h"
 #include "refusaltext.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -94,6 +96,18 @@ constexpr int kShortAnswerBytes = 10;
 bool retryable(const Answer &a)
 {
     return !a.interrupted && a.sent.sent() && a.portLost.isEmpty() && !a.answered;
+}
+
+// Runs the events until `reply` has finished, and returns its answer; deletes the reply.
+Answer waitFor(RequestReply *reply)
+{
+    const std::unique_ptr<RequestReply> owned(reply);
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &RequestReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return reply->result();
 }
 
 // The commands whose answer is the parameter block.
@@ -427,7 +441,7 @@ Answer Program::ask(const QString &what, const Sender &send, Awaited awaited, Li
         a.interrupted = true;
         return a;
     }
-    Answer a = m_link.request(send, awaited, m_inv.timeout, listen);
+    Answer a = waitFor(m_link.request(send, awaited, m_inv.timeout, listen));
     if (a.answered && a.verdict.skipped > 0)
         trace(QStringLiteral("skipped %1 bytes in front of the answer").arg(a.verdict.skipped));
     if (a.answered)
@@ -545,7 +559,7 @@ int Program::readBlock(ParameterValues &values)
         }
         const QByteArray block = a.bytes().mid(a.verdict.skipped, code::kParameterBlockSize);
         if (m_inv.once || copies.contains(block)) {
-            values = *a.meaning.parameters();
+            values = *a.meaning.parameters;
             return kExitDone;
         }
         if (!copies.isEmpty()) {
@@ -885,12 +899,12 @@ Program::IdProbe Program::probeIdOnce()
     // Two boards that answer one after the other can still arrive as one chunk.
     const bool secondReply =
         a.answered && a.bytes().indexOf("\xFF\xEF", a.verdict.skipped + 2) >= 0;
-    if (!a.answered || a.verdict.skipped > 0 || secondReply || a.meaning.parameterBlock)
+    if (!a.answered || a.verdict.skipped > 0 || secondReply || a.meaning.parameters)
         return {std::nullopt, QStringLiteral("the answer to ReadId is not one clean ID reply "
                                              "(%1: %2): more than one board may have answered")
                                   .arg(hex(a.bytes()), DescribeVerdict(a.verdict)),
                 kExitBoard};
-    return {a.meaning.reportedId(), {}, kExitDone};
+    return {a.meaning.reportedId, {}, kExitDone};
 }
 
 Program::IdProbe Program::probeId()
@@ -1030,7 +1044,7 @@ int Program::scan()
             break;
         }
         if (a.answered) {
-            const ParameterValues values = *a.meaning.parameters();
+            const ParameterValues values = *a.meaning.parameters;
             QJsonObject board;
             board.insert(u"id", id);
             board.insert(u"parameters", parametersJson(values));

@@ -45,7 +45,8 @@ private:
     void data(const QString &text);
     void trace(const QString &text);
 
-    // One request, traced. Nothing is sent once an interrupt has come.
+    // One request, traced, waited on until its reply has finished (an interrupt cancels it).
+    // Nothing is sent once an interrupt has come.
     Answer ask(const QString &what, const Sender &send, Awaited awaited,
                Listen listen = Listen::UntilAnswered);
     // The same, tried again up to --retries times while the answer does not come or is wrong.

@@ -9,74 +9,45 @@ namespace pelx {
 
 namespace {
 
-// Collects the decoder's changes instead of applying them to a window.
-class Collector final : public ReplyEffects
-{
-public:
-    ReplyMeaning meaning;
-
-    void setAckGreen(AckButton button) override
-    {
-        (button == AckButton::Command8 ? meaning.distanceAcknowledged : meaning.saveAcknowledged) =
-            true;
-    }
-    void setIndicator(Indicator indicator, bool active) override
-    {
-        switch (indicator) {
-        case Indicator::Shape1:
-            meaning.in3 = active;
-            return;
-        case Indicator::Shape2:
-            meaning.in4 = active;
-            return;
-        case Indicator::Shape3:
-            meaning.i2 = active;
-            return;
-        case Indicator::Shape4:
-            meaning.i1 = active;
-            return;
-        }
-    }
-    void setFieldText(Field field, const QString &text) override { meaning.fields[field] = text; }
-    void setDirectionEntry(int entry) override { meaning.directionEntry = entry; }
-    // The decoder lowers the threshold only once a whole parameter block has been applied.
-    void setRThreshold(int) override { meaning.parameterBlock = true; }
-};
-
 QString activeText(bool active)
 {
     return active ? QStringLiteral("active") : QStringLiteral("not active");
+}
+
+// The input an indicator shows.
+std::optional<bool> ReplyMeaning::*inputOf(Indicator indicator)
+{
+    switch (indicator) {
+    case Indicator::Shape1:
+        return &ReplyMeaning::in3;
+    case Indicator::Shape2:
+        return &ReplyMeaning::in4;
+    case Indicator::Shape3:
+        return &ReplyMeaning::i2;
+    case Indicator::Shape4:
+        return &ReplyMeaning::i1;
+    }
+    return &ReplyMeaning::in3;
+}
+
+ParameterValues blockValues(const std::vector<MeaningValue> &values)
+{
+    ParameterValues block;
+    for (const MeaningValue &v : values) {
+        for (const ParameterKey key : AllParameterKeys()) {
+            if (FieldOf(key) == v.field)
+                SetValue(block, key, v.value);
+        }
+    }
+    return block;
 }
 
 } // namespace
 
 bool ReplyMeaning::recognised() const
 {
-    return distanceAcknowledged || saveAcknowledged || in3 || in4 || i1 || i2 ||
-           !fields.isEmpty() || parameterBlock;
-}
-
-std::optional<int> ReplyMeaning::reportedId() const
-{
-    const auto it = fields.constFind(Field::DeviceId);
-    if (it == fields.constEnd())
-        return std::nullopt;
-    return static_cast<int>(ParseNumber(*it));
-}
-
-std::optional<ParameterValues> ReplyMeaning::parameters() const
-{
-    if (!parameterBlock)
-        return std::nullopt;
-    ParameterValues values;
-    for (const ParameterKey key : AllParameterKeys()) {
-        if (key == ParameterKey::Direction) {
-            values.forward = directionEntry.value_or(1) != 0;
-            continue;
-        }
-        SetValue(values, key, ParseNumber(fields.value(FieldOf(key))));
-    }
-    return values;
+    return distanceAcknowledged || saveAcknowledged || in3 || in4 || i1 || i2 || reportedId ||
+           parameters;
 }
 
 void ReplyMeaning::merge(const ReplyMeaning &later)
@@ -88,18 +59,41 @@ void ReplyMeaning::merge(const ReplyMeaning &later)
         if (*theirs)
             *mine = *theirs;
     }
-    for (auto it = later.fields.constBegin(); it != later.fields.constEnd(); ++it)
-        fields[it.key()] = it.value();
-    if (later.directionEntry)
-        directionEntry = later.directionEntry;
-    parameterBlock = parameterBlock || later.parameterBlock;
+    if (later.reportedId)
+        reportedId = later.reportedId;
+    if (later.parameters)
+        parameters = later.parameters;
 }
 
-ReplyMeaning MeaningOf(std::span<const std::uint8_t> chunk)
+ReplyMeaning MeaningOf(const DecodedReply &reply)
 {
-    Collector collector;
-    DecodeReply(chunk, collector);
-    return collector.meaning;
+    ReplyMeaning meaning;
+    for (const RuleMatch &match : reply.matches) {
+        switch (match.rule) {
+        case ReplyRule::DistanceAcknowledged:
+            meaning.distanceAcknowledged = true;
+            break;
+        case ReplyRule::ParametersSaved:
+            meaning.saveAcknowledged = true;
+            break;
+        case ReplyRule::InputsIn3In4:
+        case ReplyRule::InputsI1I2:
+            for (const IndicatorChange &change : match.indicators) {
+                if (change.state != IndicatorState::Unchanged)
+                    meaning.*inputOf(change.indicator) = change.state == IndicatorState::Active;
+            }
+            break;
+        case ReplyRule::DeviceId:
+            if (!match.values.empty())
+                meaning.reportedId = static_cast<int>(match.values.front().value);
+            break;
+        case ReplyRule::ParameterBlock:
+            meaning.parameters = blockValues(match.values);
+            meaning.reportedId = static_cast<int>(meaning.parameters->deviceId);
+            break;
+        }
+    }
+    return meaning;
 }
 
 QString ValueText(const ParameterValues &values, ParameterKey key)
@@ -132,13 +126,13 @@ QString DescribeMeaning(const ReplyMeaning &m)
     }
     if (m.saveAcknowledged)
         parts << QStringLiteral("parameters saved");
-    if (const auto values = m.parameters()) {
+    if (m.parameters) {
         QStringList items;
         for (const ParameterKey key : AllParameterKeys())
-            items << KeyName(key) + u' ' + ValueText(*values, key);
+            items << KeyName(key) + u' ' + ValueText(*m.parameters, key);
         parts << QStringLiteral("parameter block: ") + items.join(QStringLiteral(", "));
-    } else if (const auto id = m.reportedId()) {
-        parts << QStringLiteral("board ID %1").arg(*id);
+    } else if (m.reportedId) {
+        parts << QStringLiteral("board ID %1").arg(*m.reportedId);
     }
     if (parts.isEmpty())
         return QStringLiteral("not interpreted");

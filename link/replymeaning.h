@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the reply decoder made of the chunks of one answer, gathered as plain values instead of
-// window changes, so that a front end that waits for an answer can tell what came back.
+// What the reply decoder made of the chunks of one answer, for a front end that waits for an
+// answer: DecodeReply's value read as the command line uses it, and merged over the chunks.
 
 #include "decodereply.h"
-#include "parameterfile.h"
+#include "parametertable.h"
 
-#include <QMap>
 #include <QString>
 
 #include <optional>
-#include <span>
 
 namespace pelx {
 
@@ -22,25 +20,20 @@ struct ReplyMeaning
     // The inputs an input-status answer reported; unset when no answer named them. A status
     // that names only the active input of a pair leaves the other one unset.
     std::optional<bool> in3, in4, i1, i2;
-    QMap<Field, QString> fields;       // texts the decoder wrote into the parameter and ID fields
-    std::optional<int> directionEntry; // 0 reverse, 1 forward, from a parameter block
-    bool parameterBlock = false;       // a whole parameter block was decoded
+    // The ID the board reported (ReadId answer or parameter block); unset when none did.
+    std::optional<int> reportedId;
+    // The values of a decoded parameter block; unset without a whole block.
+    std::optional<ParameterValues> parameters;
 
     // Whether any rule matched.
     bool recognised() const;
-    // The ID the board reported (ReadId answer or parameter block); empty when none did.
-    std::optional<int> reportedId() const;
-    // The values of a decoded parameter block, read back through the field conversions as the
-    // window's fields would be; empty without a block.
-    std::optional<ParameterValues> parameters() const;
 
     // Adds what `later` says; a later value for the same thing replaces the earlier one.
     void merge(const ReplyMeaning &later);
 };
 
-// Decodes one chunk with DecodeReply and returns its meaning. `chunk` is only read during the
-// call.
-ReplyMeaning MeaningOf(std::span<const std::uint8_t> chunk);
+// What `reply` says, as the command line reads it.
+ReplyMeaning MeaningOf(const DecodedReply &reply);
 
 // One English line saying what a chunk meant: "parameter block: subdivision 8, …", "distance
 // acknowledged", "IN3 active, IN4 not active", "board ID 5", "not interpreted".

@@ -2,19 +2,9 @@
 #include "requestlink.h"
 
 #include "commandcodes.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include "frameoutput.h"
 
 namespace pelx {
-
-struct RequestLink::Pending
-{
-    Answer *answer;
-    Listen listen;
-    QEventLoop *loop;
-};
 
 QByteArray Answer::bytes() const
 {
@@ -78,34 +68,37 @@ QString DescribeVerdict(const ReplyVerdict &v)
     return QStringLiteral("not an answer");
 }
 
+RequestReply::RequestReply(Listen listen, QObject *parent) : QObject(parent), m_listen(listen)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+}
+
 RequestLink::RequestLink(MSComm &comm, QObject *parent)
     : QObject(parent), m_comm(comm),
       m_module({
-          .output = [this](const Frame &frame) -> std::optional<Refusal> {
-              if (!m_comm.PortOpen())
-                  return Refusal::PortClosed();
-              if (m_comm.Output(frame)) {
-                  Q_EMIT frameSent(frame);
-                  return std::nullopt;
-              }
-              return Refusal::PortClosed(m_comm.errorString());
-          },
+          .output =
+              [this](const Frame &frame) {
+                  const std::optional<Refusal> refusal = SendFrame(m_comm, frame);
+                  if (!refusal)
+                      Q_EMIT frameSent(frame);
+                  return refusal;
+              },
           .deviceIdText = [this] { return m_deviceIdText; },
           .runPendingEvents = [] {},
+      }),
+      m_receive({
+          .commEvent = [this] { return m_comm.CommEvent(); },
+          .input = [this] { return m_comm.Input(); },
+          .setRThreshold = [this](int bytes) { m_comm.setRThreshold(bytes); },
+          .appendLog = {}, // no receive log: the chunks go to the answer
+          .decode = {},    // decoded as they are collected, each by itself and the answer whole
       })
 {
-    m_receive = std::make_unique<ReceiveHandler>(ReceiveHandler::Wiring{
-        .commEvent = [this] { return m_forceEvent ? MSComm::kEvReceive : m_comm.CommEvent(); },
-        .input =
-            [this] {
-                m_lastInput = m_comm.Input();
-                return m_lastInput;
-            },
-        .setRThreshold = [this](int bytes) { m_comm.setRThreshold(bytes); },
-        .appendLog = [](QStringView) {},
-        .decode = [this](std::span<const std::uint8_t> chunk) { decode(chunk); },
-    });
-    connect(&m_comm, &MSComm::OnComm, this, &RequestLink::receiveEvent);
+    // Every chunk, after the first-reception repair, one-byte ones included: they are part of
+    // the answer even though no rule reads them.
+    m_receive.setTap([this](const QByteArray &chunk, bool) { collect(chunk); });
+    connect(&m_comm, &MSComm::OnComm, this, [this] { m_receive.OnComm(); });
 }
 
 RequestLink::~RequestLink() = default;
@@ -115,39 +108,16 @@ std::function<void()> RequestLink::blockThreshold()
     return [this] { m_comm.setRThreshold(code::kParameterBlockSize); };
 }
 
-void RequestLink::receiveEvent()
+void RequestLink::collect(const QByteArray &bytes)
 {
-    m_lastInput.clear();
-    m_decoded = false;
-    const std::int16_t firstBefore = m_receive->flag_j;
-    m_receive->OnComm();
-    if (m_decoded || m_lastInput.isEmpty())
-        return;
-    // The handler logs a one-byte chunk without decoding it; it is still part of the answer.
-    QByteArray chunk = m_lastInput;
-    if (firstBefore == 0 && chunk.size() == 2 && chunk.startsWith("\xFF\xFF"))
-        chunk.remove(0, 1); // the first-reception repair the handler applied
-    collect(chunk, ReplyMeaning{});
-}
-
-void RequestLink::decode(std::span<const std::uint8_t> chunk)
-{
-    m_decoded = true;
-    const QByteArray bytes(reinterpret_cast<const char *>(chunk.data()),
-                           static_cast<qsizetype>(chunk.size()));
-    collect(bytes, MeaningOf(chunk));
-}
-
-void RequestLink::collect(const QByteArray &bytes, const ReplyMeaning &meaning)
-{
-    Q_EMIT chunkReceived(bytes, meaning);
+    Q_EMIT chunkReceived(bytes, MeaningOf(DecodeReply(span(bytes))));
     if (!m_pending)
         return;
-    Answer &a = *m_pending->answer;
+    Answer &a = m_pending->m_answer;
     a.chunks << bytes;
     judge(a);
-    if (m_pending->listen == Listen::UntilAnswered && a.verdict.good())
-        m_pending->loop->quit();
+    if (m_pending->m_listen == Listen::UntilAnswered && a.verdict.good())
+        finish();
 }
 
 void RequestLink::judge(Answer &a)
@@ -156,27 +126,50 @@ void RequestLink::judge(Answer &a)
     a.verdict = JudgeReply(span(all), a.frame);
     a.answered = a.verdict.good();
     if (a.answered) {
-        a.meaning = MeaningOf(span(all.mid(a.verdict.skipped, a.verdict.length)));
+        a.meaning = MeaningOf(DecodeReply(span(all.mid(a.verdict.skipped, a.verdict.length))));
         return;
     }
     a.meaning = {};
     for (const QByteArray &chunk : a.chunks)
-        a.meaning.merge(MeaningOf(span(chunk)));
+        a.meaning.merge(MeaningOf(DecodeReply(span(chunk))));
+}
+
+void RequestLink::timeUp()
+{
+    // What waits below the threshold at the end is still part of the answer: a short or
+    // garbled reply would otherwise go unseen.
+    if (!m_pending->m_answer.answered && m_comm.PortOpen())
+        m_receive.Receive();
+    if (m_pending)
+        finish();
+}
+
+void RequestLink::finish()
+{
+    RequestReply *reply = m_pending;
+    m_pending = nullptr;
+    reply->m_timer.stop();
+    disconnect(reply->m_portLost);
+    reply->m_answer.elapsed = std::chrono::milliseconds(reply->m_clock.elapsed());
+    reply->m_finished = true;
+    Q_EMIT reply->finished();
 }
 
 void RequestLink::cancel()
 {
     if (!m_pending)
         return;
-    m_pending->answer->interrupted = true;
-    m_pending->loop->quit();
+    m_pending->m_answer.interrupted = true;
+    finish();
 }
 
-Answer RequestLink::request(const std::function<SendResult(Module1 &)> &send, Awaited awaited,
-                            std::chrono::milliseconds timeout, Listen listen)
+RequestReply *RequestLink::request(const std::function<SendResult(Module1 &)> &send,
+                                   Awaited awaited, std::chrono::milliseconds timeout,
+                                   Listen listen)
 {
     Q_ASSERT(!m_pending); // one request at a time
-    Answer answer;
+    auto *reply = new RequestReply(listen, this);
+    Answer &answer = reply->m_answer;
 
     if (m_comm.PortOpen()) {
         m_comm.takeWaitingBytes(); // what the system holds for the port, not only what it passed
@@ -184,51 +177,33 @@ Answer RequestLink::request(const std::function<SendResult(Module1 &)> &send, Aw
         if (!answer.stale.isEmpty())
             Q_EMIT staleDiscarded(answer.stale);
     }
-    m_comm.setRThreshold(kNormalThreshold);
+    m_comm.setRThreshold(code::kNormalThreshold);
 
-    QEventLoop loop;
-    Pending pending{&answer, listen, &loop};
-    m_pending = &pending;
-
-    QElapsedTimer clock;
-    clock.start();
+    m_pending = reply;
+    reply->m_clock.start();
     answer.sent = send(m_module);
     if (!answer.sent.sent()) {
-        m_pending = nullptr;
-        return answer;
+        finish();
+        return reply;
     }
     answer.frame = m_module.TxFrame;
     // The names the callers give must agree with the verdict the frame gets.
     Q_ASSERT((awaited == Awaited::AnyReply) == !AnswerInterpreted(answer.frame));
     Q_UNUSED(awaited);
     judge(answer);
-
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto lost =
-        connect(&m_comm, &MSComm::portLost, &loop, [&](const QString &, const QString &reason) {
-            answer.portLost = reason;
-            loop.quit();
-        });
-    timer.start(timeout);
-    // An answer may already be complete if the line is fast and the send ran events.
-    if (!(listen == Listen::UntilAnswered && answer.answered))
-        loop.exec();
-    disconnect(lost);
-
-    // What waits below the threshold at the end is still part of the answer: a short or
-    // garbled reply would otherwise go unseen.
-    if (answer.portLost.isEmpty() && !answer.interrupted && m_comm.PortOpen() &&
-        !answer.answered) {
-        m_forceEvent = true;
-        receiveEvent();
-        m_forceEvent = false;
+    if (listen == Listen::UntilAnswered && answer.answered) {
+        finish();
+        return reply;
     }
-    m_pending = nullptr;
-    answer.elapsed = std::chrono::milliseconds(clock.elapsed());
-    return answer;
+
+    connect(&reply->m_timer, &QTimer::timeout, this, &RequestLink::timeUp);
+    reply->m_portLost =
+        connect(&m_comm, &MSComm::portLost, reply, [this](const QString &, const QString &reason) {
+            m_pending->m_answer.portLost = reason;
+            finish();
+        });
+    reply->m_timer.start(timeout);
+    return reply;
 }
 
 } // namespace pelx

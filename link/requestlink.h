@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The request/answer layer: sends one command frame through Module1 and MSComm, then collects
-// the chunks the board sends back, decoding each with DecodeReply, until the awaited answer has
-// come or the time is up. It owns the receive path while it is used (the receive handler with
-// its first-reception repair, and the receive threshold); no widgets.
+// The request/answer layer: sends one command frame through Module1 and MSComm and returns at
+// once a RequestReply, which collects the chunks the board sends back, decoding each with
+// DecodeReply, until the awaited answer has come or the time is up, and then says finished().
+// It owns the receive path while it is used (its own receive handler with the first-reception
+// repair, and the receive threshold); no widgets, and it never waits itself: the caller runs
+// the event loop.
 
 #include "module1.h"
 #include "mscomm.h"
@@ -13,13 +15,15 @@
 #include "replyverdict.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
 namespace pelx {
 
@@ -66,13 +70,42 @@ struct Answer
 // "incomplete: 30 of 37 bytes".
 QString DescribeVerdict(const ReplyVerdict &verdict);
 
+class RequestLink;
+
+// One request in flight, and then its answer: the shape of Qt's own replies. Returned at once
+// by RequestLink::request; finished() comes once, when the answer is in, the time is up, the
+// port is lost or the request is cancelled. A request that was refused (nothing sent) is
+// finished on return, so check isFinished() before waiting for finished(). The caller deletes
+// the reply (deleteLater() from a slot connected to finished()).
+class RequestReply : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool isFinished() const { return m_finished; }
+    // What came back so far; the whole answer once finished.
+    const Answer &result() const { return m_answer; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    friend class RequestLink;
+    RequestReply(Listen listen, QObject *parent);
+
+    Answer m_answer;
+    Listen m_listen;
+    bool m_finished = false;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QMetaObject::Connection m_portLost;
+};
+
 class RequestLink : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int kNormalThreshold = 7; // bytes: the shortest answer the decoder uses
-
     // Uses `comm`, which must outlive this object and be open before the first request.
     explicit RequestLink(MSComm &comm, QObject *parent = nullptr);
     ~RequestLink() override;
@@ -89,16 +122,16 @@ public:
 
     // Takes in and throws away what waits unread (late answers to earlier requests, reported
     // through staleDiscarded and Answer::stale), sets the normal threshold, calls `send` (which
-    // must send exactly one frame through module()), and then collects chunks until the verdict
-    // on them accepts an answer (or, with Listen::WholeTimeout, until the timeout in any case).
-    // Bytes still buffered below the threshold when the time is up are taken as one last chunk,
-    // so a short or garbled answer is seen too. Runs the event loop while it waits; cancel()
-    // ends the wait early. `awaited` names the answer the frame asks for: AnyReply exactly for
-    // the frames whose answer the reply rules do not interpret.
-    Answer request(const std::function<SendResult(Module1 &)> &send, Awaited awaited,
-                   std::chrono::milliseconds timeout, Listen listen = Listen::UntilAnswered);
+    // must send exactly one frame through module()), and returns the reply, which collects
+    // chunks until the verdict on them accepts an answer (or, with Listen::WholeTimeout, until
+    // the timeout in any case). Bytes still buffered below the threshold when the time is up
+    // are taken as one last chunk, so a short or garbled answer is seen too. `awaited` names
+    // the answer the frame asks for: AnyReply exactly for the frames whose answer the reply
+    // rules do not interpret. One request at a time: the next one after this one's finished().
+    RequestReply *request(const std::function<SendResult(Module1 &)> &send, Awaited awaited,
+                          std::chrono::milliseconds timeout, Listen listen = Listen::UntilAnswered);
 
-    // Ends the wait of the request being listened for (an interrupt): it returns at once with
+    // Ends the request being listened for (an interrupt): its reply finishes at once with
     // Answer::interrupted set. Does nothing between requests.
     void cancel();
 
@@ -110,20 +143,16 @@ Q_SIGNALS:
     void staleDiscarded(const QByteArray &bytes);
 
 private:
-    struct Pending;
-    void receiveEvent();
-    void decode(std::span<const std::uint8_t> chunk);
-    void collect(const QByteArray &chunk, const ReplyMeaning &meaning);
+    void collect(const QByteArray &chunk);
+    void timeUp();
+    void finish();
     static void judge(Answer &answer);
 
     MSComm &m_comm;
     QString m_deviceIdText = QStringLiteral("1");
     Module1 m_module;
-    std::unique_ptr<ReceiveHandler> m_receive;
-    Pending *m_pending = nullptr; // the request being listened for
-    bool m_forceEvent = false;    // the final read at the timeout counts as a receive event
-    QByteArray m_lastInput;       // what the handler read in the current event
-    bool m_decoded = false;       // the handler decoded the current event's chunk
+    ReceiveHandler m_receive;
+    QPointer<RequestReply> m_pending; // the request being listened for
 };
 
 } // namespace pelx

@@ -40,15 +40,17 @@ QString ChunkLogText(std::span<const std::uint8_t> chunk)
 
 ReceiveHandler::ReceiveHandler(Wiring wiring) : m_wiring(std::move(wiring))
 {
-    Q_ASSERT(m_wiring.commEvent && m_wiring.input && m_wiring.setRThreshold && m_wiring.appendLog &&
-             m_wiring.decode);
+    Q_ASSERT(m_wiring.commEvent && m_wiring.input && m_wiring.setRThreshold);
 }
 
 void ReceiveHandler::OnComm()
 {
-    if (m_wiring.commEvent() != kComEvReceive)
-        return;
+    if (m_wiring.commEvent() == kComEvReceive)
+        Receive();
+}
 
+void ReceiveHandler::Receive()
+{
     const QByteArray input = m_wiring.input();
     // An event that finds nothing waiting is not the first reception: the repair and the
     // threshold reset are kept for the first chunk that really holds bytes.
@@ -73,12 +75,13 @@ void ReceiveHandler::OnComm()
     }
 
     // The log shows the chunk in full before any reply rule acts on it.
-    m_wiring.appendLog(ChunkLogText(chunk));
+    if (m_wiring.appendLog)
+        m_wiring.appendLog(ChunkLogText(chunk));
     if (m_tap)
         m_tap(repaired ? input.sliced(1) : input, repaired);
 
     // A single byte is no reply; nothing can match it.
-    if (chunk.size() == 1)
+    if (chunk.size() == 1 || !m_wiring.decode)
         return;
     m_wiring.decode(chunk);
 }

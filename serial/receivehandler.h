@@ -26,22 +26,28 @@ public:
         std::function<QByteArray()> input;      // MSComm::Input: every buffered byte, emptying it
         std::function<void(int)> setRThreshold; // MSComm::setRThreshold
         // Appends one chunk's log text to the end of Text16 in one step, after whatever the
-        // box already holds. The view is only valid during the call.
+        // box already holds. The view is only valid during the call. Unset: no log is kept
+        // (a receiver that reads the chunks through the tap).
         std::function<void(QStringView)> appendLog;
         // DecodeReply with the window's effects. The bytes are only valid during the call.
+        // Unset: the chunks are only handed to the tap.
         std::function<void(std::span<const std::uint8_t>)> decode;
     };
 
-    // Every member of `wiring` must be set.
+    // commEvent, input and setRThreshold must be set.
     explicit ReceiveHandler(Wiring wiring);
 
-    // The port's event. Anything but a receive event is ignored without reading the port.
-    // A receive event reads all buffered bytes as one chunk; on the first one of the run it
-    // drops byte 0 when the chunk begins FF FF and sets the threshold to code::kNormalThreshold (7); then it logs the
-    // whole chunk and, when it holds 2 bytes or more, decodes it. A chunk of any length is
-    // logged and decoded whole, the 256 bytes the board can send and more. An event that finds
-    // no byte waiting changes nothing.
+    // The port's event. Anything but a receive event is ignored without reading the port;
+    // a receive event is Receive().
     void OnComm();
+
+    // Reads all buffered bytes as one chunk, whatever the last event was (a receiver that
+    // stops waiting takes what stayed below the threshold this way). On the first chunk of the
+    // run it drops byte 0 when the chunk begins FF FF and sets the threshold to
+    // code::kNormalThreshold (7); then it logs the whole chunk, hands it to the tap and, when
+    // it holds 2 bytes or more, decodes it. A chunk of any length is logged and decoded whole,
+    // the 256 bytes the board can send and more. Finding no byte waiting changes nothing.
+    void Receive();
 
     // Tells `tap` of every chunk once it is logged, and whether it is a repaired first chunk.
     // The bytes are the chunk after the repair; they may be kept (shared, not copied).

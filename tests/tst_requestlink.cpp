@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace pelx;
 using namespace std::chrono_literals;
 
@@ -64,12 +66,24 @@ class TestRequestLink : public QObject
         });
     }
 
-    Answer readParameters()
+    // The request's answer, once its reply has finished.
+    static Answer wait(RequestReply *reply)
+    {
+        const std::unique_ptr<RequestReply> owned(reply);
+        if (!reply->isFinished()) {
+            QSignalSpy finished(reply, &RequestReply::finished);
+            [&] { QVERIFY(finished.wait(static_cast<int>(3 * kTimeout.count()))); }();
+        }
+        return reply->result();
+    }
+
+    RequestReply *startReadParameters()
     {
         return m_link->request(
             [this](Module1 &m) { return Command35Click(m, m_link->blockThreshold()); },
             Awaited::ParameterBlock, kTimeout);
     }
+    Answer readParameters() { return wait(startReadParameters()); }
 
 private Q_SLOTS:
     void init()
@@ -101,7 +115,30 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(a.frame.data()), 10),
                  QByteArray::fromHex("FFAA01030F00000000BC"));
         QCOMPARE(m_pty->read(10), QByteArray::fromHex("FFAA01030F00000000BC"));
-        QCOMPARE(a.meaning.parameters(), ParameterValues{});
+        QCOMPARE(a.meaning.parameters, ParameterValues{});
+    }
+
+    // The request returns at once, before any answer: the reply finishes once, when the answer
+    // is in, and the link itself never waits.
+    void replyFinishesLater()
+    {
+        RequestReply *reply = m_link->request(&Command25Click, Awaited::BoardId, kTimeout);
+        const std::unique_ptr<RequestReply> owned(reply);
+        QVERIFY(!reply->isFinished());
+        QVERIFY(reply->result().sent.sent());
+        QVERIFY(reply->result().chunks.isEmpty());
+        QSignalSpy finished(reply, &RequestReply::finished);
+        m_pty->write(kIdReply);
+        QVERIFY(finished.wait(static_cast<int>(kTimeout.count())));
+        QVERIFY(reply->isFinished());
+        QVERIFY(reply->result().answered);
+        QCOMPARE(reply->result().meaning.reportedId, 5);
+        // A later chunk belongs to no request: the finished reply keeps its answer.
+        QSignalSpy chunks(m_link, &RequestLink::chunkReceived);
+        m_pty->write(kIdReply);
+        QVERIFY(chunks.wait(static_cast<int>(kTimeout.count())));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(reply->result().chunks.size(), 1);
     }
 
     // Silence: not answered, nothing collected, and only after the timeout.
@@ -130,9 +167,9 @@ private Q_SLOTS:
     {
         answerLater(QByteArray::fromHex("FFEF0103090000000000"), 5);        // a Run answer
         answerAfterFirstChunk(QByteArray::fromHex("FFEF0103034006000000")); // the distance ack
-        const Answer a =
+        const Answer a = wait(
             m_link->request([](Module1 &m) { return Command8Click(m, QStringLiteral("1600")); },
-                            Awaited::DistanceAck, kTimeout);
+                            Awaited::DistanceAck, kTimeout));
         QVERIFY(a.answered);
         QCOMPARE(a.chunks.size(), 2);
         QVERIFY(a.elapsed < kTimeout);
@@ -143,12 +180,12 @@ private Q_SLOTS:
     {
         answerLater(kIdReply, 5);
         answerAfterFirstChunk(QByteArray::fromHex("FFEFBE0700000000000000"));
-        const Answer a =
-            m_link->request(&Command25Click, Awaited::BoardId, kTimeout, Listen::WholeTimeout);
+        const Answer a = wait(
+            m_link->request(&Command25Click, Awaited::BoardId, kTimeout, Listen::WholeTimeout));
         QVERIFY(a.answered);
         QCOMPARE(a.chunks.size(), 2);
         // The meaning is that of the answer the verdict took: the first clean ID reply.
-        QCOMPARE(a.meaning.reportedId(), 5);
+        QCOMPARE(a.meaning.reportedId, 5);
     }
 
     // The verdict on the bytes after each request: the reply rules' header, code, function,
@@ -244,7 +281,7 @@ private Q_SLOTS:
         QSignalSpy arrived(m_comm, &MSComm::bytesReceived);
         QVERIFY(arrived.wait(static_cast<int>(kTimeout.count())));
         answerLater(kIdReply, 5);
-        const Answer a = m_link->request(&Command25Click, Awaited::BoardId, kTimeout);
+        const Answer a = wait(m_link->request(&Command25Click, Awaited::BoardId, kTimeout));
         QVERIFY(a.answered);
         QCOMPARE(a.stale, QByteArray::fromHex("001D000001"));
         QCOMPARE(stale.size(), 1);
@@ -266,17 +303,19 @@ private Q_SLOTS:
     void firstReceptionRepair()
     {
         answerLater("\xFF" + kIdReply, 5);
-        const Answer a = m_link->request(&Command25Click, Awaited::BoardId, kTimeout);
+        const Answer a = wait(m_link->request(&Command25Click, Awaited::BoardId, kTimeout));
         QVERIFY(a.answered);
         QCOMPARE(a.chunks, QList<QByteArray>{kIdReply});
-        QCOMPARE(a.meaning.reportedId(), 5);
+        QCOMPARE(a.meaning.reportedId, 5);
     }
 
     // A closed port refuses the frame: nothing is waited for.
     void closedPortRefuses()
     {
         m_comm->setPortOpen(false);
-        const Answer a = readParameters();
+        RequestReply *reply = startReadParameters();
+        QVERIFY(reply->isFinished()); // nothing to wait for: finished on return
+        const Answer a = wait(reply);
         QVERIFY(!a.sent.sent());
         QCOMPARE(a.sent.refusal->reason(), Refusal::Reason::PortClosed);
         QVERIFY(a.elapsed < kTimeout);
