@@ -27,7 +27,8 @@ QString RangeText(Field field)
     const ParameterRow *row = RowOf(field);
     if (!row)
         return QStringLiteral("0 to 255"); // the channel and the board I/O bytes
-    if (!row->member) // the direction, named by its words on the command line
+    // The direction, named by its words on the command line.
+    if (!row->member)
         return QStringLiteral("forward or reverse");
     QString range = QStringLiteral("%1 to %2").arg(DecimalText(row->min), DecimalText(row->max));
     if (row->scale != 1)

@@ -335,7 +335,8 @@ QWidget *Monitorfrm::fieldWidget(Field f) const
     const ParameterRow *row = RowOf(f);
     if (!row)
         return nullptr;
-    const auto name = QLatin1StringView(row->control.data(), static_cast<qsizetype>(row->control.size()));
+    const auto name =
+        QLatin1StringView(row->control.data(), static_cast<qsizetype>(row->control.size()));
     QWidget *control = findChild<QWidget *>(name);
     Q_ASSERT(control);
     return control;

@@ -57,10 +57,10 @@ inline constexpr std::array<BlockField, kParameterTable.size()> kBlockFields = [
     std::array<BlockField, kParameterTable.size()> fields{};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const ParameterRow &row = kParameterTable[i];
-        fields[i] = {row.field,
-                     {static_cast<std::size_t>(row.blockOffset),
-                      static_cast<std::size_t>(row.blockWidth)},
-                     row.scale};
+        fields[i] = {
+            row.field,
+            {static_cast<std::size_t>(row.blockOffset), static_cast<std::size_t>(row.blockWidth)},
+            row.scale};
     }
     // Insertion sort by offset (std::sort is constexpr too, but this keeps <algorithm> out).
     for (std::size_t i = 1; i < fields.size(); ++i)
