@@ -3,8 +3,9 @@
 
 // The reply decoder: says what one receive chunk from the board means, as a value: the reply
 // rules it matches, each with the values it reads, taken from one table of where the reply
-// keeps them. No widgets and no state: bytes in, a DecodedReply out. ReplyEffects is the
-// window's side of it, one call per visible change, in the order the window makes them.
+// keeps them. No widgets and no state: bytes in, a DecodedReply out, which the window shows in
+// Monitorfrm::apply. ReplyEffects spells the same value out as one call per visible change, in
+// the order the window makes them, for those that record the changes.
 
 #include "module1.h"
 #include "parametertable.h"
@@ -172,8 +173,8 @@ bool HasReplyHeader(std::span<const std::uint8_t> chunk);
 // length is accepted, 0 included. `chunk` is only read during the call.
 DecodedReply DecodeReply(std::span<const std::uint8_t> chunk);
 
-// What the decoder asks the window to change, in the order it asks. Each call is one change,
-// to be shown at once; the decoder never reads anything back.
+// A decoded reply as the changes the window makes for it, in its order (ApplyReply). Each call
+// is one change, to be shown at once; nothing is read back.
 class ReplyEffects
 {
 public:
