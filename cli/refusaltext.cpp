@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "refusaltext.h"
 
+#include "fieldconversions.h"
 #include "parameterfile.h"
+#include "parametertable.h"
 
 namespace pelx {
 
 QString ValueName(Field field)
 {
-    for (const ParameterKey key : AllParameterKeys())
-        if (FieldOf(key) == field)
-            return KeyName(key);
+    if (const ParameterRow *row = RowOf(field))
+        return KeyName(row->key);
     switch (field) {
     case Field::Channel:
         return QStringLiteral("channel");
@@ -23,30 +24,18 @@ QString ValueName(Field field)
 
 QString RangeText(Field field)
 {
-    switch (field) {
-    case Field::StepAngle:
-        return QStringLiteral("0 to 2.55, in steps of 0.01");
-    case Field::Subdivision:
-    case Field::StartFrequency:
-    case Field::Ramp:
-        return QStringLiteral("0 to 32767");
-    case Field::Direction:
+    const ParameterRow *row = RowOf(field);
+    if (!row)
+        return QStringLiteral("0 to 255"); // the channel and the board I/O bytes
+    // The direction, named by its words on the command line.
+    if (!row->member)
         return QStringLiteral("forward or reverse");
-    case Field::Speed:
-        return QStringLiteral("0 to 32767, leaving less than 255.5 over a multiple of 256");
-    case Field::Distance:
-        return QStringLiteral("0 to 16777215, leaving less than 255.5 over a multiple of 256");
-    case Field::DeviceId:
-    case Field::Channel:
-    case Field::Homing:
-    case Field::RunMode:
-    case Field::StopMode:
-    case Field::TriggerMode:
-    case Field::IoArgument:
-    case Field::IoFunction:
-        return QStringLiteral("0 to 255");
-    }
-    return {};
+    QString range = QStringLiteral("%1 to %2").arg(DecimalText(row->min), DecimalText(row->max));
+    if (row->scale != 1)
+        range += QStringLiteral(", in steps of %1").arg(DecimalText(1.0 / row->scale));
+    if (row->lowByteFraction)
+        range += QStringLiteral(", leaving less than 255.5 over a multiple of 256");
+    return range;
 }
 
 QString DescribeOutOfRange(Field field)

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The eight commands that carry the board's parameters and modes, each built by the window's own
-// command handler from a set of parameter values, so that `pelx` sends exactly the frames the
-// buttons send, with the same conversions and ranges.
+// The eight commands that carry the board's parameters and modes, as `pelx set` and `pelx
+// restore` send them: the commands of the parameter table, sent typed through
+// SendParameterCommand, so that `pelx` sends exactly the frames the buttons send, with the same
+// conversions and ranges.
 
 #include "module1.h"
 #include "parameterfile.h"
+#include "parametertable.h"
 #include "requestlink.h"
 
 #include <QList>
@@ -17,34 +19,27 @@
 
 namespace pelx {
 
-enum class Setting : std::uint8_t {
-    MotorSetup,        // subdivision, step angle
-    SetStartFrequency, // direction, start frequency
-    SetSpeed,          // speed, ramp
-    SetDistance,       // distance
-    SetHoming,
-    SetRunMode,
-    SetStopMode,
-    SetTriggerMode,
-};
+// The name the command line has used for a parameter command; the same enumeration.
+using Setting = ParameterCommand;
 
-// Every setting, in the order they are sent.
-const std::array<Setting, 8> &AllSettings();
+// Every setting, in the order they are sent: the parameter commands but SetId, which changes
+// the board's ID and is no setting.
+const std::array<ParameterCommand, 8> &AllSettings();
 // The command's name: "MotorSetup", "SetSpeed", …
-QString SettingName(Setting setting);
-// The parameters the command carries.
-QList<ParameterKey> KeysOf(Setting setting);
-// The setting that carries `key`; empty for the ID, which only SetId changes.
-std::optional<Setting> SettingOf(ParameterKey key);
+QString SettingName(ParameterCommand command);
 // The answer to wait for after sending it.
-Awaited AnswerOf(Setting setting);
+Awaited AnswerOf(ParameterCommand command);
 
-// Sends `setting` with its values from `values` through its command handler.
-SendResult SendSetting(Module1 &module, Setting setting, const ParameterValues &values);
+// SendParameterCommand, under the name the command line has used.
+inline SendResult SendSetting(Module1 &module, ParameterCommand command,
+                              const ParameterValues &values)
+{
+    return SendParameterCommand(module, command, values);
+}
 
-// The frame `setting` would send for `values`, built on a line that sends nothing; empty when a
-// value would be refused.
-std::optional<Frame> SettingFrame(Setting setting, const ParameterValues &values);
+// The frame `command` would send for `values` to the board 1; empty when a value would be
+// refused.
+std::optional<Frame> SettingFrame(ParameterCommand command, const ParameterValues &values);
 
 // The parameters other than the ID whose value `board` holds differently from `wanted`, as the
 // board stores them: two values differ when they would not send the same frame (so 1600.4

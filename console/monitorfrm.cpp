@@ -90,7 +90,7 @@ Monitorfrm::Monitorfrm(QWidget *parent)
         .input = [this] { return m_comm->Input(); },
         .setRThreshold = [this](int bytes) { m_comm->setRThreshold(bytes); },
         .appendLog = [this](QStringView text) { Text16->appendText(text); },
-        .decode = [this](std::span<const std::uint8_t> chunk) { DecodeReply(chunk, *this); },
+        .decode = [this](std::span<const std::uint8_t> chunk) { apply(DecodeReply(chunk)); },
     });
     m_receive->setTap([this](const QByteArray &chunk, bool repaired) {
         answered(); // an answer held back by a lapsed read-back comes here, not as an arrival
@@ -346,38 +346,51 @@ QWidget *Monitorfrm::fieldWidget(Field f) const
     const ParameterRow *row = RowOf(f);
     if (!row)
         return nullptr;
-    const auto name = QLatin1StringView(row->control.data(), static_cast<qsizetype>(row->control.size()));
+    const auto name =
+        QLatin1StringView(row->control.data(), static_cast<qsizetype>(row->control.size()));
     QWidget *control = findChild<QWidget *>(name);
     Q_ASSERT(control);
     return control;
 }
 
-void Monitorfrm::setAckGreen(AckButton b)
+void Monitorfrm::apply(const DecodedReply &reply)
 {
-    SetFaceColour(b == AckButton::Command8 ? Command8 : Command34, kGreen);
-}
-
-void Monitorfrm::setIndicator(Indicator indicator, bool active)
-{
-    QFrame *const shapes[] = {Shape1, Shape2, Shape3, Shape4};
-    SetFill(shapes[static_cast<int>(indicator)], active ? kRed : kWhite);
-}
-
-void Monitorfrm::setFieldText(Field f, const QString &text)
-{
-    if (auto *edit = qobject_cast<QLineEdit *>(fieldWidget(f)))
-        SetText(edit, text);
+    QFrame *const shapes[] = {Shape1, Shape2, Shape3, Shape4}; // as Indicator numbers them
+    for (const RuleMatch &m : reply.matches) {
+        switch (m.rule) {
+        case ReplyRule::DistanceAcknowledged:
+            SetFaceColour(Command8, kGreen);
+            break;
+        case ReplyRule::ParametersSaved:
+            SetFaceColour(Command34, kGreen);
+            break;
+        case ReplyRule::InputsIn3In4:
+        case ReplyRule::InputsI1I2:
+            for (const IndicatorChange &i : m.indicators) {
+                if (i.state != IndicatorState::Unchanged)
+                    SetFill(shapes[static_cast<int>(i.indicator)],
+                            i.state == IndicatorState::Active ? kRed : kWhite);
+            }
+            break;
+        case ReplyRule::DeviceId:
+        case ReplyRule::ParameterBlock:
+            for (const MeaningValue &v : m.values) {
+                if (v.field == Field::Direction)
+                    setDirectionEntry(v.value == 0 ? 0 : 1);
+                else if (auto *edit = qobject_cast<QLineEdit *>(fieldWidget(v.field)))
+                    SetText(edit, DecimalText(v.value));
+            }
+            break;
+        }
+        if (m.rThreshold)
+            m_comm->setRThreshold(*m.rThreshold);
+    }
 }
 
 void Monitorfrm::setDirectionEntry(int entry)
 {
     Combo5->setCurrentIndex(entry);
     SetText(Combo5->lineEdit(), Combo5->itemText(entry));
-}
-
-void Monitorfrm::setRThreshold(int bytes)
-{
-    m_comm->setRThreshold(bytes);
 }
 
 void Monitorfrm::portLost(const QString &device, const QString &reason)

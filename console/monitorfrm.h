@@ -29,7 +29,7 @@ QPoint CentredTopLeft(QSize screen, QSize outer);
 
 // The controls are the form's, public under the names the system gives them (Command1,
 // Text9, ...): tests and the window's extensions reach them as members.
-class Monitorfrm : public QWidget, public Ui::Monitorfrm, private ReplyEffects
+class Monitorfrm : public QWidget, public Ui::Monitorfrm
 {
     Q_OBJECT
 
@@ -55,6 +55,13 @@ public:
     // subdivision, Combo5 for the direction, Text9 for the ID); null for the fields no control
     // shows (the channel, the board I/O bytes).
     QWidget *fieldWidget(Field field) const;
+
+    // Shows what a receive chunk means, rule by rule in the order DecodeReply tested them:
+    // Command8 or Command34 green for an acknowledgement, each input indicator that changes red
+    // or white (first, then second), each value as its field's decimal text ("1.8" for a step
+    // angle of 180 hundredths) and the direction as Combo5's entry, and the receive threshold
+    // last. Each change is shown at once; nothing is read back.
+    void apply(const DecodedReply &reply);
 
     // What the port is doing, as the lamp beside the connect button and the line under the
     // connection row show it from the first connect on (before it, the window is unchanged).
@@ -100,12 +107,8 @@ private:
     bool report(const SendResult &result, QWidget *clicked);
     void hint(QWidget *at, const QString &text);
 
-    // ReplyEffects: what decoded replies change.
-    void setAckGreen(AckButton button) override;
-    void setIndicator(Indicator indicator, bool active) override;
-    void setFieldText(Field field, const QString &text) override;
-    void setDirectionEntry(int entry) override;
-    void setRThreshold(int bytes) override;
+    // Combo5 takes its list entry `entry` (0 reverse, 1 forward) as its index and its text.
+    void setDirectionEntry(int entry);
 
     void portLost(const QString &device, const QString &reason);
     void readBackUnanswered(qint64 waiting);

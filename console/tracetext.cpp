@@ -35,6 +35,42 @@ QString TraceText::value(Field f, double v)
     return DecimalText(v);
 }
 
+QString TraceText::blockValue(const MeaningValue &mv)
+{
+    const QString v = value(mv.field, mv.value);
+    switch (mv.field) {
+    case Field::Subdivision:
+        return tr("细分数 %1").arg(v);
+    case Field::StepAngle:
+        return tr("步进角 %1").arg(v);
+    case Field::Distance:
+        return tr("距离 %1").arg(v);
+    case Field::Direction:
+        return tr("方向 %1").arg(v);
+    case Field::StartFrequency:
+        return tr("启动频率 %1").arg(v);
+    case Field::Ramp:
+        return tr("加减频率 %1").arg(v);
+    case Field::Speed:
+        return tr("速度 %1").arg(v);
+    case Field::Homing:
+        return tr("上电回零 %1").arg(v);
+    case Field::RunMode:
+        return tr("运行模式 %1").arg(v);
+    case Field::StopMode:
+        return tr("停止模式 %1").arg(v);
+    case Field::TriggerMode:
+        return tr("模式5 %1").arg(v);
+    case Field::DeviceId:
+        return tr("设备ID %1").arg(v);
+    case Field::Channel:
+    case Field::IoArgument:
+    case Field::IoFunction:
+        break; // not in the block
+    }
+    return v;
+}
+
 QString TraceText::frame(const FrameMeaning &m)
 {
     const auto v = [&](Field f) { return value(f, valueOf(m.values, f)); };
@@ -182,15 +218,14 @@ QString TraceText::chunk(const ChunkMeaning &m)
         case ReplyRule::ParametersSaved:
             parts << tr("保存应答");
             break;
-        case ReplyRule::ParameterBlock:
-            parts << tr("参数块：细分数 %1，步进角 %2，距离 %3，方向 %4，启动频率 %5，"
-                        "加减频率 %6，速度 %7，运行模式 %8，停止模式 %9，")
-                             .arg(v(Field::Subdivision), v(Field::StepAngle), v(Field::Distance),
-                                  v(Field::Direction), v(Field::StartFrequency), v(Field::Ramp),
-                                  v(Field::Speed), v(Field::RunMode), v(Field::StopMode)) +
-                         tr("上电回零 %1，模式5 %2，设备ID %3")
-                             .arg(v(Field::Homing), v(Field::TriggerMode), v(Field::DeviceId));
+        case ReplyRule::ParameterBlock: {
+            // The values in the order the block holds them, as the decoder read them.
+            QStringList values;
+            for (const MeaningValue &mv : r.values)
+                values << blockValue(mv);
+            parts << tr("参数块：%1").arg(values.join(tr("，")));
             break;
+        }
         }
     }
     if (m.shortParameterBlock)

@@ -36,6 +36,8 @@ public:
 
 private:
     static QString value(Field f, double v);
+    // A value of the parameter block with the trace's short name for it: "细分数 8".
+    static QString blockValue(const MeaningValue &v);
 };
 
 } // namespace pelx

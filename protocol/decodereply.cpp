@@ -12,6 +12,17 @@ using Chunk = std::span<const std::uint8_t>;
 
 static_assert(reply::kBlockLength == code::kParameterBytesRead);
 
+// The fields lie one after the other, none overlapping, in the order the window shows them.
+constexpr bool blockFieldsApart()
+{
+    for (std::size_t i = 1; i < reply::kBlockFields.size(); ++i)
+        if (reply::kBlockFields[i - 1].bytes.end() > reply::kBlockFields[i].bytes.offset)
+            return false;
+    return true;
+}
+static_assert(blockFieldsApart());
+static_assert(reply::kBlockFields.front().field == Field::Subdivision);
+
 // The value at `bytes`, which the caller has made sure lie in the chunk.
 std::uint32_t valueAt(Chunk c, ReplyBytes bytes)
 {
@@ -84,8 +95,8 @@ RuleMatch parameterBlock(Chunk c)
     for (const BlockField &f : reply::kBlockFields) {
         const std::uint32_t raw = valueAt(c, f.bytes);
         double value = static_cast<double>(raw);
-        if (f.field == Field::StepAngle)
-            value = raw / 100.0; // hundredths of a degree
+        if (f.scale != 1)
+            value = raw / static_cast<double>(f.scale); // the step angle: hundredths of a degree
         else if (f.field == Field::Direction)
             value = raw == 0 ? 0.0 : 1.0;
         m.values.push_back({f.field, value});

@@ -3,10 +3,12 @@
 
 // The reply decoder: says what one receive chunk from the board means, as a value: the reply
 // rules it matches, each with the values it reads, taken from one table of where the reply
-// keeps them. No widgets and no state: bytes in, a DecodedReply out. ReplyEffects is the
-// window's side of it, one call per visible change, in the order the window makes them.
+// keeps them. No widgets and no state: bytes in, a DecodedReply out, which the window shows in
+// Monitorfrm::apply. ReplyEffects spells the same value out as one call per visible change, in
+// the order the window makes them, for those that record the changes.
 
 #include "module1.h"
+#include "parametertable.h"
 
 #include <QString>
 
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pelx {
@@ -29,12 +32,13 @@ struct ReplyBytes
     constexpr std::size_t end() const { return offset + width; }
 };
 
-// One value of the parameter block (the answer to ReadParameters): the field it fills and its
-// bytes.
+// One value of the parameter block (the answer to ReadParameters): the field it fills, its
+// bytes, and its scale (the block holds the value times this).
 struct BlockField
 {
     Field field;
     ReplyBytes bytes;
+    int scale = 1;
 };
 
 // The board's reply layout: the only place that says at which byte a reply keeps what.
@@ -47,16 +51,24 @@ inline constexpr ReplyBytes kCode{4, 1};       // the code of the command answer
 inline constexpr ReplyBytes kIoFunction{5, 1}; // input-status answer: 08 IN3/IN4, 09 I1/I2
 inline constexpr ReplyBytes kStatus{6, 1};     // input-status answer: which inputs are active
 
-// The parameter block's fields in the order the window shows them. Step angle: hundredths of a
-// degree. Direction: 0 reverse, anything else forward.
-inline constexpr std::array kBlockFields{
-    BlockField{Field::Subdivision, {7, 2}},     BlockField{Field::StepAngle, {9, 1}},
-    BlockField{Field::Distance, {14, 3}},       BlockField{Field::Direction, {18, 1}},
-    BlockField{Field::StartFrequency, {19, 2}}, BlockField{Field::Ramp, {21, 2}},
-    BlockField{Field::Speed, {23, 2}},          BlockField{Field::RunMode, {27, 1}},
-    BlockField{Field::StopMode, {28, 1}},       BlockField{Field::Homing, {29, 1}},
-    BlockField{Field::TriggerMode, {30, 1}},    BlockField{Field::DeviceId, {31, 1}},
-};
+// The parameter block's fields, taken from the parameter table's rows in the order of their
+// bytes, which is the order the window shows them. Step angle: hundredths of a degree (its
+// row's scale). Direction: 0 reverse, anything else forward.
+inline constexpr std::array<BlockField, kParameterTable.size()> kBlockFields = [] {
+    std::array<BlockField, kParameterTable.size()> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const ParameterRow &row = kParameterTable[i];
+        fields[i] = {
+            row.field,
+            {static_cast<std::size_t>(row.blockOffset), static_cast<std::size_t>(row.blockWidth)},
+            row.scale};
+    }
+    // Insertion sort by offset (std::sort is constexpr too, but this keeps <algorithm> out).
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        for (std::size_t j = i; j > 0 && fields[j].bytes.offset < fields[j - 1].bytes.offset; --j)
+            std::swap(fields[j], fields[j - 1]);
+    return fields;
+}();
 // The bytes the block rule reads: 0..31 of the 37 the board sends.
 inline constexpr std::size_t kBlockLength = kBlockFields.back().bytes.end();
 
@@ -161,8 +173,8 @@ bool HasReplyHeader(std::span<const std::uint8_t> chunk);
 // length is accepted, 0 included. `chunk` is only read during the call.
 DecodedReply DecodeReply(std::span<const std::uint8_t> chunk);
 
-// What the decoder asks the window to change, in the order it asks. Each call is one change,
-// to be shown at once; the decoder never reads anything back.
+// A decoded reply as the changes the window makes for it, in its order (ApplyReply). Each call
+// is one change, to be shown at once; nothing is read back.
 class ReplyEffects
 {
 public:

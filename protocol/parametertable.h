@@ -86,23 +86,27 @@ struct ParameterRow
     double min;      // the values the sender accepts, in the field's units: min to max in
     double max;      // steps of 1 / scale (the direction: 0 reverse, 1 forward)
     ParameterCommand command;
+    // The sender keeps the value's fraction and settles it in the low byte alone (the speed, the
+    // distance), so a remainder of 255.5 or more over a multiple of 256 refuses rather than
+    // carrying into the next byte.
+    bool lowByteFraction;
 };
 
 inline constexpr std::array<ParameterRow, 12> kParameterTable{{
     // clang-format off
-    // key                       name               field                  control   member                       block offset, width, scale, min, max, command
-    {ParameterKey::Subdivision,    "subdivision",     Field::Subdivision,    "Text3",  &ParameterValues::subdivision,     7,  2, 1,   0, 32767,    ParameterCommand::MotorSetup},
-    {ParameterKey::StepAngle,      "step_angle",      Field::StepAngle,      "Text1",  &ParameterValues::stepAngle,       9,  1, 100, 0, 2.55,     ParameterCommand::MotorSetup},
-    {ParameterKey::Distance,       "distance",        Field::Distance,       "Text6",  &ParameterValues::distance,       14,  3, 1,   0, 16777215, ParameterCommand::SetDistance},
-    {ParameterKey::Direction,      "direction",       Field::Direction,      "Combo5", nullptr,                          18,  1, 1,   0, 1,        ParameterCommand::SetStartFrequency},
-    {ParameterKey::StartFrequency, "start_frequency", Field::StartFrequency, "Text10", &ParameterValues::startFrequency, 19,  2, 1,   0, 32767,    ParameterCommand::SetStartFrequency},
-    {ParameterKey::Ramp,           "ramp",            Field::Ramp,           "Text11", &ParameterValues::ramp,           21,  2, 1,   0, 32767,    ParameterCommand::SetSpeed},
-    {ParameterKey::Speed,          "speed",           Field::Speed,          "Text7",  &ParameterValues::speed,          23,  2, 1,   0, 32767,    ParameterCommand::SetSpeed},
-    {ParameterKey::Homing,         "homing",          Field::Homing,         "Text12", &ParameterValues::homing,         29,  1, 1,   0, 255,      ParameterCommand::SetHoming},
-    {ParameterKey::RunMode,        "run_mode",        Field::RunMode,        "Text13", &ParameterValues::runMode,        27,  1, 1,   0, 255,      ParameterCommand::SetRunMode},
-    {ParameterKey::StopMode,       "stop_mode",       Field::StopMode,       "Text14", &ParameterValues::stopMode,       28,  1, 1,   0, 255,      ParameterCommand::SetStopMode},
-    {ParameterKey::TriggerMode,    "trigger_mode",    Field::TriggerMode,    "Text15", &ParameterValues::triggerMode,    30,  1, 1,   0, 255,      ParameterCommand::SetTriggerMode},
-    {ParameterKey::DeviceId,       "id",              Field::DeviceId,       "Text9",  &ParameterValues::deviceId,       31,  1, 1,   0, 255,      ParameterCommand::SetId},
+    // key                       name               field                  control   member                       block offset, width, scale, min, max, command, low-byte fraction
+    {ParameterKey::Subdivision,    "subdivision",     Field::Subdivision,    "Text3",  &ParameterValues::subdivision,     7,  2, 1,   0, 32767,    ParameterCommand::MotorSetup,       false},
+    {ParameterKey::StepAngle,      "step_angle",      Field::StepAngle,      "Text1",  &ParameterValues::stepAngle,       9,  1, 100, 0, 2.55,     ParameterCommand::MotorSetup,       false},
+    {ParameterKey::Distance,       "distance",        Field::Distance,       "Text6",  &ParameterValues::distance,       14,  3, 1,   0, 16777215, ParameterCommand::SetDistance,      true },
+    {ParameterKey::Direction,      "direction",       Field::Direction,      "Combo5", nullptr,                          18,  1, 1,   0, 1,        ParameterCommand::SetStartFrequency, false},
+    {ParameterKey::StartFrequency, "start_frequency", Field::StartFrequency, "Text10", &ParameterValues::startFrequency, 19,  2, 1,   0, 32767,    ParameterCommand::SetStartFrequency, false},
+    {ParameterKey::Ramp,           "ramp",            Field::Ramp,           "Text11", &ParameterValues::ramp,           21,  2, 1,   0, 32767,    ParameterCommand::SetSpeed,         false},
+    {ParameterKey::Speed,          "speed",           Field::Speed,          "Text7",  &ParameterValues::speed,          23,  2, 1,   0, 32767,    ParameterCommand::SetSpeed,         true },
+    {ParameterKey::Homing,         "homing",          Field::Homing,         "Text12", &ParameterValues::homing,         29,  1, 1,   0, 255,      ParameterCommand::SetHoming,        false},
+    {ParameterKey::RunMode,        "run_mode",        Field::RunMode,        "Text13", &ParameterValues::runMode,        27,  1, 1,   0, 255,      ParameterCommand::SetRunMode,       false},
+    {ParameterKey::StopMode,       "stop_mode",       Field::StopMode,       "Text14", &ParameterValues::stopMode,       28,  1, 1,   0, 255,      ParameterCommand::SetStopMode,      false},
+    {ParameterKey::TriggerMode,    "trigger_mode",    Field::TriggerMode,    "Text15", &ParameterValues::triggerMode,    30,  1, 1,   0, 255,      ParameterCommand::SetTriggerMode,   false},
+    {ParameterKey::DeviceId,       "id",              Field::DeviceId,       "Text9",  &ParameterValues::deviceId,       31,  1, 1,   0, 255,      ParameterCommand::SetId,            false},
     // clang-format on
 }};
 

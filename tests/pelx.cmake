@@ -6,3 +6,5 @@ if(TARGET tst_pelx) # not under Wine: it includes the virtual board's launcher
     target_compile_definitions(tst_pelx PRIVATE PELX_PROGRAM="$<TARGET_FILE:pelx>")
     add_dependencies(tst_pelx pelx-board-sim pelx)
 endif()
+# The refusal texts: each parameter's name and range from the parameter table.
+pelx_add_test(refusaltext SOURCES tst_refusaltext.cpp LIBS pelx_cli)

@@ -13,6 +13,8 @@
 #include "mscomm.h"
 #include "portlisting.h"
 #include "quiettime.h"
+#include "startblock.h"
+#include "tracetext.h"
 #include "windowextras.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <algorithm>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -139,6 +142,7 @@ private Q_SLOTS:
     void chineseUnlessAsked();
     void everyCaptionEnglishAndFitting();
     void plainQuotesInEveryEnglishText();
+    void parameterBlockTraced();
 
 private:
     static void english() { QVERIFY(language::Install(QStringLiteral("en"))); }
@@ -173,6 +177,17 @@ void tst_English::chineseUnlessAsked()
     const std::unique_ptr<QMenu> fieldMenu(w.Text1->createStandardContextMenu());
     for (const QAction *a : fieldMenu->actions())
         QVERIFY2(a->isSeparator() || hasChinese(a->text()), qPrintable(a->text()));
+}
+
+// The trace names the block's values one by one, in the order the decoder read them; the
+// English line reads as it did when it was one sentence.
+void tst_English::parameterBlockTraced()
+{
+    english();
+    QCOMPARE(TraceText::chunk(StartParameterBlock(), false),
+             u"parameter block: subdivision 8, step angle 1.8, distance 1600, direction Forward, "
+             u"start frequency 50, ramp frequency 20, speed 200, run mode 0, stop mode 1, "
+             u"power-on homing 0, mode 5 0, device ID 1"_s);
 }
 
 void tst_English::everyCaptionEnglishAndFitting()

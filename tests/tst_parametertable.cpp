@@ -270,7 +270,8 @@ private Q_SLOTS:
     }
 
     // Each row's range is exactly what its command takes: both ends are sent, one step of
-    // 1 / scale beyond either end is refused with the row's Field.
+    // 1 / scale beyond either end is refused with the row's Field; and lowByteFraction is true
+    // exactly for the senders that refuse a low byte of 255.5.
     void rangesAreWhatTheSendersTake_data()
     {
         QTest::addColumn<ParameterKey>("key");
@@ -294,6 +295,12 @@ private Q_SLOTS:
         const double step = 1.0 / row.scale;
         QCOMPARE(outcome(frameWith(row.min - step)).refused, std::optional(row.field));
         QCOMPARE(outcome(frameWith(row.max + step)).refused, std::optional(row.field));
+        // A sender that settles the fraction in the low byte alone refuses a remainder of 255.5
+        // over a multiple of 256 (the refusal text says so); the others round it up and send.
+        if (row.lowByteFraction)
+            QCOMPARE(outcome(frameWith(255.5)).refused, std::optional(row.field));
+        else if (row.max > 255)
+            QVERIFY(std::holds_alternative<Frame>(frameWith(255.5)));
     }
 
     // Window field text -> parameter file -> values -> frames -> the board's parameter block

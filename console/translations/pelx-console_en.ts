@@ -621,14 +621,6 @@
         <translation>save acknowledged</translation>
     </message>
     <message>
-        <source>参数块：细分数 %1，步进角 %2，距离 %3，方向 %4，启动频率 %5，加减频率 %6，速度 %7，运行模式 %8，停止模式 %9，</source>
-        <translation>parameter block: subdivision %1, step angle %2, distance %3, direction %4, start frequency %5, ramp frequency %6, speed %7, run mode %8, stop mode %9, </translation>
-    </message>
-    <message>
-        <source>上电回零 %1，模式5 %2，设备ID %3</source>
-        <translation>power-on homing %1, mode 5 %2, device ID %3</translation>
-    </message>
-    <message>
         <source>参数块不完整，未解读</source>
         <translation>incomplete parameter block, not interpreted</translation>
     </message>
@@ -655,6 +647,58 @@
     <message>
         <source>未识别（开头不是 FF EF）</source>
         <translation>not recognised (does not start with FF EF)</translation>
+    </message>
+    <message>
+        <source>细分数 %1</source>
+        <translation>subdivision %1</translation>
+    </message>
+    <message>
+        <source>步进角 %1</source>
+        <translation>step angle %1</translation>
+    </message>
+    <message>
+        <source>距离 %1</source>
+        <translation>distance %1</translation>
+    </message>
+    <message>
+        <source>方向 %1</source>
+        <translation>direction %1</translation>
+    </message>
+    <message>
+        <source>启动频率 %1</source>
+        <translation>start frequency %1</translation>
+    </message>
+    <message>
+        <source>加减频率 %1</source>
+        <translation>ramp frequency %1</translation>
+    </message>
+    <message>
+        <source>速度 %1</source>
+        <translation>speed %1</translation>
+    </message>
+    <message>
+        <source>上电回零 %1</source>
+        <translation>power-on homing %1</translation>
+    </message>
+    <message>
+        <source>运行模式 %1</source>
+        <translation>run mode %1</translation>
+    </message>
+    <message>
+        <source>停止模式 %1</source>
+        <translation>stop mode %1</translation>
+    </message>
+    <message>
+        <source>模式5 %1</source>
+        <translation>mode 5 %1</translation>
+    </message>
+    <message>
+        <source>参数块：%1</source>
+        <translation>parameter block: %1</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>
