@@ -164,8 +164,12 @@ QString LineStalled(const QString &device, qint64 pending)
         .arg(pending);
 }
 
-QString ReadBackUnanswered(qint64 waiting)
+QString ReadBackUnanswered(qint64 waiting, qint64 received)
 {
+    if (received > waiting)
+        return QCoreApplication::translate("Hints", "数据读取没有收到完好的参数块（收到 %1 字节，其中没有"
+                                                    "参数块）。请检查设备ID号和接线。其后的应答照常显示。")
+            .arg(received);
     const QString what =
         waiting == 0 ? QCoreApplication::translate("Hints", "没有收到任何字节")
                      : QCoreApplication::translate("Hints", "只收到 %1 字节").arg(waiting);

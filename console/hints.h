@@ -37,8 +37,10 @@ QString PortReasonText(const QString &reason);
 QString LineStalled(const QString &device, qint64 pending);
 
 // A read-back got no parameter block: the line fell quiet with `waiting` bytes (fewer than a
-// block) buffered, and the console takes answers of the normal length again.
-QString ReadBackUnanswered(qint64 waiting);
+// block) buffered, and the console takes answers of the normal length again. `received` counts
+// those and the bytes already handled since the request; when it is more than `waiting`, the
+// board answered, only not with a whole block (a garbled one, or other answers).
+QString ReadBackUnanswered(qint64 waiting, qint64 received);
 
 // The connection state under the connection row, one short line each; `device` as the system
 // names it, shown short ("/dev/ttyUSB0" as "ttyUSB0", "/tmp/pelx/com1" as "com1"; "COM3" stays).

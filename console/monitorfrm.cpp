@@ -93,6 +93,7 @@ Monitorfrm::Monitorfrm(QWidget *parent)
         .decode = [this](std::span<const std::uint8_t> chunk) { apply(DecodeReply(chunk)); },
     });
     m_receive->setTap([this](const QByteArray &chunk, bool repaired) {
+        m_bytesSinceReadBack += chunk.size();
         answered(); // an answer held back by a lapsed read-back comes here, not as an arrival
         Q_EMIT chunkReceived(chunk, repaired);
     });
@@ -163,7 +164,11 @@ void Monitorfrm::wireMotionPanel()
     });
     connect(Command35, &QPushButton::clicked, this, [this] {
         report(
-            Command35Click(m_module, [this] { m_comm->setRThreshold(code::kParameterBlockSize); }),
+            Command35Click(m_module,
+                           [this] {
+                               m_comm->setRThreshold(code::kParameterBlockSize);
+                               m_bytesSinceReadBack = 0;
+                           }),
             Command35);
     });
 }
@@ -402,8 +407,12 @@ void Monitorfrm::portLost(const QString &device, const QString &reason)
 
 void Monitorfrm::readBackUnanswered(qint64 waiting)
 {
-    const QString text = hints::ReadBackUnanswered(waiting);
-    setLinkState(LinkState::NoAnswer, hints::LinkNoAnswer(m_comm->device()));
+    // Chunks handled since the read-back went out (answers that came in a garbled block, or
+    // 37 bytes that were no block) count too: the board did answer, only not with a block.
+    const qint64 received = m_bytesSinceReadBack + waiting;
+    const QString text = hints::ReadBackUnanswered(waiting, received);
+    if (received == 0)
+        setLinkState(LinkState::NoAnswer, hints::LinkNoAnswer(m_comm->device()));
     hint(Command35, text);
     Q_EMIT readBackLapsed(text);
 }

@@ -123,6 +123,7 @@ private:
     WindowExtras *m_extras = nullptr;
     HintBalloon *m_balloon;
     QString m_linkText;
+    qint64 m_bytesSinceReadBack = 0; // chunk bytes handled since the last read-back request
 };
 
 } // namespace pelx

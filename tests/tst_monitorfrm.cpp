@@ -47,6 +47,7 @@ private Q_SLOTS:
     void readBackBytesInTimeComeWhole_data();
     void readBackBytesInTimeComeWhole();
     void arrivingBytesKeepTheThresholdRaised();
+    void garbledReadBackSaysTheBoardAnswered();
     void stalledLineShowsUntilItMoves();
     void lapseWhileTheTraceHasTheFocus();
     void silenceHintWrapsWithinTheWindow();
@@ -510,6 +511,37 @@ void tst_Monitorfrm::arrivingBytesKeepTheThresholdRaised()
     QVERIFY(rig.lastHint().contains(u"只收到 36 字节"_s));
     QTRY_COMPARE(chunks.count(), 1);
     QCOMPARE(chunks.first().at(0).toByteArray(), bytes);
+}
+
+// A read-back whose block came garbled (37 bytes, but not a block) lapses too, and its hint says
+// that bytes came: the board answered, only not with a block. The lamp does not claim silence.
+void tst_Monitorfrm::garbledReadBackSaysTheBoardAnswered()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QSignalSpy lapsed(&rig.window, &Monitorfrm::readBackLapsed);
+    QSignalSpy chunks(&rig.window, &Monitorfrm::chunkReceived);
+    // The first chunk of a run sets the threshold back to 7 whatever it holds: get it past.
+    QVERIFY(rig.pty.write(QByteArray::fromHex("ffefbe01000000")));
+    QVERIFY(chunks.wait());
+    chunks.clear();
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QByteArray garbled(37, '\0');
+    garbled[0] = char(0xFF);
+    garbled[1] = char(0xEF);
+    garbled[4] = char(0x8F); // the block's code with one bit flipped
+    QVERIFY(rig.pty.write(garbled));
+    QVERIFY(chunks.wait());
+    QCOMPARE(rig.window.comm().RThreshold(), 37);
+    QVERIFY(lapsed.wait(MSComm::kThresholdLapseMs + 3000));
+    QCOMPARE(rig.window.comm().RThreshold(), 7);
+    QVERIFY2(rig.lastHint().contains(u"收到 37 字节"_s) &&
+                 rig.lastHint().contains(u"没有收到完好的参数块"_s),
+             qPrintable(rig.lastHint()));
+    QVERIFY(!rig.lastHint().contains(u"没有收到任何字节"_s));
+    QCOMPARE(rig.window.linkState(), LinkState::Connected);
+    QCOMPARE(chunks.count(), 1);
 }
 
 // A device that takes no bytes shows as stalled, and as connected again once it takes them.

@@ -167,6 +167,10 @@
         <source>已断开，请再次点击“连 接”：%1（%2）</source>
         <translation>Lost, click &quot;Connect&quot; again: %1 (%2)</translation>
     </message>
+    <message>
+        <source>数据读取没有收到完好的参数块（收到 %1 字节，其中没有参数块）。请检查设备ID号和接线。其后的应答照常显示。</source>
+        <translation>&quot;Read data&quot; got no whole parameter block (%1 bytes came, none of them a block). Check the device ID and the wiring. Later answers show as usual.</translation>
+    </message>
 </context>
 <context>
     <name>Monitorfrm</name>
