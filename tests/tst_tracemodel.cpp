@@ -2,6 +2,7 @@
 #include "startblock.h"
 #include "tracemodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -218,10 +219,15 @@ void tst_TraceModel::oldLinesSpoolAndAllAreSaved()
 {
     const int viewLines = 10;
     TraceModel m(nullptr, viewLines);
+    // Rows leave the view as the lines go to the spool and beyond: each change as a view is told.
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     m.setPublishing(true);
     const int total = 5000; // several spool batches
-    for (int i = 0; i < total; ++i)
+    for (int i = 0; i < total; ++i) {
         m.addStopped(QStringLiteral("line %1").arg(i));
+        if (i % 97 == 0)
+            m.publish(); // as the window's timer does, between batches
+    }
     m.publish();
     QCOMPARE(m.rowCount(), viewLines);
     QCOMPARE(m.lineCount(), total);
