@@ -1862,14 +1862,14 @@ int main(int argc, char **argv)
         // The log's own share of memory is bounded by its display cap: the display (at most
         // kDisplayCap UTF-16 characters), the dropped head awaiting compaction (as much again),
         // and the string's growth room; older text is in the spool file, not in memory. The
-        // traffic trace keeps its newest lines beside it: at most kViewBytes of chunks, and for
-        // each of at most kViewLines lines its record and the chunk's own header and
-        // allocation (QByteArray's and the allocator's, 48 bytes at most).
+        // traffic trace keeps beside it only its newest few lines (kMemoryBytes), the spool's
+        // index of the lines in view (four bytes each, kViewLines at most) and the lines a view
+        // read back (kReadBackBytes); the rest is in its spool file.
         constexpr double kMiB = 1024.0 * 1024.0;
         const double logMiB = 4.0 * static_cast<double>(ReceiveLog::kDisplayCap) * 2.0 / kMiB;
         const double traceMiB =
-            (static_cast<double>(TraceModel::kViewBytes) +
-             static_cast<double>(TraceModel::kViewLines) * double(sizeof(TraceLine) + 48)) /
+            (static_cast<double>(TraceModel::kMemoryBytes + TraceModel::kReadBackBytes) +
+             static_cast<double>(TraceModel::kViewLines) * double(sizeof(quint32))) /
             kMiB;
         const double boundMiB = logMiB + traceMiB;
         report.add({"Memory/peak-rss",

@@ -97,7 +97,7 @@ QDataStream &operator>>(QDataStream &s, TraceLine &l)
 TraceModel::TraceModel(QObject *parent, qsizetype viewLines, Clock clock, qint64 spoolBytes)
     : QAbstractTableModel(parent), m_viewLines(std::max<qsizetype>(viewLines, 1)),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })),
-      m_spoolLimit(std::max<qint64>(spoolBytes, 2))
+      m_readBack(kReadBackBytes), m_spoolLimit(std::max<qint64>(spoolBytes, 2))
 {
     m_publishTimer.setSingleShot(true);
     m_publishTimer.setInterval(kPublishMs);
@@ -132,64 +132,115 @@ void TraceModel::addPortNote(const QString &text)
     add({TraceLine::Kind::Port, false, 0, -1, {}, text});
 }
 
+namespace {
+
+// What a line in memory holds: its record, and the chunk's and note's data with their headers
+// and the allocator's own.
+qsizetype lineMemory(const TraceLine &line)
+{
+    constexpr qsizetype kHeaders = 64;
+    return qsizetype(sizeof(TraceLine)) + kHeaders + line.bytes.capacity() +
+           line.note.capacity() * qsizetype(sizeof(QChar));
+}
+
+} // namespace
+
 void TraceModel::add(TraceLine line)
 {
     line.wallMs = m_clock();
     if (m_lastWallMs >= 0)
         line.sinceMs = std::max<qint64>(0, line.wallMs - m_lastWallMs);
     m_lastWallMs = line.wallMs;
-    m_bytes += line.bytes.size();
+    // A chunk that shares a larger read buffer would keep all of it.
+    if (line.bytes.capacity() > line.bytes.size() + 64)
+        line.bytes.squeeze();
+    m_viewBytes += line.bytes.size();
+    m_memoryBytes += lineMemory(line);
     m_lines.push_back(std::move(line));
-    // Lines leave memory a batch at a time, so that spooling costs the same per line.
-    if (qsizetype(m_lines.size()) > m_viewLines + kSpoolBatch || m_bytes > kViewBytes)
+    // Lines go to the spool a batch at a time, and leave the view a batch at a time, so that
+    // each costs the same per line.
+    if (qsizetype(m_lines.size()) >= kMemoryLines || m_memoryBytes > kMemoryBytes)
+        spoolMemory();
+    if (viewed() > m_viewLines + kSpoolBatch || m_viewBytes > kViewBytes)
         trimTo(m_viewLines);
     if (m_publishing && !m_publishTimer.isActive())
         m_publishTimer.start();
 }
 
+void TraceModel::spoolMemory()
+{
+    while (!m_lines.empty()) {
+        const TraceLine &l = m_lines.front();
+        m_viewBytes -= l.bytes.size();
+        m_memoryBytes -= lineMemory(l);
+        const auto row = qsizetype(m_index.size());
+        if (spool(l)) {
+            m_lines.pop_front(); // the same row, now read back from the spool
+            continue;
+        }
+        // A line the spool could not keep is gone from the view too.
+        const bool visible = row < m_published;
+        if (visible)
+            beginRemoveRows({}, int(row), int(row));
+        m_lines.pop_front();
+        if (visible) {
+            --m_published;
+            endRemoveRows();
+        }
+    }
+}
+
 void TraceModel::trimTo(qsizetype lines)
 {
-    // Keep at most `lines`; past the byte budget, keep only as many as fill seven eighths of it,
-    // so that a flood of long chunks spools in batches too.
-    qsizetype drop = std::max<qsizetype>(0, qsizetype(m_lines.size()) - lines);
-    qsizetype bytesLeft = m_bytes;
+    // Keep at most `lines` in view; past the byte budget, keep only as many as fill seven eighths
+    // of it, so that a flood of long chunks leaves the view in batches too.
+    const auto bytesOf = [this](qsizetype i) {
+        const auto spooled = qsizetype(m_index.size());
+        return i < spooled ? recordBytes(i) : m_lines[std::size_t(i - spooled)].bytes.size();
+    };
+    qsizetype drop = std::max<qsizetype>(0, viewed() - lines);
+    qsizetype bytesLeft = m_viewBytes;
     for (qsizetype i = 0; i < drop; ++i)
-        bytesLeft -= m_lines[std::size_t(i)].bytes.size();
+        bytesLeft -= bytesOf(i);
     if (bytesLeft > kViewBytes) {
         const qsizetype target = kViewBytes - kViewBytes / 8;
-        while (drop < qsizetype(m_lines.size()) - 1 && bytesLeft > target)
-            bytesLeft -= m_lines[std::size_t(drop++)].bytes.size();
+        while (drop < viewed() - 1 && bytesLeft > target)
+            bytesLeft -= bytesOf(drop++);
     }
     if (drop == 0)
         return;
+    // Lines leave the view from the spool, where the saved file finds them.
+    if (drop > qsizetype(m_index.size()))
+        spoolMemory();
+    forgetFromView(std::min(drop, qsizetype(m_index.size())));
+}
 
-    const qsizetype visible = std::min(drop, m_published);
+void TraceModel::forgetFromView(qsizetype lines)
+{
+    const qsizetype visible = std::min(lines, m_published);
     if (visible > 0)
         beginRemoveRows({}, 0, int(visible - 1));
-    for (qsizetype i = 0; i < drop; ++i) {
-        spool(m_lines.front());
-        m_bytes -= m_lines.front().bytes.size();
-        m_lines.pop_front();
+    for (qsizetype i = 0; i < lines; ++i) {
+        m_viewBytes -= recordBytes(0);
+        m_index.pop_front();
+        ++m_indexSerial;
     }
     m_published -= visible;
     if (visible > 0)
         endRemoveRows();
 }
 
-void TraceModel::spool(const TraceLine &line)
+bool TraceModel::spool(const TraceLine &line)
 {
     // A full newer file makes the older one go: the spool keeps the newest part of the trace
     // within its bound, as the receive log keeps its history.
-    if (m_spool.empty() || (m_spool.back().file->isOpen() &&
-                            m_spool.back().file->pos() >= m_spoolLimit / 2)) {
-        if (m_spool.size() == 2) {
-            m_dropped += m_spool.front().lines;
-            m_spooled -= m_spool.front().lines;
-            m_spool.pop_front();
-        }
+    if (m_spool.empty() ||
+        (m_spool.back().file->isOpen() && m_spool.back().end >= m_spoolLimit / 2)) {
+        if (m_spool.size() == 2)
+            dropOlderFile();
         SpoolFile f{std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                      QStringLiteral("/pelx-trace-XXXXXX")),
-                    0};
+                    0, m_nextSerial, 0};
         if (!f.file->open())
             qWarning("TraceModel: cannot open a spool file: %s",
                      qUtf8Printable(f.file->errorString()));
@@ -198,24 +249,86 @@ void TraceModel::spool(const TraceLine &line)
     SpoolFile &current = m_spool.back();
     if (!current.file->isOpen()) {
         ++m_lost;
-        return;
+        return false;
     }
     QDataStream out(current.file.get());
     out << line;
-    if (out.status() != QDataStream::Ok) {
+    if (out.status() != QDataStream::Ok || current.file->pos() - current.end > 0xFFFF'FFFFLL ||
+        current.end > 0xFFFF'FFFFLL) {
+        current.file->seek(current.end); // the next line overwrites what this one left
         ++m_lost;
-        return;
+        return false;
     }
+    m_index.push_back(quint32(current.end));
+    current.end = current.file->pos();
+    m_viewBytes += qsizetype(current.end - m_index.back());
     ++current.lines;
     ++m_spooled;
+    ++m_nextSerial;
+    return true;
+}
+
+void TraceModel::dropOlderFile()
+{
+    const SpoolFile &older = m_spool.front();
+    // Its lines still in view leave the view with it.
+    const qint64 inView = std::clamp<qint64>(older.firstSerial + older.lines - m_indexSerial, 0,
+                                             qint64(m_index.size()));
+    forgetFromView(qsizetype(inView));
+    m_dropped += older.lines;
+    m_spooled -= older.lines;
+    m_spool.pop_front();
+}
+
+const TraceModel::SpoolFile &TraceModel::fileOf(qint64 serial) const
+{
+    return serial >= m_spool.back().firstSerial ? m_spool.back() : m_spool.front();
+}
+
+qsizetype TraceModel::recordBytes(qsizetype i) const
+{
+    const qint64 serial = m_indexSerial + i;
+    const SpoolFile &f = fileOf(serial);
+    const bool nextInFile =
+        i + 1 < qsizetype(m_index.size()) && serial + 1 < f.firstSerial + f.lines;
+    const qint64 end = nextInFile ? qint64(m_index[std::size_t(i + 1)]) : f.end;
+    return qsizetype(end - qint64(m_index[std::size_t(i)]));
+}
+
+TraceLine TraceModel::readBack(qsizetype i) const
+{
+    const qint64 serial = m_indexSerial + i;
+    if (const TraceLine *kept = m_readBack.object(serial))
+        return *kept;
+    const SpoolFile &f = fileOf(serial);
+    TraceLine l;
+    if (f.file->seek(qint64(m_index[std::size_t(i)]))) {
+        QDataStream in(f.file.get());
+        in >> l;
+        if (in.status() != QDataStream::Ok)
+            l = {};
+    }
+    f.file->seek(f.end);
+    m_readBack.insert(serial, new TraceLine(l), lineMemory(l));
+    return l;
+}
+
+TraceLine TraceModel::line(int row) const
+{
+    const auto spooled = qsizetype(m_index.size());
+    return row < spooled ? readBack(row) : m_lines[std::size_t(row - spooled)];
+}
+
+qsizetype TraceModel::memoryBytes() const
+{
+    return m_memoryBytes + qsizetype(m_index.size() * sizeof(quint32)) + m_readBack.totalCost();
 }
 
 qint64 TraceModel::spoolBytes() const
 {
     qint64 bytes = 0;
     for (const SpoolFile &f : m_spool)
-        if (f.file->isOpen())
-            bytes += f.file->pos();
+        bytes += f.end;
     return bytes;
 }
 
@@ -232,7 +345,7 @@ void TraceModel::publish()
 {
     m_publishTimer.stop();
     trimTo(m_viewLines);
-    const auto kept = qsizetype(m_lines.size());
+    const qsizetype kept = viewed();
     if (m_published == kept)
         return;
     beginInsertRows({}, int(m_published), int(kept - 1));
@@ -244,8 +357,13 @@ void TraceModel::clear()
 {
     beginResetModel();
     m_lines.clear();
+    m_index.clear();
+    m_indexSerial = 0;
+    m_readBack.clear();
     m_published = 0;
-    m_bytes = 0;
+    m_viewBytes = 0;
+    m_memoryBytes = 0;
+    m_nextSerial = 0;
     m_lastWallMs = -1;
     m_receivedBytes = 0;
     m_spool.clear();
@@ -321,7 +439,7 @@ bool TraceModel::writeLines(QIODevice &out, Format format, QString *error)
     for (const SpoolFile &f : m_spool) {
         if (!f.file->isOpen())
             continue;
-        const qint64 end = f.file->pos();
+        const qint64 end = f.end;
         if (!f.file->seek(0)) {
             if (error)
                 *error = f.file->errorString();
@@ -365,7 +483,7 @@ QVariant TraceModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_published)
         return {};
-    const TraceLine &l = line(index.row());
+    const TraceLine l = line(index.row());
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case Time:

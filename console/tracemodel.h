@@ -6,17 +6,19 @@
 // view may show, and the text and CSV that are saved.
 //
 // Adding a line costs the same after hours of traffic as on an empty trace: it is appended to
-// the lines kept in memory, and once more than viewLines() are kept (or their bytes pass a
-// budget, as a flood brings long chunks), the oldest go, a batch at a time, to a spool file, so
-// that the saved file still holds everything since the last clear, up to a bound: the spool keeps
-// only its newest spoolBytes() (two files of half that each; when the newer one is full the older
-// goes), and a saved trace says how many of the oldest lines were dropped. A view sees new lines only
-// when the model publishes them: every kPublishMs while publishing is on (a trace window is
-// open and not paused), so that a fast line never costs a view one update per chunk, and not at
-// all while nobody looks.
+// the few lines kept in memory, which go, a batch at a time, to a spool file, so that the memory
+// a trace holds stays within kMemoryBytes and a small index however long the flood. A view shows
+// the newest viewLines() lines (or kViewBytes of them, as a flood brings long chunks), read back
+// from the spool by their place in it; the saved file holds everything since the last clear, up
+// to a bound: the spool keeps only its newest spoolBytes() (two files of half that each; when the
+// newer one is full the older goes), and a saved trace says how many of the oldest lines were
+// dropped. A view sees new lines only when the model publishes them: every kPublishMs while
+// publishing is on (a trace window is open and not paused), so that a fast line never costs a
+// view one update per chunk, and not at all while nobody looks.
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QCache>
 #include <QString>
 #include <QTimer>
 
@@ -54,10 +56,13 @@ public:
     enum Column { Time, Since, Direction, Bytes, Meaning, ColumnCount };
     enum class Format { Text, Csv };
 
-    static constexpr qsizetype kViewLines = 100'000;          // lines a view can show
+    static constexpr qsizetype kViewLines = 100'000;         // lines a view can show
     static constexpr qsizetype kViewBytes = 8 * 1024 * 1024; // bytes those lines may hold
-    static constexpr qsizetype kSpoolBatch = 1024;            // lines spooled at a time
-    static constexpr int kPublishMs = 250;                    // milliseconds between updates
+    static constexpr qsizetype kSpoolBatch = 1024;           // lines a view lets go at a time
+    static constexpr qsizetype kMemoryLines = 256;           // lines kept in memory, at most
+    static constexpr qsizetype kMemoryBytes = 64 * 1024;     // what those lines may hold
+    static constexpr qsizetype kReadBackBytes = 128 * 1024;  // lines read back, kept for a view
+    static constexpr int kPublishMs = 250;                   // milliseconds between updates
     static constexpr qsizetype kShownBytes = 48; // bytes a view's line shows; files hold all
     static constexpr qint64 kSpoolBytes = 256LL * 1024 * 1024; // bytes the spool keeps on disk
 
@@ -96,8 +101,11 @@ public:
     qint64 receivedBytes() const { return m_receivedBytes; }
     // Lines the spool could not keep (0 normally); the saved file says so.
     qsizetype lostLines() const { return m_lost; }
-    // A published line, by row.
-    const TraceLine &line(int row) const { return m_lines[std::size_t(row)]; }
+    // A published line, by row; read back from the spool unless it is one of the newest.
+    TraceLine line(int row) const;
+    // The memory the trace holds for its lines: those in memory, the spool's index of the lines
+    // in view, and the lines read back for a view. Bounded, however many lines come.
+    qsizetype memoryBytes() const;
 
     // The line's columns as the files hold them (all bytes in hex).
     static QStringList columns(const TraceLine &line);
@@ -119,16 +127,31 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    struct SpoolFile;
     void add(TraceLine line);
     void trimTo(qsizetype lines);
-    void spool(const TraceLine &line);
+    void spoolMemory();
+    bool spool(const TraceLine &line);
+    void dropOlderFile();
+    void forgetFromView(qsizetype lines);
+    qsizetype viewed() const { return qsizetype(m_index.size() + m_lines.size()); }
+    const SpoolFile &fileOf(qint64 serial) const;
+    qsizetype recordBytes(qsizetype i) const;
+    TraceLine readBack(qsizetype i) const;
     bool writeLines(QIODevice &out, Format format, QString *error);
 
     qsizetype m_viewLines;
     Clock m_clock;
-    std::deque<TraceLine> m_lines; // rows 0 .. m_published - 1 are visible, the rest wait
+    // The lines in view, oldest first: the spooled ones (their places in the spool, m_index),
+    // then the ones still in memory (m_lines). Rows 0 .. m_published - 1 are visible, the rest
+    // wait.
+    std::deque<quint32> m_index;
+    qint64 m_indexSerial = 0; // the spool serial of m_index.front()
+    std::deque<TraceLine> m_lines;
     qsizetype m_published = 0;
-    qsizetype m_bytes = 0; // bytes held by m_lines
+    qsizetype m_viewBytes = 0;   // bytes of the lines in view: chunks in memory, records spooled
+    qsizetype m_memoryBytes = 0; // what m_lines hold
+    mutable QCache<qint64, TraceLine> m_readBack; // by spool serial
     qint64 m_lastWallMs = -1;
     qint64 m_receivedBytes = 0;
     bool m_publishing = false;
@@ -139,9 +162,12 @@ private:
     {
         std::unique_ptr<QTemporaryFile> file;
         qsizetype lines = 0;
+        qint64 firstSerial = 0; // the spool serial of its first line
+        qint64 end = 0;         // where its next line goes
     };
     std::deque<SpoolFile> m_spool;
     qint64 m_spoolLimit;
+    qint64 m_nextSerial = 0; // the spool serial of the next line spooled
     qsizetype m_spooled = 0; // lines in m_spool
     qsizetype m_dropped = 0; // lines the spool let go
     qsizetype m_lost = 0;

@@ -2,10 +2,13 @@
 #include "startblock.h"
 #include "tracemodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <malloc.h>
 
 using namespace pelx;
 
@@ -31,6 +34,13 @@ QString cell(const TraceModel &m, int row, int column)
     return m.data(m.index(row, column)).toString();
 }
 
+// Bytes the heap has handed out now, large blocks included.
+qint64 heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -51,6 +61,8 @@ private Q_SLOTS:
     void oldLinesSpoolAndAllAreSaved();
     void longChunksSpoolByTheirBytes();
     void spoolKeepsItsNewestPartWithinItsBound();
+    void memoryStaysBoundedUnderALongFlood_data();
+    void memoryStaysBoundedUnderALongFlood();
     void csvQuotesAndMarksUtf8();
     void clearForgetsEverything();
     void unwritablePathSaysWhy();
@@ -207,10 +219,15 @@ void tst_TraceModel::oldLinesSpoolAndAllAreSaved()
 {
     const int viewLines = 10;
     TraceModel m(nullptr, viewLines);
+    // Rows leave the view as the lines go to the spool and beyond: each change as a view is told.
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     m.setPublishing(true);
     const int total = 5000; // several spool batches
-    for (int i = 0; i < total; ++i)
+    for (int i = 0; i < total; ++i) {
         m.addStopped(QStringLiteral("line %1").arg(i));
+        if (i % 97 == 0)
+            m.publish(); // as the window's timer does, between batches
+    }
     m.publish();
     QCOMPARE(m.rowCount(), viewLines);
     QCOMPARE(m.lineCount(), total);
@@ -292,6 +309,51 @@ void tst_TraceModel::spoolKeepsItsNewestPartWithinItsBound()
     m.clear();
     QCOMPARE(m.droppedLines(), 0);
     QCOMPARE(m.spoolBytes(), 0);
+}
+
+void tst_TraceModel::memoryStaysBoundedUnderALongFlood_data()
+{
+    QTest::addColumn<int>("chunkBytes");
+    QTest::addColumn<int>("chunks");
+    QTest::newRow("long chunks, 24 MB") << 1000 << 24'000; // three times the view's bytes
+    QTest::newRow("short chunks, past the view's lines") << 10 << 150'000;
+}
+
+void tst_TraceModel::memoryStaysBoundedUnderALongFlood()
+{
+    QFETCH(int, chunkBytes);
+    QFETCH(int, chunks);
+    // Each chunk names its number in its first bytes.
+    const auto chunk = [chunkBytes](int i) {
+        QByteArray c(chunkBytes, '\x55');
+        c.replace(0, 8, QByteArray::number(i, 16).rightJustified(8, '0'));
+        return c;
+    };
+    TraceModel m;
+    m.setPublishing(true);
+    m.addReceived(chunk(0), false); // the spool file and the model's first allocations
+    const qint64 before = heapInUse();
+    for (int i = 1; i < chunks; ++i)
+        m.addReceived(chunk(i), false);
+    m.publish();
+    // A view reads the oldest and the newest rows it shows.
+    const int rows = m.rowCount();
+    for (int r : {0, 1, rows / 2, rows - 1})
+        QCOMPARE(m.line(r).bytes, chunk(chunks - rows + r));
+    QCOMPARE(cell(m, rows - 1, TraceModel::Bytes).left(11),
+             QString::fromLatin1(chunk(chunks - 1).left(4).toHex(' ').toUpper()));
+
+    // What stays in memory: a few lines, the index of the lines in view, the lines read back.
+    const qint64 bound = TraceModel::kMemoryBytes + TraceModel::kReadBackBytes +
+                         TraceModel::kViewLines * qint64(sizeof(quint32)) + 256 * 1024;
+    const qint64 grown = heapInUse() - before;
+    QVERIFY2(grown <= bound, qPrintable(QStringLiteral("%1 > %2").arg(grown).arg(bound)));
+    QVERIFY(m.memoryBytes() <= bound);
+    QCOMPARE(m.lineCount(), chunks);
+    QVERIFY(rows <= TraceModel::kViewLines);
+    QVERIFY(qint64(rows) * chunkBytes <= TraceModel::kViewBytes);
+    QVERIFY(rows >= std::min<qint64>(TraceModel::kViewLines,
+                                     TraceModel::kViewBytes * 7 / 8 / (chunkBytes + 64)));
 }
 
 void tst_TraceModel::csvQuotesAndMarksUtf8()
