@@ -6,7 +6,7 @@
 set -euo pipefail
 source_dir=$1
 shift
-for tool in dbus-run-session Xvfb xdotool; do
+for tool in dbus-run-session Xvfb xdpyinfo xdotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
@@ -37,6 +37,12 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 export DISPLAY=:$(head -1 "$work/display")
+# The number comes once the server listens; wait until it also answers a client.
+for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb on $DISPLAY does not answer"; exit 1; }
 status=0
 dbus-run-session -- /usr/bin/python3 "$source_dir/tests/tst_accessibility.py" "$@" || status=$?
 exit "$status"

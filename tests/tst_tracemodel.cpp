@@ -2,13 +2,18 @@
 #include "startblock.h"
 #include "tracemodel.h"
 
+#include <QtTest/qttestglobal.h>
+#if QT_CONFIG(itemmodeltester) // the Windows build's Qt is built without it
 #include <QAbstractItemModelTester>
+#endif
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 using namespace pelx;
 
@@ -34,11 +39,15 @@ QString cell(const TraceModel &m, int row, int column)
     return m.data(m.index(row, column)).toString();
 }
 
-// Bytes the heap has handed out now, large blocks included.
+// Bytes the heap has handed out now, large blocks included; -1 where the C library cannot say.
 qint64 heapInUse()
 {
+#ifdef __GLIBC__
     const struct mallinfo2 m = mallinfo2();
     return qint64(m.uordblks + m.hblkhd);
+#else
+    return -1;
+#endif
 }
 
 QByteArray readFile(const QString &path)
@@ -220,7 +229,9 @@ void tst_TraceModel::oldLinesSpoolAndAllAreSaved()
     const int viewLines = 10;
     TraceModel m(nullptr, viewLines);
     // Rows leave the view as the lines go to the spool and beyond: each change as a view is told.
+#if QT_CONFIG(itemmodeltester)
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+#endif
     m.setPublishing(true);
     const int total = 5000; // several spool batches
     for (int i = 0; i < total; ++i) {
@@ -333,6 +344,8 @@ void tst_TraceModel::memoryStaysBoundedUnderALongFlood()
     m.setPublishing(true);
     m.addReceived(chunk(0), false); // the spool file and the model's first allocations
     const qint64 before = heapInUse();
+    if (before < 0)
+        QSKIP("the C library does not tell how much of the heap is in use");
     for (int i = 1; i < chunks; ++i)
         m.addReceived(chunk(i), false);
     m.publish();
