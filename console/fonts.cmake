@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The faces the window draws with, embedded as subsets: at build time the Simplified Chinese serif
 # (regular and bold, for "宋体") and sans (for the default face's Chinese) are cut down to the
-# characters of the window's texts, found in every file of this folder, and built into the
-# library pelx_fonts as resources. Without PELX_SUBSET_FONTS the window takes the whole faces from
-# the system.
+# characters of the window's texts, found in every file of this folder, trace/, logview/ and
+# serial/, and built into the library pelx_fonts as resources. Without PELX_SUBSET_FONTS the
+# window takes the whole faces from the system.
 option(PELX_SUBSET_FONTS "Embed subsets of the window's faces (needs fonttools and fonts-noto-cjk)" ON)
 set(PELX_NOTO_CJK_DIR /usr/share/fonts/opentype/noto
     CACHE PATH "Where the Noto CJK collections are (Debian's fonts-noto-cjk)")
@@ -38,13 +38,14 @@ endif()
 
 set(pelx_fonts_dir ${CMAKE_CURRENT_BINARY_DIR}/fonts)
 set(pelx_subset_tool ${CMAKE_CURRENT_SOURCE_DIR}/fontsubset.py)
-# The window's own texts, and the serial link's that its port tooltip shows (the port listing,
-# the quiet time in use). Run on every build (it takes a few milliseconds), so that a text added
+# The window's own texts, the trace window's and the receive log's, and the serial link's that
+# its port tooltip shows (the port listing, the quiet time in use). Run on every build (it takes a few milliseconds), so that a text added
 # anywhere in these folders is found; the faces are cut again only when the characters change.
 add_custom_target(pelx_font_characters
     COMMAND ${CMAKE_COMMAND} -E make_directory ${pelx_fonts_dir}
     COMMAND ${PELX_FONTTOOLS_PYTHON} ${pelx_subset_tool} collect
             --texts ${CMAKE_CURRENT_SOURCE_DIR}
+            --texts ${PROJECT_SOURCE_DIR}/trace --texts ${PROJECT_SOURCE_DIR}/logview
             --texts ${PROJECT_SOURCE_DIR}/serial --out ${pelx_fonts_dir}/chars.txt
     BYPRODUCTS ${pelx_fonts_dir}/chars.txt
     COMMENT "Collecting the characters of the window's texts"

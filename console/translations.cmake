@@ -6,13 +6,19 @@
 find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
 target_sources(pelx_console PRIVATE language.h language.cpp)
 # Beside the window's own sources, lupdate reads those of the libraries whose texts the window
-# shows: the trace's lines, the receive log's menu, and the port field's tooltip.
+# shows: the trace's lines and its window, the receive log's menu, and the port field's tooltip.
+# Those of the other folders' libraries are named by their full paths.
 get_target_property(pelx_window_sources pelx_console SOURCES)
-get_target_property(pelx_trace_sources pelx_trace SOURCES)
-get_target_property(pelx_receivelog_sources pelx_receivelog SOURCES)
+set(pelx_shown_sources "")
+foreach(pelx_shown pelx_trace pelx_tracewindow pelx_receivelog)
+    get_target_property(pelx_shown_dir ${pelx_shown} SOURCE_DIR)
+    get_target_property(pelx_shown_files ${pelx_shown} SOURCES)
+    list(TRANSFORM pelx_shown_files PREPEND ${pelx_shown_dir}/)
+    list(APPEND pelx_shown_sources ${pelx_shown_files})
+endforeach()
 qt_add_translations(pelx_console
     TS_FILES translations/pelx-console_en.ts
-    SOURCES ${pelx_window_sources} ${pelx_trace_sources} ${pelx_receivelog_sources}
+    SOURCES ${pelx_window_sources} ${pelx_shown_sources}
             ../serial/portlisting.cpp ../serial/portnames_unix.cpp ../serial/portnames_win.cpp
             ../serial/quiettime.cpp
     RESOURCE_PREFIX /i18n

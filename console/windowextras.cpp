@@ -91,7 +91,7 @@ TraceWindow &WindowExtras::traceWindow()
 {
     if (!m_traceWindow) {
         // A window of its own, not a child: it stays open beside the console, not on top of it.
-        m_traceWindow = std::make_unique<TraceWindow>(*m_trace);
+        m_traceWindow = std::make_unique<TraceWindow>(*m_trace, DialogStartFolder());
         m_traceWindow->addAction(m_stop); // Esc stops the motor here too
     }
     return *m_traceWindow;

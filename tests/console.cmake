@@ -9,4 +9,5 @@ if(NOT WIN32)
         "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/offscreen-1920x1080.json")
 endif()
 # The window on a line.
-pelx_add_test(monitorfrm SOURCES tst_monitorfrm.cpp consolerig.h LIBS pelx_console)
+pelx_add_test(monitorfrm SOURCES tst_monitorfrm.cpp consolerig.h
+              LIBS pelx_console pelx_trace pelx_tracewindow)

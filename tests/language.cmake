@@ -8,7 +8,8 @@ qt_add_lrelease(tst_language TS_FILES fixtures/pelx-console_en.ts
 qt_add_resources(tst_language fixture_translations PREFIX /fixture-i18n
                  BASE ${CMAKE_CURRENT_BINARY_DIR} FILES ${pelx_fixture_qm})
 # The window in English and in Chinese, under an English locale: its captions, and what it sends.
-pelx_add_test(english SOURCES tst_english.cpp controltable.h startblock.h LIBS pelx_console
+pelx_add_test(english SOURCES tst_english.cpp controltable.h startblock.h
+              LIBS pelx_console pelx_trace
               ENV "LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;LANGUAGE=en_US")
 pelx_add_test(englishframes SOURCES tst_englishframes.cpp consolerig.h startblock.h
               LIBS pelx_console ENV "LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;LANGUAGE=en_US")

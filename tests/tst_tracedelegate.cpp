@@ -89,7 +89,7 @@ void tst_TraceDelegate::drawsAsTheStyle()
     qint64 now = 1'766'400'000'000;
     TraceModel model(nullptr, TraceModel::kViewLines, [&now] { return now += 37; });
     fill(model, 60);
-    TraceWindow window(model);
+    TraceWindow window(model, QString());
     QTreeView *view = window.view();
     QVERIFY(dynamic_cast<TraceDelegate *>(view->itemDelegate()));
     for (int c = 0; c < widths.size(); ++c)
@@ -120,7 +120,7 @@ void tst_TraceDelegate::laysOutEachCellOnce()
     qint64 now = 1'766'400'000'000;
     TraceModel model(nullptr, TraceModel::kViewLines, [&now] { return now += 1000; });
     fill(model, 60);
-    TraceWindow window(model);
+    TraceWindow window(model, QString());
     auto *delegate = dynamic_cast<TraceDelegate *>(window.view()->itemDelegate());
     QVERIFY(delegate);
     window.show();
@@ -153,7 +153,7 @@ void tst_TraceDelegate::keepsTheCellsOnScreen()
     qint64 now = 1'766'400'000'000;
     TraceModel model(nullptr, TraceModel::kViewLines, [&now] { return now += 1000; });
     fill(model, 1500); // a time of day each, so more distinct cells than are kept
-    TraceWindow window(model);
+    TraceWindow window(model, QString());
     QTreeView *view = window.view();
     auto *delegate = dynamic_cast<TraceDelegate *>(view->itemDelegate());
     QVERIFY(delegate);

@@ -37,7 +37,9 @@ public:
     using SavePathChooser =
         std::function<QString(QWidget *parent, const QString &folder, const QString &filter)>;
 
-    explicit TraceWindow(TraceModel &model, QWidget *parent = nullptr);
+    // A save first starts in `startFolder` (the console gives its dialogs' start folder), then
+    // where the last one went.
+    TraceWindow(TraceModel &model, const QString &startFolder, QWidget *parent = nullptr);
 
     void setSavePathChooser(SavePathChooser chooser) { m_choosePath = std::move(chooser); }
 

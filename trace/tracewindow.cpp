@@ -2,7 +2,6 @@
 #include "tracewindow.h"
 
 #include "tracedelegate.h"
-#include "parameterfiles.h"
 #include "tracemodel.h"
 
 #include <QApplication>
@@ -105,13 +104,12 @@ QRect BesideRect(const QRect &console, const QRect &screen, QSize wanted, QSize 
     return r;
 }
 
-TraceWindow::TraceWindow(TraceModel &model, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_model(model)
+TraceWindow::TraceWindow(TraceModel &model, const QString &startFolder, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_model(model), m_folder(startFolder)
 {
     setObjectName(QStringLiteral("TraceWindow"));
     setWindowTitle(tr("通信记录"));
     resize(kStartSize);
-    m_folder = DialogStartFolder();
 
     // A flat list with rows of one height, so that 100,000 lines scroll and shift cheaply.
     m_view = new QTreeView(this);
