@@ -28,7 +28,6 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTextLayout>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -260,22 +259,26 @@ void tst_English::plainQuotesInEveryEnglishText()
     const QString path = QFINDTESTDATA("../console/translations/pelx-console_en.ts");
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    QXmlStreamReader xml(&file);
+    // Read as text: the Windows build's Qt has no XML stream reader. lupdate writes each
+    // translation on one element, and these characters either as themselves or as references.
+    const QString ts = QString::fromUtf8(file.readAll());
+    static const QRegularExpression element(u"<translation[^>]*>(.*?)</translation>"_s,
+                                            QRegularExpression::DotMatchesEverythingOption);
     QStringList curly;
     int translations = 0;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"translation")
-            continue;
-        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    for (const QRegularExpressionMatch &m : element.globalMatch(ts)) {
+        const QString text = m.captured(1);
         ++translations;
-        const bool hasCurly = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-            return c == QChar(0x2018) || c == QChar(0x2019) || c == QChar(0x201C) ||
-                   c == QChar(0x201D);
-        });
+        const bool hasCurly =
+            std::any_of(text.cbegin(), text.cend(),
+                        [](QChar c) {
+                            return c == QChar(0x2018) || c == QChar(0x2019) ||
+                                   c == QChar(0x201C) || c == QChar(0x201D);
+                        }) ||
+            text.contains(QRegularExpression(u"&#(x201[89cdCD]|82(16|17|20|21));"_s));
         if (hasCurly)
             curly << text;
     }
-    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QVERIFY(translations > 100);
     QVERIFY2(curly.isEmpty(), qPrintable(curly.join(u'\n')));
 }
