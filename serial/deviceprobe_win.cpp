@@ -6,13 +6,7 @@
 // "FTDIBUS\VID_0403+PID_6001+…\0000") from a UART on the machine ("ACPI\PNP0501\…"); a FTDI
 // bridge's driver keeps its latency timer among the device's parameters ("LatencyTimer", ms).
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// After windows.h:
-#include <devguid.h>
-#include <setupapi.h>
+#include "pnpports_win.h"
 
 #include <array>
 
@@ -31,19 +25,6 @@ DeviceKind KindOfInstance(const QString &instanceId)
     return DeviceKind::Unknown;
 }
 
-// The value `name` of `key` as text, or empty.
-QString TextValue(HKEY key, const wchar_t *name)
-{
-    std::array<wchar_t, 256> text{};
-    DWORD bytes = DWORD(text.size() - 1) * sizeof(wchar_t);
-    DWORD type = 0;
-    const auto data = reinterpret_cast<BYTE *>(text.data());
-    if (RegQueryValueExW(key, name, nullptr, &type, data, &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return {};
-    return QString::fromWCharArray(text.data());
-}
-
 } // namespace
 
 QString DefaultSystemRoot()
@@ -57,21 +38,9 @@ DeviceFacts ProbeDevice(const QString &device, const QString &)
     QString com = device;
     if (com.startsWith(QStringLiteral("\\\\.\\")) || com.startsWith(QStringLiteral("//./")))
         com = com.mid(4);
-    const HDEVINFO set =
-        SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-    if (set == INVALID_HANDLE_VALUE)
-        return facts;
-    SP_DEVINFO_DATA info{};
-    info.cbSize = sizeof(info);
-    for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &info); ++i) {
-        const HKEY key =
-            SetupDiOpenDevRegKey(set, &info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
-        if (key == INVALID_HANDLE_VALUE)
-            continue;
-        if (TextValue(key, L"PortName").compare(com, Qt::CaseInsensitive) != 0) {
-            RegCloseKey(key);
-            continue;
-        }
+    ForEachPresentPort([&](HDEVINFO set, SP_DEVINFO_DATA &info, HKEY key, const QString &port) {
+        if (port.compare(com, Qt::CaseInsensitive) != 0)
+            return true;
         DWORD latency = 0;
         DWORD bytes = sizeof(latency);
         DWORD type = 0;
@@ -79,7 +48,6 @@ DeviceFacts ProbeDevice(const QString &device, const QString &)
                              reinterpret_cast<BYTE *>(&latency), &bytes) == ERROR_SUCCESS &&
             type == REG_DWORD && latency <= 255)
             facts.latencyTimerMs = int(latency);
-        RegCloseKey(key);
 
         std::array<wchar_t, 512> id{};
         if (SetupDiGetDeviceInstanceIdW(set, &info, id.data(), DWORD(id.size()), nullptr))
@@ -91,9 +59,8 @@ DeviceFacts ProbeDevice(const QString &device, const QString &)
             facts.driver = QString::fromWCharArray(service.data());
         if (facts.kind != DeviceKind::UsbBridge)
             facts.latencyTimerMs.reset(); // only a bridge's timer means a latency
-        break;
-    }
-    SetupDiDestroyDeviceInfoList(set);
+        return false;
+    });
     return facts;
 }
 

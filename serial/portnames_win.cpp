@@ -3,6 +3,7 @@
 // device opens as "\\.\<name>" (COM10 and above open only so), and the registry lists the
 // ports with Plug and Play's descriptions beside them.
 #include "portlisting.h"
+#include "pnpports_win.h"
 #include "portnames.h"
 #include "porttext.h"
 
@@ -13,13 +14,6 @@
 #include <algorithm>
 #include <array>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// After windows.h:
-#include <devguid.h>
-#include <setupapi.h>
 
 namespace pelx {
 
@@ -30,19 +24,6 @@ const QString kDevicePrefix = QStringLiteral("\\\\.\\");
 int ComNumber(const QString &name)
 {
     return name.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive) ? name.mid(3).toInt() : 0;
-}
-
-// The value `name` of `key` as text, or empty.
-QString TextValue(HKEY key, const wchar_t *name)
-{
-    std::array<wchar_t, 256> text{};
-    DWORD bytes = DWORD(text.size() - 1) * sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(text.data()),
-                         &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return {};
-    return QString::fromWCharArray(text.data());
 }
 
 QString DeviceProperty(HDEVINFO set, SP_DEVINFO_DATA *info, DWORD property)
@@ -65,23 +46,12 @@ struct About
 QHash<QString, About> PlugAndPlayPorts()
 {
     QHash<QString, About> out;
-    const HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-    if (set == INVALID_HANDLE_VALUE)
-        return out;
-    SP_DEVINFO_DATA info{};
-    info.cbSize = sizeof(info);
-    for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &info); ++i) {
-        const HKEY key =
-            SetupDiOpenDevRegKey(set, &info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
-        if (key == INVALID_HANDLE_VALUE)
-            continue;
-        const QString name = TextValue(key, L"PortName").toUpper();
-        RegCloseKey(key);
-        if (!name.isEmpty())
-            out.insert(name, {DeviceProperty(set, &info, SPDRP_DEVICEDESC),
-                              DeviceProperty(set, &info, SPDRP_MFG)});
-    }
-    SetupDiDestroyDeviceInfoList(set);
+    ForEachPresentPort([&out](HDEVINFO set, SP_DEVINFO_DATA &info, HKEY, const QString &port) {
+        if (!port.isEmpty())
+            out.insert(port.toUpper(), {DeviceProperty(set, &info, SPDRP_DEVICEDESC),
+                                        DeviceProperty(set, &info, SPDRP_MFG)});
+        return true;
+    });
     return out;
 }
 
