@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "replymeaning.h"
 
-#include "fieldconversions.h"
+#include "parameterfile.h"
 
 #include <QStringList>
 
@@ -94,13 +94,6 @@ ReplyMeaning MeaningOf(const DecodedReply &reply)
         }
     }
     return meaning;
-}
-
-QString ValueText(const ParameterValues &values, ParameterKey key)
-{
-    if (key == ParameterKey::Direction)
-        return values.forward ? QStringLiteral("forward") : QStringLiteral("reverse");
-    return DecimalText(Value(values, key));
 }
 
 QString DescribeMeaning(const ReplyMeaning &m)

@@ -39,8 +39,4 @@ ReplyMeaning MeaningOf(const DecodedReply &reply);
 // acknowledged", "IN3 active, IN4 not active", "board ID 5", "not interpreted".
 QString DescribeMeaning(const ReplyMeaning &meaning);
 
-// The value of `key` as text: the decimal text of the number, or "forward" / "reverse" for the
-// direction, as the parameter file writes it.
-QString ValueText(const ParameterValues &values, ParameterKey key);
-
 } // namespace pelx

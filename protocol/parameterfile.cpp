@@ -25,6 +25,13 @@ ParameterFileError error(ParameterFileError::Kind kind, QString key = {}, QStrin
 
 } // namespace
 
+QString ValueText(const ParameterValues &values, ParameterKey key)
+{
+    if (key == ParameterKey::Direction)
+        return values.forward ? kForwardText : kReverseText;
+    return DecimalText(Value(values, key));
+}
+
 std::optional<ParameterKey> FirstOutOfRange(const ParameterValues &v)
 {
     // Each row's command refuses its own keys in file order (MotorSetup the subdivision before
@@ -143,7 +150,7 @@ QByteArray SerializeParameterFile(const ParameterFile &file)
         if (row.member)
             parameters.insert(name, file.values.*row.member);
         else
-            parameters.insert(name, file.values.forward ? kForwardText : kReverseText);
+            parameters.insert(name, ValueText(file.values, row.key));
     }
     QJsonObject source;
     if (!file.source.program.isEmpty())

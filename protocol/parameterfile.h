@@ -41,6 +41,10 @@ namespace pelx {
 // ParameterFrame. Empty when every value can be sent.
 std::optional<ParameterKey> FirstOutOfRange(const ParameterValues &values);
 
+// The value of `key` as the file writes it: the decimal text of the number, or "forward" /
+// "reverse" for the direction. pelx prints the values of a block the same way.
+QString ValueText(const ParameterValues &values, ParameterKey key);
+
 // Where a file came from; informational only.
 struct ParameterFileSource
 {
