@@ -30,7 +30,9 @@ class PtyPair
 public:
     PtyPair()
     {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // A test that starts pelx or the board keeps the master to itself: a child holding
+        // it too would keep the line alive after the test closed its end.
         if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
             return;
         m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
@@ -40,7 +42,8 @@ public:
         tcgetattr(m_master, &t);
         cfmakeraw(&t);
         tcsetattr(m_master, TCSANOW, &t);
-        const int slave = ::open(m_slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        const int slave =
+            ::open(m_slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave >= 0) {
             tcgetattr(slave, &t);
             cfmakeraw(&t);
