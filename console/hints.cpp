@@ -152,8 +152,13 @@ QString OpenFailed(const QString &device, const QString &reason)
 
 QString PortLost(const QString &device, const QString &reason)
 {
+    // The sentence ends the reason itself: a system's reason that ends with its own full stop
+    // ("The device is not connected.") would otherwise end twice.
+    QString why = PortReasonText(reason).trimmed();
+    while (why.endsWith(u'.') || why.endsWith(u'\u3002') || why.endsWith(u'\uff0e'))
+        why.chop(1);
     return QCoreApplication::translate("Hints", "串口 %1 已断开：%2。设备恢复后请再次点击“连 接”。")
-        .arg(device, PortReasonText(reason));
+        .arg(device, why);
 }
 
 QString LineStalled(const QString &device, qint64 pending)

@@ -359,6 +359,14 @@ void tst_PortHelp::reasonsInTheWindowsLanguage_data()
         << "串口 COM7 已断开：驱动连续 64 次读取都没有数据，视为设备已移除。设备恢复后请再次点击“连 接”。"
         << "Port COM7 was lost: the driver ended 64 reads in a row with no byte; the device is "
            "taken as gone. Click \"Connect\" again once the device is back.";
+    // The system's reason brings its own full stop; the sentence has one.
+    QTest::newRow("lost, system's words") << "The device is not connected." << false
+        << "串口 COM7 已断开：The device is not connected。设备恢复后请再次点击“连 接”。"
+        << "Port COM7 was lost: The device is not connected. Click \"Connect\" again once the "
+           "device is back.";
+    QTest::newRow("lost, system's words in Chinese") << "设备已移除。" << false
+        << "串口 COM7 已断开：设备已移除。设备恢复后请再次点击“连 接”。"
+        << "Port COM7 was lost: 设备已移除. Click \"Connect\" again once the device is back.";
 }
 
 void tst_PortHelp::reasonsInTheWindowsLanguage()
