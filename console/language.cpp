@@ -28,6 +28,9 @@ void InstallQtTexts(bool chinese)
         QCoreApplication::removeTranslator(installed);
         delete installed;
     }
+    // The file dialogs' dates and sizes follow the default locale: Chinese ones in a Chinese
+    // window, whatever the system's locale, and the system's own in any other.
+    QLocale::setDefault(chinese ? QLocale(QLocale::Chinese, QLocale::China) : QLocale::system());
     if (!chinese)
         return;
     auto *translator = new QTranslator(QCoreApplication::instance());

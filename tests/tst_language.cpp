@@ -67,6 +67,11 @@ void tst_Language::chosenLanguage()
     QCOMPARE(language::QtTextsInChinese(), chinese);
     const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
     QVERIFY2((lookIn != QStringLiteral("Look in:")) == chinese, qPrintable(lookIn));
+    // And so do the dates and month names the file dialogs show.
+    if (chinese)
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
+    else
+        QCOMPARE(QLocale(), QLocale::system());
 }
 
 void tst_Language::theProgramCarriesItsEnglish()
