@@ -103,6 +103,8 @@ struct Fixture
     virtual void appendText(QStringView text) = 0;
     virtual QString text() const = 0;
     virtual qsizetype length() const = 0;
+    // False when what the box draws from is not the newest part of its text.
+    virtual bool holdsTail() const { return true; }
 };
 
 struct OwnFixture final : Fixture
@@ -125,8 +127,8 @@ struct OwnFixture final : Fixture
 
 struct PlainTextFixture final : Fixture
 {
-    PlainTextFixture(qsizetype cap, qsizetype documentCap)
-        : log(nullptr, cap, documentCap)
+    PlainTextFixture(qsizetype cap, qsizetype bound)
+        : documentCap(bound), log(nullptr, cap, bound)
     {
     }
     QWidget *widget() override { return &log; }
@@ -135,6 +137,14 @@ struct PlainTextFixture final : Fixture
     void appendText(QStringView text) override { log.appendText(text); }
     QString text() const override { return log.text(); }
     qsizetype length() const override { return log.length(); }
+    bool holdsTail() const override
+    {
+        const QString shown = log.text();
+        const QString held = log.toPlainText();
+        return held.size() == std::min(shown.size(), documentCap > 0 ? documentCap : shown.size()) &&
+               shown.endsWith(held);
+    }
+    qsizetype documentCap;
     PlainTextLog log;
 };
 
@@ -218,6 +228,8 @@ void benchAppend(benchmark::State &state, Box box, Repaint repaint)
         state.SkipWithError("the box holds more than its cap");
     if (!fixture->text().endsWith(kReply))
         state.SkipWithError("the box does not end with the appended text");
+    if (!fixture->holdsTail())
+        state.SkipWithError("the box's document is not the newest part of its text");
 }
 
 // The parts of one repaint, measured alone on an image of the box's size, so that a change in
