@@ -109,8 +109,7 @@ struct Fixture
 
 struct OwnFixture final : Fixture
 {
-    explicit OwnFixture(qsizetype cap)
-        : log(nullptr, cap)
+    explicit OwnFixture(qsizetype cap) : log(nullptr, cap)
     {
         // Every append is repainted, so that the figure is the cost of one append and its
         // repaint (the window repaints at most every ReceiveLog::kRepaintInterval).
@@ -127,8 +126,7 @@ struct OwnFixture final : Fixture
 
 struct PlainTextFixture final : Fixture
 {
-    PlainTextFixture(qsizetype cap, qsizetype bound)
-        : documentCap(bound), log(nullptr, cap, bound)
+    PlainTextFixture(qsizetype cap, qsizetype bound) : documentCap(bound), log(nullptr, cap, bound)
     {
     }
     QWidget *widget() override { return &log; }
@@ -141,7 +139,8 @@ struct PlainTextFixture final : Fixture
     {
         const QString shown = log.text();
         const QString held = log.toPlainText();
-        return held.size() == std::min(shown.size(), documentCap > 0 ? documentCap : shown.size()) &&
+        return held.size() ==
+                   std::min(shown.size(), documentCap > 0 ? documentCap : shown.size()) &&
                shown.endsWith(held);
     }
     qsizetype documentCap;
@@ -382,8 +381,9 @@ int grabPictures(const QString &dir)
             }
             log.clearFocus();
             runPending();
-            const QString path = QStringLiteral("%1/%2-%3.png").arg(dir, QLatin1StringView(box.name),
-                                                                     QLatin1StringView(text.name));
+            const QString path =
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(dir, QLatin1StringView(box.name), QLatin1StringView(text.name));
             if (!log.grab().save(path)) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
                 return 1;

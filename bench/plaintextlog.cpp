@@ -63,9 +63,8 @@ void PlainTextLog::appendText(QStringView text)
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     const qsizetype held = documentLength();
-    const qsizetype drop = m_documentCap > 0
-                               ? std::max<qsizetype>(0, held + added - m_documentCap)
-                               : std::min(cut, held);
+    const qsizetype drop = m_documentCap > 0 ? std::max<qsizetype>(0, held + added - m_documentCap)
+                                             : std::min(cut, held);
     if (drop >= held) {
         // Everything the document holds goes: it takes the newest part of what came.
         cursor.select(QTextCursor::Document);
@@ -123,10 +122,10 @@ void PlainTextLog::placeViewport()
 {
     QStyleOptionFrame opt;
     initFrameOption(&opt);
-    const QRect area = style()
-                           ->subElementRect(QStyle::SE_LineEditContents, &opt, this)
-                           .adjusted(kHorizontalMargin, kVerticalMargin, -kHorizontalMargin,
-                                     -kVerticalMargin);
+    const QRect area =
+        style()
+            ->subElementRect(QStyle::SE_LineEditContents, &opt, this)
+            .adjusted(kHorizontalMargin, kVerticalMargin, -kHorizontalMargin, -kVerticalMargin);
     const QFontMetricsF fm(font());
     const int line = static_cast<int>(std::ceil(fm.ascent() + fm.descent()));
     const int top = area.top() + static_cast<int>(std::ceil((area.height() - line) / 2.0));

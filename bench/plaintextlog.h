@@ -23,8 +23,7 @@ class PlainTextLog : public QPlainTextEdit
 {
 public:
     // documentCap 0: the document holds the whole display.
-    explicit PlainTextLog(QWidget *parent = nullptr,
-                          qsizetype displayCap = LogBuffer::kDisplayCap,
+    explicit PlainTextLog(QWidget *parent = nullptr, qsizetype displayCap = LogBuffer::kDisplayCap,
                           qsizetype documentCap = 0);
 
     // Appends `text` to the buffer and the same characters, as the buffer keeps them, to the
