@@ -55,7 +55,7 @@ bool Names(const QString &device, const PortListing &port)
 #endif
 }
 
-QString DeviceShown(const PortListing &port)
+QString ShownAs(const PortListing &port)
 {
 #ifdef Q_OS_WIN
     return port.portName;
@@ -327,7 +327,7 @@ void tst_PortHelp::realPorts()
             QVERIFY2(Names(MSComm::DeviceForPort(n), port), qPrintable(port.systemLocation));
         else
             QVERIFY2(NamesDevice(typed), qPrintable(typed));
-        if (text.contains(QStringLiteral("  %1 → %2").arg(typed, DeviceShown(port))))
+        if (text.contains(QStringLiteral("  %1 → %2").arg(typed, ShownAs(port))))
             ++listed;
     }
     QCOMPARE(listed, std::min(infos.size(), kPortHelpMaxListed));
