@@ -11,8 +11,8 @@ namespace pelx::cli {
 qint64 WriteSome(int fd, const char *data, qint64 size)
 {
     // The C runtime takes the count as an unsigned int.
-    const auto count = static_cast<unsigned>(
-        std::min<qint64>(size, std::numeric_limits<int>::max()));
+    const auto count =
+        static_cast<unsigned>(std::min<qint64>(size, std::numeric_limits<int>::max()));
     return ::_write(fd, data, count);
 }
 

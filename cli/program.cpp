@@ -811,9 +811,9 @@ int Program::restore()
         // A FIFO would hold the run until something writes to it; a device never ends.
         if (const auto refused = OpenRegularFile(file, path)) {
             const QString notRegular = NotRegularText(refused->kind, path);
-            return fail(kExitUsage, QStringLiteral("cannot read %1: %2")
-                                        .arg(path, notRegular.isEmpty() ? refused->reason
-                                                                        : notRegular));
+            return fail(kExitUsage,
+                        QStringLiteral("cannot read %1: %2")
+                            .arg(path, notRegular.isEmpty() ? refused->reason : notRegular));
         }
     }
     // One byte more than a file may hold, so that a larger file is refused as such.

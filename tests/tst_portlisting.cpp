@@ -99,7 +99,8 @@ void tst_PortListing::longPortListIsCut()
         expected << named[i].second;
     }
     for (int n = 1; expected.size() < kPortHelpMaxListed; ++n)
-        expected << QStringLiteral("  %1 → %2").arg(n).arg(portfacts::ShownAs(Port(DefaultName(n))));
+        expected
+            << QStringLiteral("  %1 → %2").arg(n).arg(portfacts::ShownAs(Port(DefaultName(n))));
     expected << QStringLiteral("  …另有 %1 个未列出").arg(ports.size() - kPortHelpMaxListed);
 
     const QStringList lines = PortHelpText(ports, QProcessEnvironment()).split(u'\n');

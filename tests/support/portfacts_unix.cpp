@@ -68,8 +68,9 @@ QList<std::pair<PortListing, QString>> NamedPorts()
     adapter.manufacturer = QStringLiteral("Silicon Labs");
     auto acm = Port(QStringLiteral("ttyUSB10"));
     acm.manufacturer = QStringLiteral("FTDI");
-    return {{adapter, QStringLiteral("  ttyUSB2 → /dev/ttyUSB2（CP2102 USB to UART，Silicon Labs）")},
-            {acm, QStringLiteral("  ttyUSB10 → /dev/ttyUSB10（FTDI）")}};
+    return {
+        {adapter, QStringLiteral("  ttyUSB2 → /dev/ttyUSB2（CP2102 USB to UART，Silicon Labs）")},
+        {acm, QStringLiteral("  ttyUSB10 → /dev/ttyUSB10（FTDI）")}};
 }
 
 } // namespace portfacts
