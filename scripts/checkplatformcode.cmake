@@ -2,7 +2,8 @@
 # cmake -DSOURCE=<project> "-DFOLDERS=<folder;...>" -P checkplatformcode.cmake
 # Fails when a source file of the given folders branches on the platform (#if / #ifdef /
 # #ifndef / #elif on Q_OS_*, _WIN32, __linux__, ...) or includes a system's own header
-# (<windows.h>, <unistd.h>, <sys/...>, ...) and is not a platform file. Platform code lives in
+# (<windows.h>, <unistd.h>, <sys/...>, ...) or a Qt class of one platform's line (<QSerialPort>,
+# <QWinEventNotifier>) and is not a platform file. Platform code lives in
 # files of its own, one per platform, chosen in CMakeLists.txt: their names end in _win, _linux,
 # _unix, _generic or _qt (serialline_win.cpp, portnames_unix.cpp), and wincomm.h is the Windows
 # build's own header.
@@ -12,6 +13,9 @@ set(platformMacros "Q_OS_[A-Z0-9_]+|Q_CC_[A-Z0-9_]+|_WIN32|_WIN64|WIN32|_WINDOWS
 set(branch "#[ \t]*(if|ifdef|ifndef|elif|elifdef|elifndef)[ \t(!][^\n]*")
 set(branchOnPlatform "(^|[^A-Za-z0-9_])(${platformMacros})([^A-Za-z0-9_]|$)")
 set(systemHeader "#[ \t]*include[ \t]*<(windows|winbase|winioctl|setupapi|winsock2|io|unistd|fcntl|termios|poll|dirent|dlfcn|pthread)\\.h>|#[ \t]*include[ \t]*<(sys|linux|asm)/[^>]*>")
+# Qt's classes of one platform's line: Qt Serial Port is the line of the builds other than
+# Windows', QWinEventNotifier the Windows line's.
+string(APPEND systemHeader "|#[ \t]*include[ \t]*<(QtSerialPort/)?(QSerialPort|QSerialPortInfo|QWinEventNotifier|qt_windows\\.h)>")
 set(platformFile "_(win|linux|unix|generic|qt)$|^wincomm$")
 
 set(problems "")
@@ -23,7 +27,7 @@ function(scan file pattern also)
     file(READ "${file}" rest)
     set(line 1)
     while(TRUE)
-        string(REGEX MATCH "(^|\n)[ \t]*${pattern}" found "${rest}")
+        string(REGEX MATCH "(^|\n)[ \t]*(${pattern})" found "${rest}")
         if(NOT found)
             break()
         endif()
