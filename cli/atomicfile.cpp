@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "atomicfile.h"
 
+#include "filecalls.h"
+#include "regularfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -10,34 +13,9 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace pelx::cli {
 
 namespace {
-
-// Hands the file's data to the disk, not only to the system's cache.
-bool syncToDisk(int fd)
-{
-#ifdef Q_OS_WIN
-    return ::_commit(fd) == 0;
-#else
-    return ::fsync(fd) == 0;
-#endif
-}
-
-std::filesystem::path nativePath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 QString systemReason()
 {
@@ -56,14 +34,26 @@ AtomicFile::AtomicFile(QString target) : m_target(std::move(target))
 
 AtomicFile::~AtomicFile() = default; // QTemporaryFile removes the file unless renamed away
 
+QString NotRegularText(FileKind kind, const QString &target)
+{
+    switch (kind) {
+    case FileKind::Missing:
+    case FileKind::Regular:
+        return {};
+    case FileKind::Directory:
+        return QStringLiteral("%1 is a directory").arg(target);
+    case FileKind::Other:
+        break;
+    }
+    return QStringLiteral("%1 is not a regular file (a FIFO, socket or device)").arg(target);
+}
+
 std::optional<QString> AtomicFile::NotRegular(const QString &target)
 {
-    const QFileInfo info(target);
-    if (!info.exists() || info.isFile())
+    const QString text = NotRegularText(KindOfFile(target), target);
+    if (text.isEmpty())
         return std::nullopt;
-    if (info.isDir())
-        return QStringLiteral("%1 is a directory").arg(target);
-    return QStringLiteral("%1 is not a regular file (a FIFO, socket or device)").arg(target);
+    return text;
 }
 
 std::optional<QString> AtomicFile::open()
@@ -83,15 +73,14 @@ std::optional<QString> AtomicFile::commit(const QByteArray &bytes)
     // disk, a file size limit, an I/O error) is what the user reads.
     const int fd = m_temp->handle();
     for (qsizetype done = 0; done < bytes.size();) {
-        const auto n = ::write(fd, bytes.constData() + done,
-                               static_cast<unsigned>(bytes.size() - done));
+        const qint64 n = WriteSome(fd, bytes.constData() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return systemReason();
         done += n;
     }
-    if (!syncToDisk(fd))
+    if (!SyncToDisk(fd))
         return systemReason();
     if (QFileInfo(m_temp->fileName()).size() != bytes.size())
         return QStringLiteral("the file holds %1 of %2 bytes after writing")
@@ -105,7 +94,7 @@ std::optional<QString> AtomicFile::commit(const QByteArray &bytes)
     if (m_temp->error() != QFileDevice::NoError)
         return m_temp->errorString();
     std::error_code error;
-    std::filesystem::rename(nativePath(temp), nativePath(m_target), error);
+    std::filesystem::rename(NativePath(temp), NativePath(m_target), error);
     if (error)
         return QString::fromLocal8Bit(error.message());
     m_temp->setAutoRemove(false); // it is the target now

@@ -6,6 +6,8 @@
 // is renamed over the target. Any failure leaves the target untouched and removes the
 // temporary file.
 
+#include "regularfile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,6 +17,10 @@
 class QTemporaryFile;
 
 namespace pelx::cli {
+
+// Why a file of `kind` at `target` is neither read nor written: "<target> is a directory", or
+// "<target> is not a regular file (a FIFO, socket or device)". Empty for Missing and Regular.
+QString NotRegularText(FileKind kind, const QString &target);
 
 class AtomicFile
 {

@@ -11,6 +11,8 @@
 #include "parameterfilecheck.h"
 #include "atomicfile.h"
 #include "refusaltext.h"
+#include "regularfile.h"
+#include "terminal.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -22,14 +24,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#define PELX_ISATTY(fd) ::_isatty(fd)
-#else
-#include <unistd.h>
-#define PELX_ISATTY(fd) ::isatty(fd)
-#endif
 
 namespace pelx::cli {
 
@@ -815,11 +809,12 @@ int Program::restore()
                         QStringLiteral("cannot read standard input: %1").arg(file.errorString()));
     } else {
         // A FIFO would hold the run until something writes to it; a device never ends.
-        if (const auto bad = AtomicFile::NotRegular(path))
-            return fail(kExitUsage, QStringLiteral("cannot read %1: %2").arg(path, *bad));
-        if (!file.open(QIODevice::ReadOnly))
+        if (const auto refused = OpenRegularFile(file, path)) {
+            const QString notRegular = NotRegularText(refused->kind, path);
             return fail(kExitUsage,
-                        QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+                        QStringLiteral("cannot read %1: %2")
+                            .arg(path, notRegular.isEmpty() ? refused->reason : notRegular));
+        }
     }
     // One byte more than a file may hold, so that a larger file is refused as such.
     QByteArray text = file.read(kMaxParameterFileBytes + 1);
@@ -994,7 +989,7 @@ int Program::scan()
     QJsonArray boards;
     QJsonArray clashes;
     QJsonArray incomplete;
-    const bool progress = PELX_ISATTY(2) && !m_inv.quiet;
+    const bool progress = StandardErrorIsTerminal() && !m_inv.quiet;
     bool progressShown = false;
     const auto clearProgress = [&] {
         if (progressShown)

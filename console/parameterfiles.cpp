@@ -5,6 +5,7 @@
 #include "hints.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
+#include "regularfile.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -18,15 +19,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace pelx {
 
@@ -101,34 +94,22 @@ QString why(const ParameterFileError &e, const QString &file)
 }
 
 // Opens `path` for reading when it is a regular file; otherwise, or when it cannot be opened,
-// returns why. A FIFO without a writer would hold a plain open (and a read) until someone
-// writes to it, and the window with it: the file is opened without waiting and its kind is
-// checked on what was opened, so nothing can be swapped in between.
+// returns why. A FIFO without a writer would hold the window until someone writes to it.
 QString openRegularFile(QFile &file, const QString &path)
 {
-    const QString notRegular = ParameterFiles::tr("不是普通文件（是文件夹、管道或设备），未读取");
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return notRegular;
+    const auto refused = OpenRegularFile(file, path);
+    if (!refused)
+        return {};
+    switch (refused->kind) {
+    case FileKind::Missing:
+        return ParameterFiles::tr("文件不存在");
+    case FileKind::Directory:
+    case FileKind::Other:
+        return ParameterFiles::tr("不是普通文件（是文件夹、管道或设备），未读取");
+    case FileKind::Regular:
+        break;
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return file.errorString();
-    }
-#else
-    // A named pipe or a device has no path of a regular file on this system.
-    if (!QFileInfo(path).isFile())
-        return QFileInfo::exists(path) ? notRegular : ParameterFiles::tr("文件不存在");
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-#endif
-    return {};
+    return refused->reason;
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "mscomm.h"
 
 #include "deviceprobe.h"
-#include "portnames.h"
 #include "porttext.h"
 
 #include <QStringList>
@@ -47,12 +46,7 @@ QString MSComm::DeviceForPort(int n)
 
 QString MSComm::DeviceForPort(int n, const QProcessEnvironment &env)
 {
-    if (n < 1)
-        return {};
-    const QString mapped = env.value(QStringLiteral("PELX_COM%1").arg(n));
-    if (!mapped.isEmpty())
-        return mapped;
-    return DefaultDeviceForPort(n);
+    return pelx::DeviceForPort(n, env);
 }
 
 void MSComm::setCommPort(std::int16_t port)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "portlisting.h"
 
-#include "mscomm.h"
 #include "portnames.h"
 #include "porttext.h"
 
@@ -21,8 +20,8 @@ constexpr int kMaxPortNumber = 32767;
 const QString kVariablePrefix = QStringLiteral("PELX_COM");
 
 // A PELX_COM<N> variable as found in the environment. `number` is set only when the port
-// number N reads exactly this variable: MSComm looks up "PELX_COM" followed by N in decimal
-// without leading zeros, so PELX_COM05 and PELX_COM0 are never read.
+// number N reads exactly this variable: DeviceForPort looks up "PELX_COM" followed by N in
+// decimal without leading zeros, so PELX_COM05 and PELX_COM0 are never read.
 struct Mapping
 {
     QString key;

@@ -5,25 +5,13 @@
 // present right now, what to type into the field to open each of them, where the PELX_COM<N>
 // variables point, and what a port number means on this system. Text only; the window shows it.
 
+#include "portnames.h" // PortListing and AvailablePorts
+
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 
 namespace pelx {
-
-// One serial port as the tooltip lists it; what the system reports, in a form that tests can
-// make up.
-struct PortListing
-{
-    QString portName;       // "ttyUSB0", "COM3"
-    QString systemLocation; // "/dev/ttyUSB0", "\\.\COM3"
-    QString description;    // empty when the system does not know it
-    QString manufacturer;   // empty when the system does not know it
-};
-
-// The serial ports the system knows of right now (pseudo-terminals are not among them). One
-// implementation per platform, beside the platform's SerialLine (serialline_*.cpp).
-QList<PortListing> AvailablePorts();
 
 // Ports listed in the tooltip; the rest are counted on one line.
 inline constexpr qsizetype kPortHelpMaxListed = 12;

@@ -5,16 +5,37 @@
 // compare, where a named device is found, and how the port listing shows and checks a device.
 // One implementation per platform, chosen in CMakeLists.txt: portnames_win.cpp (COM ports, the
 // registry's port list) and portnames_unix.cpp (devices under /dev, Qt Serial Port's list).
-// The listing itself (AvailablePorts) is declared in portlisting.h, and DeviceNamed and
-// SystemLocationOf in porttext.h; both files define them too.
+// The port text (porttext.h) and the port listing (portlisting.h) stand on these.
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace pelx {
 
-struct PortListing;
+// One serial port as the system lists it; what the system reports, in a form that tests can
+// make up.
+struct PortListing
+{
+    QString portName;       // "ttyUSB0", "COM3"
+    QString systemLocation; // "/dev/ttyUSB0", "\\.\COM3"
+    QString description;    // empty when the system does not know it
+    QString manufacturer;   // empty when the system does not know it
+};
+
+// The serial ports the system knows of right now (pseudo-terminals are not among them).
+QList<PortListing> AvailablePorts();
+
+// The device that a device name opens, as the operator sees it: a path stays as it is and a
+// bare name ("ttyUSB0") is taken under /dev; on Windows the COM name ("COM3" for "\\.\COM3",
+// "COM3:" or "com3").
+QString DeviceNamed(const QString &name);
+
+// Where the system finds `device`: a path as it is, a bare name under /dev; on Windows the
+// name under "\\.\". For opening it, and for comparing a device with a listed port's system
+// location.
+QString SystemLocationOf(const QString &device);
 
 // The device that port number `n` (1 or more) opens when no PELX_COM<n> names another:
 // "COM<n>" on Windows, "/dev/ttyS<n-1>" elsewhere.

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Port names on Linux (and any system with its serial devices under /dev): a port number N is
 // /dev/ttyS(N-1), a bare name is taken under /dev, and Qt Serial Port lists the ports.
-#include "portlisting.h"
 #include "portnames.h"
-#include "porttext.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

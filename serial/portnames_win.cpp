@@ -2,10 +2,8 @@
 // Port names on Windows: a port number N is COMN, names compare without regard to case, a
 // device opens as "\\.\<name>" (COM10 and above open only so), and the registry lists the
 // ports with Plug and Play's descriptions beside them.
-#include "portlisting.h"
-#include "pnpports_win.h"
 #include "portnames.h"
-#include "porttext.h"
+#include "pnpports_win.h"
 
 #include <QCoreApplication>
 #include <QHash>

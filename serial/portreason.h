@@ -6,7 +6,7 @@
 // these reasons in English (the command line prints them as they are); the window reads them
 // back with ReadPortReason and says the same in its own language.
 
-#include "portlisting.h"
+#include "portnames.h" // PortListing
 
 #include <QList>
 #include <QString>

@@ -2,13 +2,20 @@
 #include "porttext.h"
 
 #include "fieldconversions.h"
-#include "mscomm.h"
-#include "portlisting.h"
-#include "portnames.h"
 
 #include <algorithm>
 
 namespace pelx {
+
+QString DeviceForPort(int n, const QProcessEnvironment &env)
+{
+    if (n < 1)
+        return {};
+    const QString mapped = env.value(QStringLiteral("PELX_COM%1").arg(n));
+    if (!mapped.isEmpty())
+        return mapped;
+    return DefaultDeviceForPort(n);
+}
 
 bool NamesDevice(const QString &text)
 {
@@ -35,7 +42,7 @@ std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnviro
     const auto number = ToInt16(ParseNumber(typed));
     if (!number)
         return std::nullopt;
-    return TypedPort{number, MSComm::DeviceForPort(*number, env)};
+    return TypedPort{number, DeviceForPort(*number, env)};
 }
 
 } // namespace pelx

@@ -5,6 +5,8 @@
 // opens. The connect action, MSComm and the port listing all ask these functions, so that the
 // device a text opens and the text the listing suggests for a device never disagree.
 
+#include "portnames.h" // DeviceNamed, which a device text opens
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -12,6 +14,11 @@
 #include <optional>
 
 namespace pelx {
+
+// The device that port number `n` stands for under `env`: the variable PELX_COM<n> when it is
+// set and not empty, otherwise the system's default device for the number (COM<n> on Windows,
+// /dev/ttyS<n-1> elsewhere). Empty for n < 1.
+QString DeviceForPort(int n, const QProcessEnvironment &env);
 
 // What a port text stands for.
 struct TypedPort
@@ -22,7 +29,7 @@ struct TypedPort
 
 // Reads the port text as the connect button does. Text that starts with a number (after
 // blanks) is converted with ParseNumber and ToInt16 and selects that port number, whose device
-// is MSComm::DeviceForPort(number, env). Text that starts with no number but names an existing
+// is DeviceForPort(number, env). Text that starts with no number but names an existing
 // serial device ("/dev/ttyUSB0", "ttyUSB0", "COM3") selects that device (see DeviceNamed).
 // Any other text reads as port 0. Empty when the number lies outside -32768..32767.
 std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnvironment &env);
@@ -30,15 +37,5 @@ std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnviro
 // Whether `text` names a device by itself rather than a port number: it does not start with a
 // digit, sign, point or "&", and the device exists (on Windows: COM<n> or a listed port name).
 bool NamesDevice(const QString &text);
-
-// The device that a device name opens, as the operator sees it: a path stays as it is and a
-// bare name ("ttyUSB0") is taken under /dev; on Windows the COM name ("COM3" for "\\.\COM3",
-// "COM3:" or "com3"). Defined per platform (portnames_*.cpp).
-QString DeviceNamed(const QString &name);
-
-// Where the system finds `device`: a path as it is, a bare name under /dev; on Windows the
-// name under "\\.\". For opening it, and for comparing a device with a listed port's system
-// location. Defined per platform (portnames_*.cpp).
-QString SystemLocationOf(const QString &device);
 
 } // namespace pelx

@@ -7,9 +7,8 @@
 // the driver fail in the ways real ones do.
 #include "serialline.h"
 
-#include "portlisting.h"
+#include "portnames.h"
 #include "portreason.h"
-#include "porttext.h"
 #include "wincomm.h"
 
 #include <QDeadlineTimer>

@@ -35,3 +35,18 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/layers.txt CONTENT "${pelx_laye
 add_test(NAME layers
          COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_CURRENT_BINARY_DIR}/layers.txt
                  -DSOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/scripts/checklayers.cmake)
+
+# Within the layers: platform code only in platform files (x_win.cpp, x_unix.cpp ... chosen in
+# CMakeLists.txt), and the units of each folder including each other as a tree, never in a
+# circle. Both fail with the file and line, or the circle, that they found.
+set(pelx_source_folders "")
+foreach(layer IN LISTS pelx_layers ITEMS app)
+    string(REPLACE " " ";" folders "${layer}")
+    list(APPEND pelx_source_folders ${folders})
+endforeach()
+add_test(NAME layers_platform_code
+         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} "-DFOLDERS=${pelx_source_folders}"
+                 -P ${PROJECT_SOURCE_DIR}/scripts/checkplatformcode.cmake)
+add_test(NAME layers_unit_circles
+         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} "-DFOLDERS=${pelx_source_folders}"
+                 -P ${PROJECT_SOURCE_DIR}/scripts/checkunits.cmake)

@@ -7,3 +7,5 @@ pelx_add_test(parametertable SOURCES tst_parametertable.cpp LIBS pelx_protocol p
                                                                     pelx_commandcodes)
 qt_add_resources(tst_parametertable parameter_frames PREFIX / BASE fixtures
                  FILES fixtures/parameter-frames.txt)
+# Opening a parameter file only when it is a regular one, never waiting on a FIFO or a device.
+pelx_add_test(regularfile SOURCES tst_regularfile.cpp LIBS pelx_regularfile)

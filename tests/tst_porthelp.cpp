@@ -4,6 +4,7 @@
 #include "language.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
+#include "portfacts.h"
 #include "porthelp.h"
 #include "portreason.h"
 #include "ptypair.h"
@@ -19,8 +20,9 @@
 #include <QToolTip>
 
 using namespace pelx;
-
-Q_DECLARE_METATYPE(pelx::PortListing)
+using portfacts::Names;
+using portfacts::Port;
+using portfacts::ShownAs;
 
 namespace {
 
@@ -34,36 +36,6 @@ QProcessEnvironment EnvironmentOf(const QStringList &variables)
     return env;
 }
 
-PortListing Port(const QString &name, const QString &location = {})
-{
-#ifdef Q_OS_WIN
-    return {name, location.isEmpty() ? QStringLiteral("\\\\.\\") + name : location, {}, {}};
-#else
-    return {name, location.isEmpty() ? QStringLiteral("/dev/") + name : location, {}, {}};
-#endif
-}
-
-// Whether `device`, as MSComm hands it to QSerialPort, is the port at `location`.
-bool Names(const QString &device, const PortListing &port)
-{
-#ifdef Q_OS_WIN
-    return device.compare(port.portName, Qt::CaseInsensitive) == 0 ||
-           device.compare(port.systemLocation, Qt::CaseInsensitive) == 0;
-#else
-    return device == port.systemLocation ||
-           (!device.startsWith(u'/') && QStringLiteral("/dev/") + device == port.systemLocation);
-#endif
-}
-
-QString DeviceShown(const PortListing &port)
-{
-#ifdef Q_OS_WIN
-    return port.portName;
-#else
-    return port.systemLocation;
-#endif
-}
-
 } // namespace
 
 class tst_PortHelp : public QObject
@@ -73,12 +45,8 @@ class tst_PortHelp : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
-    void whatToType_data();
-    void whatToType();
     void mappings_data();
     void mappings();
-    void emptyPortList();
-    void longPortListIsCut();
     void realPorts();
     void tooltipOfTheField();
     void completerOffersThePorts();
@@ -119,78 +87,6 @@ void tst_PortHelp::setVariable(const QString &key, const QString &value)
     m_set << key;
 }
 
-void tst_PortHelp::whatToType_data()
-{
-    QTest::addColumn<PortListing>("port");
-    QTest::addColumn<QStringList>("env");
-    QTest::addColumn<QString>("typed");
-
-    const auto usb = Port(QStringLiteral("ttyUSB0"));
-#ifdef Q_OS_WIN
-    const auto com5 = Port(QStringLiteral("COM5"));
-    QTest::addRow("COM5 is 5") << com5 << QStringList{} << QStringLiteral("5");
-    QTest::addRow("COM5 taken by PELX_COM5")
-        << com5 << QStringList{QStringLiteral("PELX_COM5=COM9")} << QStringLiteral("COM5");
-    QTest::addRow("COM5 through PELX_COM2, any case")
-        << com5 << QStringList{QStringLiteral("PELX_COM5=COM9"), QStringLiteral("PELX_COM2=com5")}
-        << QStringLiteral("2");
-    Q_UNUSED(usb);
-#else
-    const auto s0 = Port(QStringLiteral("ttyS0"));
-    QTest::addRow("ttyS0 is 1") << s0 << QStringList{} << QStringLiteral("1");
-    QTest::addRow("ttyS3 is 4") << Port(QStringLiteral("ttyS3")) << QStringList{}
-                                << QStringLiteral("4");
-    QTest::addRow("ttyS0 taken by PELX_COM1")
-        << s0 << QStringList{QStringLiteral("PELX_COM1=/dev/pts/9")} << QStringLiteral("ttyS0");
-    QTest::addRow("ttyS0 also through PELX_COM9 keeps 1")
-        << s0 << QStringList{QStringLiteral("PELX_COM9=/dev/ttyS0")} << QStringLiteral("1");
-    QTest::addRow("ttyS0 through PELX_COM9 once 1 is taken")
-        << s0
-        << QStringList{QStringLiteral("PELX_COM1=/dev/pts/9"),
-                       QStringLiteral("PELX_COM9=/dev/ttyS0")}
-        << QStringLiteral("9");
-    QTest::addRow("empty PELX_COM1 counts as unset")
-        << s0 << QStringList{QStringLiteral("PELX_COM1=")} << QStringLiteral("1");
-    QTest::addRow("USB adapter by name") << usb << QStringList{} << QStringLiteral("ttyUSB0");
-    QTest::addRow("USB adapter mapped by path")
-        << usb << QStringList{QStringLiteral("PELX_COM7=/dev/ttyUSB0")} << QStringLiteral("7");
-    QTest::addRow("USB adapter mapped by bare name")
-        << usb << QStringList{QStringLiteral("PELX_COM7=ttyUSB0")} << QStringLiteral("7");
-    QTest::addRow("smallest of two mappings")
-        << usb
-        << QStringList{QStringLiteral("PELX_COM12=/dev/ttyUSB0"),
-                       QStringLiteral("PELX_COM8=/dev/ttyUSB0")}
-        << QStringLiteral("8");
-    QTest::addRow("PELX_COM07 is never read")
-        << usb << QStringList{QStringLiteral("PELX_COM07=/dev/ttyUSB0")}
-        << QStringLiteral("ttyUSB0");
-    QTest::addRow("PELX_COM40000 cannot be typed")
-        << usb << QStringList{QStringLiteral("PELX_COM40000=/dev/ttyUSB0")}
-        << QStringLiteral("ttyUSB0");
-    QTest::addRow("outside /dev by full path")
-        << Port(QStringLiteral("ttyX0"), QStringLiteral("/dev/serial/x/ttyX0")) << QStringList{}
-        << QStringLiteral("/dev/serial/x/ttyX0");
-#endif
-}
-
-void tst_PortHelp::whatToType()
-{
-    QFETCH(PortListing, port);
-    QFETCH(QStringList, env);
-    QFETCH(QString, typed);
-
-    QCOMPARE(WhatToType(port, EnvironmentOf(env)), typed);
-
-    // The number must open this very port through the rule the connect action uses.
-    bool isNumber = false;
-    const int n = typed.toInt(&isNumber);
-    if (isNumber) {
-        for (const QString &v : std::as_const(env))
-            setVariable(v.section(u'=', 0, 0), v.section(u'=', 1));
-        QVERIFY2(Names(MSComm::DeviceForPort(n), port), qPrintable(MSComm::DeviceForPort(n)));
-    }
-}
-
 void tst_PortHelp::mappings_data()
 {
     QTest::addColumn<QStringList>("env");
@@ -210,11 +106,9 @@ void tst_PortHelp::mappings_data()
         << QStringList{QStringLiteral("  9 → /nonexistent/a"),
                        QStringLiteral("  10 → /nonexistent/b")}
         << QStringList{};
-#ifndef Q_OS_WIN
     QTest::addRow("bare name is looked up under /dev")
         << QStringList{QStringLiteral("PELX_COM3=null")}
         << QStringList{QStringLiteral("  3 → null（存在）")} << QStringList{};
-#endif
     QTest::addRow("variables no number reads come last")
         << QStringList{QStringLiteral("PELX_COM0=%pty"), QStringLiteral("PELX_COM05=%pty"),
                        QStringLiteral("PELX_COM40000=%pty"), QStringLiteral("PELX_COM2=%pty")}
@@ -251,59 +145,6 @@ void tst_PortHelp::mappings()
         QVERIFY2(!text.contains(a), qPrintable(text));
 }
 
-void tst_PortHelp::emptyPortList()
-{
-    const QStringList lines =
-        PortHelpText(QList<PortListing>{}, QProcessEnvironment()).split(u'\n');
-    QCOMPARE(lines.value(0), QStringLiteral("当前未找到串口"));
-#ifdef Q_OS_WIN
-    QVERIFY(lines.contains(QStringLiteral("端口号 N 对应 COMN")));
-#else
-    QVERIFY(lines.contains(QStringLiteral("端口号 N 对应 /dev/ttyS(N-1)；USB 转 RS-485 适配器 "
-                                          "(/dev/ttyUSB0、/dev/ttyACM0) 请直接输入设备名")));
-#endif
-    QVERIFY(lines.contains(
-        QStringLiteral("设置了环境变量 PELX_COM<N> 时，端口号 N 改为打开它所指的设备")));
-    QCOMPARE(lines.size(), 3);
-}
-
-void tst_PortHelp::longPortListIsCut()
-{
-    // Fourteen numbered ports, given out of order, and on Linux two adapters reached by name.
-    QList<PortListing> ports;
-    for (int n : {14, 3, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
-#ifdef Q_OS_WIN
-        ports << Port(QStringLiteral("COM%1").arg(n));
-#else
-        ports << Port(QStringLiteral("ttyS%1").arg(n - 1));
-#endif
-    }
-    QStringList expected;
-#ifndef Q_OS_WIN
-    auto adapter = Port(QStringLiteral("ttyUSB2"));
-    adapter.description = QStringLiteral("CP2102 USB to UART");
-    adapter.manufacturer = QStringLiteral("Silicon Labs");
-    auto acm = Port(QStringLiteral("ttyUSB10"));
-    acm.manufacturer = QStringLiteral("FTDI");
-    ports.insert(5, acm);
-    ports.insert(9, adapter);
-    expected << QStringLiteral("  ttyUSB2 → /dev/ttyUSB2（CP2102 USB to UART，Silicon Labs）")
-             << QStringLiteral("  ttyUSB10 → /dev/ttyUSB10（FTDI）");
-#endif
-    for (int n = 1; expected.size() < kPortHelpMaxListed; ++n) {
-#ifdef Q_OS_WIN
-        expected << QStringLiteral("  %1 → COM%1").arg(n);
-#else
-        expected << QStringLiteral("  %1 → /dev/ttyS%2").arg(n).arg(n - 1);
-#endif
-    }
-    expected << QStringLiteral("  …另有 %1 个未列出").arg(ports.size() - kPortHelpMaxListed);
-
-    const QStringList lines = PortHelpText(ports, QProcessEnvironment()).split(u'\n');
-    QCOMPARE(lines.value(0), QStringLiteral("当前的串口（在此输入 → 打开的设备）："));
-    QCOMPARE(lines.mid(1, expected.size()), expected);
-}
-
 void tst_PortHelp::realPorts()
 {
     const QList<PortListing> infos = AvailablePorts();
@@ -327,7 +168,7 @@ void tst_PortHelp::realPorts()
             QVERIFY2(Names(MSComm::DeviceForPort(n), port), qPrintable(port.systemLocation));
         else
             QVERIFY2(NamesDevice(typed), qPrintable(typed));
-        if (text.contains(QStringLiteral("  %1 → %2").arg(typed, DeviceShown(port))))
+        if (text.contains(QStringLiteral("  %1 → %2").arg(typed, ShownAs(port))))
             ++listed;
     }
     QCOMPARE(listed, std::min(infos.size(), kPortHelpMaxListed));
