@@ -50,6 +50,11 @@ QWidget *fieldOf(Monitorfrm &w, ParameterKey key)
     return w.fieldWidget(FieldOf(key));
 }
 
+QComboBox *directionBox(const Monitorfrm &w)
+{
+    return static_cast<QComboBox *>(w.fieldWidget(Field::Direction));
+}
+
 QString fieldText(QWidget *field)
 {
     if (auto *combo = qobject_cast<QComboBox *>(field))
@@ -61,7 +66,7 @@ QString fieldText(QWidget *field)
 QString textFor(Monitorfrm &w, ParameterKey key, double value)
 {
     if (key == ParameterKey::Direction)
-        return w.Combo5->itemText(value != 0 ? 1 : 0);
+        return directionBox(w)->itemText(value != 0 ? 1 : 0);
     return DecimalText(value);
 }
 
@@ -156,7 +161,7 @@ ParameterFiles::ParameterFiles(Monitorfrm &window)
 
 QString ParameterFiles::proposedName() const
 {
-    const double id = ParseNumber(m_window.Text9->text());
+    const double id = ParseNumber(m_window.idField()->text());
     const QString idText = id >= 0 && id <= 255 && id == std::floor(id)
                                ? DecimalText(id)
                                : QStringLiteral("x"); // no ID a board could have
@@ -171,7 +176,9 @@ ParameterValues ParameterFiles::fieldValues() const
         QWidget *field = fieldOf(m_window, key);
         if (key == ParameterKey::Direction)
             SetValue(v, key,
-                     m_window.Combo5->currentText() == m_window.Combo5->itemText(0) ? 0 : 1);
+                     directionBox(m_window)->currentText() == directionBox(m_window)->itemText(0)
+                         ? 0
+                         : 1);
         else
             SetValue(v, key, ParseNumber(fieldText(field)));
     }
@@ -255,8 +262,9 @@ bool ParameterFiles::loadFrom(const QString &path)
         changes << tr("%1 %2 → %3").arg(keyName(key), before, after);
         if (key == ParameterKey::Direction) {
             const int entry = values.forward ? 1 : 0;
-            m_window.Combo5->setCurrentIndex(entry);
-            m_window.Combo5->setEditText(m_window.Combo5->itemText(entry));
+            QComboBox *direction = directionBox(m_window);
+            direction->setCurrentIndex(entry);
+            direction->setEditText(direction->itemText(entry));
         } else {
             static_cast<QLineEdit *>(field)->setText(after);
         }
@@ -271,7 +279,7 @@ bool ParameterFiles::loadFrom(const QString &path)
 
 void ParameterFiles::tell(const QString &text)
 {
-    m_window.showHint(m_window.Label11, text);
+    m_window.showHint(m_window.linkLine(), text);
 }
 
 } // namespace pelx

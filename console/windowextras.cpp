@@ -43,15 +43,13 @@ WindowExtras::WindowExtras(Monitorfrm *window)
         action("loadParametersAction", tr("从文件载入参数…"), QKeySequence(Qt::CTRL | Qt::Key_O));
     m_help = action("helpAction", tr("帮助…"), QKeySequence(Qt::Key_F1));
     m_about = action("aboutAction", tr("关于…"), QKeySequence());
-    connect(m_stop, &QAction::triggered, m_window->Command7, &QAbstractButton::click);
+    connect(m_stop, &QAction::triggered, m_window->stopButton(), &QAbstractButton::click);
     connect(m_help, &QAction::triggered, this, &WindowExtras::showHelp);
     connect(m_about, &QAction::triggered, this, &WindowExtras::showAbout);
     connect(m_files.get(), &ParameterFiles::fileUsed, this, &WindowExtras::fileUsed);
     connect(m_showTrace, &QAction::triggered, this, &WindowExtras::showTrace);
     connect(m_saveParameters, &QAction::triggered, m_files.get(), &ParameterFiles::save);
     connect(m_loadParameters, &QAction::triggered, m_files.get(), &ParameterFiles::load);
-
-    accessibility::NameControls(*m_window);
 
     // The window's background, labels, group boxes and indicators pass their right clicks up
     // to the window; fields, the log and the slider keep their own menus.
@@ -62,7 +60,8 @@ WindowExtras::WindowExtras(Monitorfrm *window)
     connect(m_window, &Monitorfrm::actionReported, this, &WindowExtras::actionReported);
     connect(m_window, &Monitorfrm::readBackLapsed, m_trace.get(), &TraceModel::addSilence);
     // After the window's own handler has tried to connect.
-    connect(m_window->Command1, &QAbstractButton::clicked, this, &WindowExtras::connectClicked);
+    connect(m_window->connectButton(), &QAbstractButton::clicked, this,
+            &WindowExtras::connectClicked);
     connect(&m_window->comm(), &MSComm::portLost, this,
             [this](const QString &device, const QString &reason) {
                 m_portWasOpen = false;
@@ -285,7 +284,7 @@ void WindowExtras::lineSilent()
     const QString text = silenceHint();
     m_silenceText = text;
     m_trace->addSilence(text);
-    m_window->showHint(m_silentAt ? m_silentAt.data() : m_window->Command1, text);
+    m_window->showHint(m_silentAt ? m_silentAt.data() : m_window->connectButton(), text);
     m_window->tellNoAnswer();
 }
 
@@ -296,8 +295,8 @@ QString WindowExtras::silenceHint() const
               "是否就是接板卡的设备（%3）；RS-485 的 A、B 线是否接反；设备ID号 %4 "
               "是否与板卡一致；板卡是否上电；通信参数应为 9600 波特、8N1。")
         .arg(kSilenceMs)
-        .arg(m_window->Text2->text(), QDir::toNativeSeparators(comm.device()),
-             m_window->Text9->text());
+        .arg(m_window->portField()->text(), QDir::toNativeSeparators(comm.device()),
+             m_window->idField()->text());
 }
 
 void WindowExtras::connectClicked()

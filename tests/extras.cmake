@@ -2,11 +2,11 @@
 pelx_add_test(tracemodel SOURCES tst_tracemodel.cpp startblock.h LIBS pelx_trace)
 pelx_add_test(tracedelegate SOURCES tst_tracedelegate.cpp LIBS pelx_trace pelx_tracewindow)
 pelx_add_test(windowextras SOURCES tst_windowextras.cpp consolerig.h
-              LIBS pelx_console pelx_trace pelx_tracewindow)
+              LIBS pelx_console pelx_formbinding pelx_trace pelx_tracewindow)
 # The trace window beside the console, on a screen with room for it beside the console.
 if(NOT WIN32)
     add_test(NAME windowextras_fullhd COMMAND tst_windowextras traceOpensBesideTheConsole)
     set_tests_properties(windowextras_fullhd PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/offscreen-1920x1080.json")
 endif()
-pelx_add_test(parameterfiles SOURCES tst_parameterfiles.cpp consolerig.h LIBS pelx_console)
+pelx_add_test(parameterfiles SOURCES tst_parameterfiles.cpp consolerig.h LIBS pelx_console pelx_formbinding)

@@ -7,6 +7,7 @@
 #include "caption.h"
 #include "controltable.h"
 #include "facebutton.h"
+#include "formbinding.h"
 #include "language.h"
 #include "look.h"
 #include "monitorfrm.h"
@@ -162,6 +163,7 @@ void tst_English::cleanupTestCase()
 void tst_English::chineseUnlessAsked()
 {
     Monitorfrm w;
+    const Ui::Monitorfrm ui = BindForm(w);
     QCOMPARE(w.windowTitle(), QStringLiteral("PELX-RS485上位机调试软件"));
     for (const ControlRow &row : kControls) {
         if (!row.caption)
@@ -173,7 +175,7 @@ void tst_English::chineseUnlessAsked()
             QCOMPARE(*caption, QString::fromUtf8(row.caption));
     }
     // Qt's own texts are Chinese in the Chinese window: the fields' context menus.
-    const std::unique_ptr<QMenu> fieldMenu(w.Text1->createStandardContextMenu());
+    const std::unique_ptr<QMenu> fieldMenu(ui.Text1->createStandardContextMenu());
     for (const QAction *a : fieldMenu->actions())
         QVERIFY2(a->isSeparator() || hasChinese(a->text()), qPrintable(a->text()));
 }
@@ -193,6 +195,7 @@ void tst_English::everyCaptionEnglishAndFitting()
 {
     english();
     Monitorfrm w;
+    const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(!w.windowTitle().isEmpty() && !hasChinese(w.windowTitle()));
@@ -220,14 +223,14 @@ void tst_English::everyCaptionEnglishAndFitting()
 
     // The texts around the controls are English too: a hint, the context menu, the log's menu
     // and the port field's tooltip.
-    w.Command6->click(); // no port yet
+    ui.Command6->click(); // no port yet
     QVERIFY(!w.lastHint().isEmpty() && !hasChinese(w.lastHint()));
     const std::unique_ptr<QMenu> menu = w.extras().contextMenu();
     for (const QAction *a : menu->actions())
         QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
-    QCOMPARE(w.Text16->accessibleName(), QStringLiteral("Received data"));
+    QCOMPARE(ui.Text16->accessibleName(), QStringLiteral("Received data"));
     // Qt's own texts stay Qt's English: the fields' context menus.
-    const std::unique_ptr<QMenu> fieldMenu(w.Text1->createStandardContextMenu());
+    const std::unique_ptr<QMenu> fieldMenu(ui.Text1->createStandardContextMenu());
     for (const QAction *a : fieldMenu->actions())
         QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
     // The help card, the About box and what a screen reader reads.

@@ -63,7 +63,7 @@ void tst_Monitorfrm::nothingSentBeforeConnect()
         QVERIFY(rig.lastHint().contains(QStringLiteral("串口未连接")));
         QCOMPARE(rig.lastHintAt()->objectName(), QString::fromLatin1(name));
     }
-    QCOMPARE(rig.window.Command8->styleSheet().contains(QStringLiteral("#00ff00")), true);
+    QCOMPARE(rig.ui.Command8->styleSheet().contains(QStringLiteral("#00ff00")), true);
     QCOMPARE(rig.window.comm().RThreshold(), 7);
     QVERIFY(rig.pty.readNow().isEmpty());
 }
@@ -75,7 +75,7 @@ void tst_Monitorfrm::connectHints()
     rig.click(QStringLiteral("Command1"));
     QVERIFY(!rig.window.comm().PortOpen());
     QVERIFY(rig.lastHint().contains(QStringLiteral("不对应任何串口")));
-    QCOMPARE(rig.lastHintAt(), rig.window.Text2);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text2);
 
     rig.setText(QStringLiteral("Text2"), QStringLiteral("40000"));
     rig.click(QStringLiteral("Command1"));
@@ -86,7 +86,7 @@ void tst_Monitorfrm::connectHints()
     rig.click(QStringLiteral("Command1"));
     qunsetenv("PELX_COM7");
     QVERIFY(rig.lastHint().contains(QStringLiteral("/dev/pelx-no-such-device")));
-    QCOMPARE(rig.lastHintAt(), rig.window.Command1);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command1);
 
     QVERIFY(rig.connect());
     const auto before = rig.hints.count();
@@ -124,7 +124,7 @@ void tst_Monitorfrm::deviceIdOnTheWire()
     rig.click(QStringLiteral("Command6"));
     if (frame.isEmpty()) {
         QVERIFY(rig.pty.read(1, 200).isEmpty());
-        QCOMPARE(rig.lastHintAt(), rig.window.Text9);
+        QCOMPARE(rig.lastHintAt(), rig.ui.Text9);
         QVERIFY(rig.lastHint().contains(QStringLiteral("设备ID号")));
         QVERIFY(rig.lastHint().contains(QStringLiteral("0～255")));
     } else {
@@ -244,15 +244,15 @@ void tst_Monitorfrm::stoppedActionsKeepColoursAndSayWhy()
     QFETCH(QString, named);
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    look::SetFill(rig.window.Shape1, look::kRed);
+    look::SetFill(rig.ui.Shape1, look::kRed);
     rig.setText(field, text);
     rig.click(button);
     QVERIFY(rig.pty.read(1, 200).isEmpty());
     QCOMPARE(rig.lastHintAt(), rig.child(field));
     QVERIFY2(rig.lastHint().contains(named), qPrintable(rig.lastHint()));
-    QCOMPARE(look::FaceColour(rig.window.Command8), look::kGreen);
-    QCOMPARE(look::FaceColour(rig.window.Command34), look::kGreen);
-    QCOMPARE(look::Fill(rig.window.Shape1), look::kRed);
+    QCOMPARE(look::FaceColour(rig.ui.Command8), look::kGreen);
+    QCOMPARE(look::FaceColour(rig.ui.Command34), look::kGreen);
+    QCOMPARE(look::Fill(rig.ui.Shape1), look::kRed);
     QCOMPARE(rig.window.comm().RThreshold(), 7);
 }
 
@@ -261,13 +261,13 @@ void tst_Monitorfrm::acknowledgementButtonsTurnRedAfterSending()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     rig.click(QStringLiteral("Command8"));
-    QCOMPARE(look::FaceColour(rig.window.Command8), look::kRed);
+    QCOMPARE(look::FaceColour(rig.ui.Command8), look::kRed);
     rig.click(QStringLiteral("Command8")); // again while red: sent again, stays red
     QCOMPARE(rig.wire(20).size(), 20);
-    QCOMPARE(look::FaceColour(rig.window.Command8), look::kRed);
-    QCOMPARE(look::FaceColour(rig.window.Command34), look::kGreen);
+    QCOMPARE(look::FaceColour(rig.ui.Command8), look::kRed);
+    QCOMPARE(look::FaceColour(rig.ui.Command34), look::kGreen);
     rig.click(QStringLiteral("Command34"));
-    QCOMPARE(look::FaceColour(rig.window.Command34), look::kRed);
+    QCOMPARE(look::FaceColour(rig.ui.Command34), look::kRed);
     QCOMPARE(rig.wire().size(), 10);
 }
 
@@ -275,22 +275,22 @@ void tst_Monitorfrm::readButtonsResetOnlyTheirPair()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    Monitorfrm &w = rig.window;
-    for (QFrame *s : {w.Shape1, w.Shape2, w.Shape3, w.Shape4})
+    const Ui::Monitorfrm &ui = rig.ui;
+    for (QFrame *s : {ui.Shape1, ui.Shape2, ui.Shape3, ui.Shape4})
         look::SetFill(s, look::kRed);
     rig.click(QStringLiteral("Command19"));
-    QCOMPARE(look::Fill(w.Shape1), look::kWhite);
-    QCOMPARE(look::Fill(w.Shape2), look::kWhite);
-    QCOMPARE(look::Fill(w.Shape3), look::kRed);
-    QCOMPARE(look::Fill(w.Shape4), look::kRed);
+    QCOMPARE(look::Fill(ui.Shape1), look::kWhite);
+    QCOMPARE(look::Fill(ui.Shape2), look::kWhite);
+    QCOMPARE(look::Fill(ui.Shape3), look::kRed);
+    QCOMPARE(look::Fill(ui.Shape4), look::kRed);
     rig.click(QStringLiteral("Command36"));
-    QCOMPARE(look::Fill(w.Shape3), look::kWhite);
-    QCOMPARE(look::Fill(w.Shape4), look::kWhite);
+    QCOMPARE(look::Fill(ui.Shape3), look::kWhite);
+    QCOMPARE(look::Fill(ui.Shape4), look::kWhite);
     // LED and output buttons change no colour.
-    look::SetFill(w.Shape1, look::kRed);
+    look::SetFill(ui.Shape1, look::kRed);
     rig.click(QStringLiteral("Command9"));
     rig.click(QStringLiteral("Command11"));
-    QCOMPARE(look::Fill(w.Shape1), look::kRed);
+    QCOMPARE(look::Fill(ui.Shape1), look::kRed);
 }
 
 void tst_Monitorfrm::readParametersRaisesThreshold()
@@ -306,14 +306,14 @@ void tst_Monitorfrm::speedSliderWritesTextOnly()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    rig.window.HScroll1->setValue(rig.window.HScroll1->maximum());
-    QCOMPARE(rig.window.Text7->text(), QStringLiteral("20000"));
+    rig.ui.HScroll1->setValue(rig.ui.HScroll1->maximum());
+    QCOMPARE(rig.ui.Text7->text(), QStringLiteral("20000"));
     QVERIFY(rig.pty.read(1, 200).isEmpty());
     rig.click(QStringLiteral("Command15"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 05 14 00 20 4e 34"));
     // Typing in the speed field leaves the slider where it is.
     rig.setText(QStringLiteral("Text7"), QStringLiteral("5"));
-    QCOMPARE(rig.window.HScroll1->value(), 20000);
+    QCOMPARE(rig.ui.HScroll1->value(), 20000);
 }
 
 void tst_Monitorfrm::vanishedPortTellsAndReconnects()
@@ -322,21 +322,22 @@ void tst_Monitorfrm::vanishedPortTellsAndReconnects()
     qputenv("PELX_COM1", port.path().toLocal8Bit());
 
     Monitorfrm w;
+    const Ui::Monitorfrm ui = BindForm(w);
     QSignalSpy hints(&w, &Monitorfrm::hintShown);
-    w.Command1->click();
+    ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
 
     port.unplug();
     QVERIFY(hints.wait());
     QVERIFY(hints.last().at(1).toString().contains(QStringLiteral("已断开")));
     QVERIFY(!w.comm().PortOpen());
-    w.Command6->click();
+    ui.Command6->click();
     QVERIFY(hints.last().at(1).toString().contains(QStringLiteral("串口未连接")));
 
     QVERIFY(port.plugIn());
-    w.Command1->click();
+    ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
-    w.Command6->click();
+    ui.Command6->click();
     QCOMPARE(port.pty().read(10).size(), 10);
     qunsetenv("PELX_COM1");
 }
@@ -363,33 +364,34 @@ void tst_Monitorfrm::connectionStateStays()
     qputenv("PELX_COM1", port.path().toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("PELX_COM1"); });
     Monitorfrm w;
+    const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const HintBalloon &balloon = w.hintBalloon();
-    const QString instruction = w.Label11->text();
+    const QString instruction = ui.Label11->text();
 
-    w.Text2->setText(QStringLiteral("0")); // no port: the window stays as it was
-    w.Command1->click();
+    ui.Text2->setText(QStringLiteral("0")); // no port: the window stays as it was
+    ui.Command1->click();
     QVERIFY(!w.comm().PortOpen());
     QCOMPARE(w.linkState(), LinkState::NeverConnected);
     QCOMPARE(lampColour(w), QColor());
-    QCOMPARE(w.Label11->text(), instruction);
+    QCOMPARE(ui.Label11->text(), instruction);
 
-    w.Text2->setText(QStringLiteral("1"));
-    w.Command1->click();
+    ui.Text2->setText(QStringLiteral("1"));
+    ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
     const auto shows = [&](LinkState state, const QString &words) {
         return w.linkState() == state && lampColour(w) == ConnectionLamp::colour(state) &&
-               w.linkText().contains(words) && w.Label11->toolTip() == w.linkText() &&
-               w.Label11->text() != instruction;
+               w.linkText().contains(words) && ui.Label11->toolTip() == w.linkText() &&
+               ui.Label11->text() != instruction;
     };
     const QString device = QFileInfo(port.path()).fileName(); // a link outside /dev
     QVERIFY2(shows(LinkState::Connected, u"已连接 "_s + device + u"（9600,N,8,1）"_s),
              qPrintable(w.linkText()));
     // A hint comes and goes; the state stays.
-    w.Text9->setText(QStringLiteral("999"));
-    w.Command6->click();
+    ui.Text9->setText(QStringLiteral("999"));
+    ui.Command6->click();
     QVERIFY(balloon.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
     QVERIFY(shows(LinkState::Connected, device));
@@ -400,11 +402,11 @@ void tst_Monitorfrm::connectionStateStays()
     QVERIFY2(shows(LinkState::Lost, u"已断开"_s), qPrintable(w.linkText()));
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
     QVERIFY(shows(LinkState::Lost, device));
-    w.Command6->click(); // refused: the port is closed; the state still says why
+    ui.Command6->click(); // refused: the port is closed; the state still says why
     QVERIFY(shows(LinkState::Lost, u"已断开"_s));
 
     QVERIFY(port.plugIn());
-    w.Command1->click();
+    ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
     QVERIFY(shows(LinkState::Connected, device));
 }
@@ -436,7 +438,7 @@ void tst_Monitorfrm::unansweredReadBackLapses()
         QVERIFY(rig.pty.write(idAnswer));
     QVERIFY(lapsed.wait(MSComm::kThresholdLapseMs + 3000));
     QCOMPARE(rig.window.comm().RThreshold(), 7);
-    QCOMPARE(rig.lastHintAt(), rig.window.Command35);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command35);
     QVERIFY2(rig.lastHint().contains(u"没有收到参数块"_s) && rig.lastHint().contains(u"设备ID号"_s),
              qPrintable(rig.lastHint()));
     QVERIFY(lapsed.first().at(0).toString().contains(u"没有收到参数块"_s));
@@ -445,10 +447,10 @@ void tst_Monitorfrm::unansweredReadBackLapses()
         QCOMPARE(rig.window.linkState(), LinkState::NoAnswer);
         QVERIFY(rig.pty.write(idAnswer));
     }
-    QTRY_COMPARE(rig.window.Text9->text(), QStringLiteral("5"));
+    QTRY_COMPARE(rig.ui.Text9->text(), QStringLiteral("5"));
     QCOMPARE(chunks.count(), 1);
     QCOMPARE(chunks.first().at(0).toByteArray(), idAnswer);
-    QCOMPARE(rig.window.Text16->text(), QStringLiteral("FF EF BE 5 0 0 0 "));
+    QCOMPARE(rig.ui.Text16->text(), QStringLiteral("FF EF BE 5 0 0 0 "));
     QCOMPARE(rig.window.linkState(), LinkState::Connected); // the board answers
     QCOMPARE(lapsed.count(), 1);
 }
@@ -485,7 +487,7 @@ void tst_Monitorfrm::readBackBytesInTimeComeWhole()
     QCOMPARE(chunks.first().at(0).toByteArray(), bytes);
     QCOMPARE(lapsed.count(), 0);
     const bool block = bytes.at(4) == 0x0F;
-    QCOMPARE(rig.window.Text9->text(), block ? QStringLiteral("9") : QStringLiteral("1"));
+    QCOMPARE(rig.ui.Text9->text(), block ? QStringLiteral("9") : QStringLiteral("1"));
     if (block)
         QCOMPARE(rig.window.comm().RThreshold(), 7);
 }
@@ -616,26 +618,27 @@ void tst_Monitorfrm::clickOnAHintReachesTheControlBeneath()
 {
     ConsoleRig rig;
     Monitorfrm &w = rig.window;
+    const Ui::Monitorfrm &ui = rig.ui;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(rig.connect());
     const QString text = QString(400, u'长'); // wide and tall enough to cover the next row
-    w.showHint(w.Command22, text);
+    w.showHint(ui.Command22, text);
     const HintBalloon &balloon = w.hintBalloon();
-    const QPoint stop = w.Command7->mapTo(&w, w.Command7->rect().center());
+    const QPoint stop = ui.Command7->mapTo(&w, ui.Command7->rect().center());
     QVERIFY2(balloon.geometry().contains(stop),
              qPrintable(u"%1,%2 %3x%4"_s.arg(balloon.x()).arg(balloon.y()).arg(balloon.width())
                             .arg(balloon.height())));
-    QSignalSpy stops(w.Command7, &QAbstractButton::clicked);
+    QSignalSpy stops(ui.Command7, &QAbstractButton::clicked);
     // Through the window, as a real click is: the window finds the widget under the pointer.
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, stop);
     QCOMPARE(stops.count(), 1);
     QCOMPARE(rig.wire(), QByteArray::fromHex("ff aa 01 03 06 00 00 00 00 b3"));
 
     // A click on a part of the hint where no control lies dismisses it.
-    w.showHint(w.Command22, text);
+    w.showHint(ui.Command22, text);
     QVERIFY(!balloon.isHidden());
-    const QPoint free = w.Label4->mapTo(&w, w.Label4->rect().center()); // no control here
+    const QPoint free = ui.Label4->mapTo(&w, ui.Label4->rect().center()); // no control here
     QVERIFY(balloon.geometry().contains(free));
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, free);
     QVERIFY(balloon.isHidden());

@@ -150,7 +150,7 @@ void tst_ParameterFiles::saveThenLoadEveryField()
 
     ConsoleRig rig; // start values
     QVERIFY(rig.connect());
-    const int oldSlider = rig.window.HScroll1->value();
+    const int oldSlider = rig.ui.HScroll1->value();
     QVERIFY(rig.window.extras().parameterFiles().loadFrom(path));
     QStringList expected;
     for (const auto &[name, value] : kOtherValues)
@@ -162,7 +162,7 @@ void tst_ParameterFiles::saveThenLoadEveryField()
                                "运行速度 200 → 300", "设备ID号 1 → 7", "模式5设定值 0 → 1"})
         QVERIFY2(hint.contains(QString::fromUtf8(change)), qPrintable(hint));
     QVERIFY(hint.contains(QStringLiteral("未发送")));
-    QCOMPARE(rig.window.HScroll1->value(), oldSlider);
+    QCOMPARE(rig.ui.HScroll1->value(), oldSlider);
     QVERIFY(rig.pty.read(1, 200).isEmpty()); // loading sends nothing
 }
 
@@ -230,7 +230,7 @@ void tst_ParameterFiles::saveRefusesAValueItCouldNotLoad()
     ConsoleRig rig;
     rig.setText(QStringLiteral("Text7"), QStringLiteral("40000"));
     QVERIFY(!rig.window.extras().parameterFiles().saveTo(path));
-    QCOMPARE(rig.lastHintAt(), rig.window.Text7);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text7);
     QVERIFY2(rig.lastHint().contains(QStringLiteral("运行速度超出范围")),
              qPrintable(rig.lastHint()));
     QVERIFY(!QFile::exists(path));
@@ -332,6 +332,7 @@ void tst_ParameterFiles::hintsStayAfterTheDialog()
         write(path, content);
     ConsoleRig rig;
     Monitorfrm &w = rig.window;
+    const Ui::Monitorfrm &ui = rig.ui;
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -349,7 +350,7 @@ void tst_ParameterFiles::hintsStayAfterTheDialog()
     // The window active and focused again: the hint is still there, its time only starting.
     QApplication::setActiveWindow(&w);
     QTRY_VERIFY(w.isActiveWindow());
-    w.Text2->setFocus();
+    ui.Text2->setFocus();
     QVERIFY(balloon.isVisible());
     QVERIFY2(balloon.remainingMs() > 6000, qPrintable(QString::number(balloon.remainingMs())));
     // It lies within the window, wrapped at its width when long.
@@ -405,7 +406,7 @@ void tst_ParameterFiles::loadingDuringAReadBack()
     rig.click(QStringLiteral("Command35"));
     QCOMPARE(rig.wire().size(), 10);
     QVERIFY(rig.window.extras().parameterFiles().loadFrom(path));
-    QCOMPARE(rig.window.Text7->text(), QStringLiteral("300"));
+    QCOMPARE(rig.ui.Text7->text(), QStringLiteral("300"));
     QCOMPARE(rig.window.comm().RThreshold(), 37);
 
     QByteArray block(37, '\0');
@@ -416,7 +417,7 @@ void tst_ParameterFiles::loadingDuringAReadBack()
     block[24] = 0x01;
     block[31] = 1;
     QVERIFY(rig.pty.write(block));
-    QTRY_COMPARE(rig.window.Text7->text(), QStringLiteral("400"));
+    QTRY_COMPARE(rig.ui.Text7->text(), QStringLiteral("400"));
     QCOMPARE(rig.window.comm().RThreshold(), 7);
 }
 
@@ -427,7 +428,8 @@ void tst_ParameterFiles::portLostWhileTheDialogIsOpen()
     ReplugPort port;
     qputenv("PELX_COM1", port.path().toLocal8Bit());
     Monitorfrm w;
-    w.Command1->click();
+    const Ui::Monitorfrm ui = BindForm(w);
+    ui.Command1->click();
     qunsetenv("PELX_COM1");
     QVERIFY(w.comm().PortOpen());
     w.show();

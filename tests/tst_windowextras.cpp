@@ -147,8 +147,8 @@ void tst_WindowExtras::escStopsFromEveryFocusableControl()
     QTest::keyClick(w, Qt::Key_Escape);
     QCOMPARE(rig.wire().toHex(' '), kStopFrame);
     QVERIFY(rig.hints.isEmpty());
-    QCOMPARE(rig.window.Text2->text(), QStringLiteral("1")); // no field changed on the way
-    QCOMPARE(rig.window.Text9->text(), QStringLiteral("1"));
+    QCOMPARE(rig.ui.Text2->text(), QStringLiteral("1")); // no field changed on the way
+    QCOMPARE(rig.ui.Text9->text(), QStringLiteral("1"));
 }
 
 void tst_WindowExtras::secondEscStopsWhenTheDropDownIsOpen()
@@ -156,28 +156,28 @@ void tst_WindowExtras::secondEscStopsWhenTheDropDownIsOpen()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     QVERIFY(showActive(rig.window));
-    rig.window.Combo5->setFocus();
-    rig.window.Combo5->showPopup();
+    rig.ui.Combo5->setFocus();
+    rig.ui.Combo5->showPopup();
     QTRY_VERIFY(QApplication::activePopupWidget());
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(rig.wire().toHex(' '), kStopFrame);
-    QCOMPARE(rig.window.Combo5->currentText(), QStringLiteral("正向"));
+    QCOMPARE(rig.ui.Combo5->currentText(), QStringLiteral("正向"));
 }
 
 void tst_WindowExtras::escThatCannotSendSaysWhy()
 {
     ConsoleRig rig;
     QVERIFY(showActive(rig.window));
-    QTest::keyClick(rig.window.Text1, Qt::Key_Escape); // port not connected
-    QCOMPARE(rig.lastHintAt(), rig.window.Command7);
+    QTest::keyClick(rig.ui.Text1, Qt::Key_Escape); // port not connected
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command7);
     QVERIFY(rig.lastHint().contains(QStringLiteral("串口未连接")));
 
     QVERIFY(rig.connect());
     rig.setText(QStringLiteral("Text9"), QStringLiteral("256"));
-    QTest::keyClick(rig.window.Text9, Qt::Key_Escape);
-    QCOMPARE(rig.lastHintAt(), rig.window.Text9);
+    QTest::keyClick(rig.ui.Text9, Qt::Key_Escape);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text9);
     QVERIFY(rig.lastHint().contains(QStringLiteral("设备ID号")));
     QVERIFY(rig.pty.read(1, 200).isEmpty());
 }
@@ -252,10 +252,10 @@ void tst_WindowExtras::silenceIsToldOncePerStreak()
     QVERIFY(rig.hints.wait(5000));
     QVERIFY(clock.elapsed() >= WindowExtras::kSilenceMs);
     QVERIFY(isSilenceHint(rig.lastHint()));
-    QCOMPARE(rig.lastHintAt(), rig.window.Command6); // beside the button that sent
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command6); // beside the button that sent
     for (const char *check : {"A、B", "设备ID号 1", "9600", "8N1"})
         QVERIFY2(rig.lastHint().contains(QString::fromUtf8(check)), check);
-    QCOMPARE(look::FaceColour(rig.window.Command6), look::kGreen);
+    QCOMPARE(look::FaceColour(rig.ui.Command6), look::kGreen);
     QCOMPARE(rig.window.comm().RThreshold(), 7);
 
     // The line stays silent: the streak goes on, and nothing more is said.
@@ -275,7 +275,7 @@ void tst_WindowExtras::silenceIsToldOncePerStreak()
     rig.click(QStringLiteral("Command22"));
     QVERIFY(rig.hints.wait(5000));
     QCOMPARE(silenceHints(rig.hints), 2);
-    QCOMPARE(rig.lastHintAt(), rig.window.Command22);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command22);
 
     TraceModel &trace = rig.window.extras().trace();
     trace.publish();
@@ -389,6 +389,7 @@ void tst_WindowExtras::traceSaveDialogIsReadOnly()
 void tst_WindowExtras::logSaveDialogIsReadOnly()
 {
     Monitorfrm w;
+    const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     bool seen = false, readOnly = false;
@@ -419,9 +420,9 @@ void tst_WindowExtras::logSaveDialogIsReadOnly()
         menu->close();
     });
     menuPoll.start(20);
-    const QPoint at = w.Text16->rect().center();
-    QContextMenuEvent open(QContextMenuEvent::Mouse, at, w.Text16->mapToGlobal(at));
-    QApplication::sendEvent(w.Text16, &open);
+    const QPoint at = ui.Text16->rect().center();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, ui.Text16->mapToGlobal(at));
+    QApplication::sendEvent(ui.Text16, &open);
     QVERIFY(seen);
     QVERIFY(readOnly);
     QCOMPARE(start, QDir(DialogStartFolder()).absolutePath());
@@ -529,7 +530,7 @@ void tst_WindowExtras::helpCardTellsEveryShortcut()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     QVERIFY(showActive(rig.window));
-    QTest::keyClick(rig.window.Text1, Qt::Key_F1);
+    QTest::keyClick(rig.ui.Text1, Qt::Key_F1);
     QMessageBox &card = rig.window.extras().helpCard();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     QVERIFY(!card.isModal()); // the console stays usable beside it
@@ -604,24 +605,24 @@ void tst_WindowExtras::recentParameterFiles()
     rig.setText(QStringLiteral("Text1"), QStringLiteral("2.2"));
     std::unique_ptr<QMenu> menu = x.contextMenu();
     menu->findChild<QMenu *>(QStringLiteral("recentFilesMenu"))->actions().at(1)->trigger();
-    QCOMPARE(rig.window.Text1->text(), QStringLiteral("1.8"));
+    QCOMPARE(rig.ui.Text1->text(), QStringLiteral("1.8"));
     QCOMPARE(x.recentFiles().first(), expected.at(1));
 }
 
 void tst_WindowExtras::indicatorsTellTheirState()
 {
     ConsoleRig rig;
-    Monitorfrm &w = rig.window;
+    const Ui::Monitorfrm &ui = rig.ui;
     const auto list = [](const char *a, const char *b, const char *c, const char *d) {
         return QStringList{QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c),
                            QString::fromUtf8(d)};
     };
     const auto states = [&] {
-        return QStringList{w.Shape1->accessibleDescription(), w.Shape2->accessibleDescription(),
-                           w.Shape4->accessibleDescription(), w.Shape3->accessibleDescription()};
+        return QStringList{ui.Shape1->accessibleDescription(), ui.Shape2->accessibleDescription(),
+                           ui.Shape4->accessibleDescription(), ui.Shape3->accessibleDescription()};
     };
-    QCOMPARE(w.Shape1->accessibleName(), QStringLiteral("IN3 输入"));
-    QCOMPARE(w.Shape3->accessibleName(), QStringLiteral("I2 输入"));
+    QCOMPARE(ui.Shape1->accessibleName(), QStringLiteral("IN3 输入"));
+    QCOMPARE(ui.Shape3->accessibleName(), QStringLiteral("I2 输入"));
     QCOMPARE(states(), QStringList(4, QStringLiteral("未读取")));
 
     QVERIFY(rig.connect());
