@@ -31,6 +31,7 @@
 // that missed bytes); a missed target is reported, never failed.
 
 #include "boardprocess.h"
+#include "console.h"
 #include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
@@ -621,7 +622,8 @@ void roundTrip(const Options &o, Report &report, const std::string &name = "Roun
 
     std::vector<double> us;
     {
-        Monitorfrm w;
+        Console root;
+        Monitorfrm &w = root.window();
         const Ui::Monitorfrm ui = BindForm(w);
         if (!showAndConnect(w, link)) {
             report.error(name, "the console could not connect to the virtual board");
@@ -1358,7 +1360,8 @@ int serve(const QString &kind, const QString &line, int quietMs, qint64 startedN
 {
     ExposeReporter exposed(startedNs);
     PaintReporter painted;
-    std::unique_ptr<Monitorfrm> console;
+    std::unique_ptr<Console> root;
+    Monitorfrm *console = nullptr;
     Ui::Monitorfrm consoleUi{};
     std::unique_ptr<BareReceiver> box;
     int fd = -1;
@@ -1366,7 +1369,8 @@ int serve(const QString &kind, const QString &line, int quietMs, qint64 startedN
     if (kind == u"console") {
         // As the application starts: its faces, then the window, shown and connected.
         look::InstallChineseFonts();
-        console = std::make_unique<Monitorfrm>();
+        root = std::make_unique<Console>();
+        console = &root->window();
         consoleUi = BindForm(*console);
         console->show();
         console->windowHandle()->installEventFilter(&exposed);
@@ -1829,8 +1833,8 @@ int main(int argc, char **argv)
         report.error("Setup", "no pseudo-terminal");
         return 1;
     }
-    auto window = std::make_unique<Monitorfrm>();
-    Monitorfrm &w = *window;
+    auto root = std::make_unique<Console>();
+    Monitorfrm &w = root->window();
     const Ui::Monitorfrm ui = BindForm(w);
     if (!showAndConnect(w, pty.slavePath())) {
         report.error("Setup", "the console could not open the pseudo-terminal");
@@ -1909,12 +1913,12 @@ int main(int argc, char **argv)
     soloCost(o, w.comm().quietTime().ms, report);
     // The same with the traffic trace open beside the window: it shows every chunk as a line,
     // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
-    w.extras().showTrace();
-    if (QTest::qWaitForWindowExposed(&w.extras().traceWindow()))
+    root->extras().showTrace();
+    if (QTest::qWaitForWindowExposed(&root->extras().traceWindow()))
         eventCost(o, w, pty, report, "+trace");
     else
         report.error("Event/+trace", "the trace window was not shown");
-    w.extras().traceWindow().close();
+    root->extras().traceWindow().close();
     QApplication::setActiveWindow(&w); // back as showAndConnect left it
     ui.Text2->setFocus();
     spin(1000); // the repaints of closing it are not idle time

@@ -16,7 +16,6 @@
 #include "receivehandler.h"
 #include "receivelog.h"
 #include "ui_monitorfrm.h"
-#include "windowextras.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -126,7 +125,6 @@ Monitorfrm::Monitorfrm(QWidget *parent)
         accessibility::MarkRead(in3In4 ? m_ui->Shape1 : m_ui->Shape4);
         accessibility::MarkRead(in3In4 ? m_ui->Shape2 : m_ui->Shape3);
     });
-    m_extras = new WindowExtras(this);
 }
 
 Monitorfrm::~Monitorfrm() = default;

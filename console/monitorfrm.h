@@ -27,7 +27,6 @@ namespace pelx {
 class HintBalloon;
 class MSComm;
 class ReceiveHandler;
-class WindowExtras;
 
 // Where a window of outer size `outer` goes to be centred on a screen of size `screen`: each
 // edge at (screen - outer) / 2, to the nearest pixel; negative when the window is the larger.
@@ -52,8 +51,6 @@ public:
 
     std::int16_t flagJ() const;
 
-    // The extras of a day of commissioning: Esc, the trace, parameter files, silence told.
-    WindowExtras &extras() { return *m_extras; }
     // Shows `text` beside `at` the way every hint of the window is shown.
     void showHint(QWidget *at, const QString &text) { hint(at, text); }
     // The balloon the hints are shown in.
@@ -137,7 +134,6 @@ private:
     std::unique_ptr<ReceiveHandler> m_receive;
     QString m_lastHint;
     bool m_centredOnShow = false;
-    WindowExtras *m_extras = nullptr;
     HintBalloon *m_balloon;
     QString m_linkText;
     qint64 m_bytesSinceReadBack = 0; // chunk bytes handled since the last read-back request

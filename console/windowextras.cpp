@@ -21,9 +21,9 @@
 
 namespace pelx {
 
-WindowExtras::WindowExtras(Monitorfrm *window)
-    : QObject(window), m_window(window), m_trace(std::make_unique<TraceModel>()),
-      m_files(std::make_unique<ParameterFiles>(*window))
+WindowExtras::WindowExtras(Monitorfrm &window)
+    : m_window(&window), m_trace(std::make_unique<TraceModel>()),
+      m_files(std::make_unique<ParameterFiles>(window))
 {
     const auto action = [this](const char *name, const QString &text, const QKeySequence &key) {
         auto *a = new QAction(text, m_window);

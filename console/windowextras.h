@@ -40,7 +40,7 @@ public:
     static constexpr int kSilenceMs = 500; // milliseconds without a byte after a frame
     static constexpr qsizetype kRecentFiles = 5; // parameter files the menu lists
 
-    explicit WindowExtras(Monitorfrm *window);
+    explicit WindowExtras(Monitorfrm &window);
     ~WindowExtras() override;
 
     TraceModel &trace() { return *m_trace; }

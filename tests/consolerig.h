@@ -4,6 +4,7 @@
 // A console window connected to a pseudo-terminal whose other end the test holds, so that
 // tests click real buttons and read the real frames off the line.
 
+#include "console.h"
 #include "formbinding.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
@@ -20,7 +21,8 @@
 struct ConsoleRig
 {
     PtyPair pty;
-    pelx::Monitorfrm window;
+    pelx::Console console; // the window with its extras, as the program makes it
+    pelx::Monitorfrm &window = console.window();
     const Ui::Monitorfrm ui = BindForm(window); // the window's controls, by object name
     QSignalSpy hints{&window, &pelx::Monitorfrm::hintShown};
 

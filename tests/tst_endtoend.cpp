@@ -5,6 +5,7 @@
 // what the console made of the answers from the window's colours, fields and log.
 
 #include "boardprocess.h"
+#include "console.h"
 #include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
@@ -60,7 +61,8 @@ struct Bench
     const QString link = dir.filePath(QStringLiteral("com1"));
     const QString stateFile = dir.filePath(QStringLiteral("board-state.txt"));
     BoardProcess board;
-    Monitorfrm window;
+    Console console;
+    Monitorfrm &window = console.window();
     const Ui::Monitorfrm ui = BindForm(window);
     QSignalSpy hints{&window, &Monitorfrm::hintShown};
 

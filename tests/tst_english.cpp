@@ -7,6 +7,7 @@
 #include "caption.h"
 #include "controltable.h"
 #include "facebutton.h"
+#include "console.h"
 #include "formbinding.h"
 #include "language.h"
 #include "look.h"
@@ -162,7 +163,8 @@ void tst_English::cleanupTestCase()
 
 void tst_English::chineseUnlessAsked()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     QCOMPARE(w.windowTitle(), QStringLiteral("PELX-RS485上位机调试软件"));
     for (const ControlRow &row : kControls) {
@@ -194,7 +196,8 @@ void tst_English::parameterBlockTraced()
 void tst_English::everyCaptionEnglishAndFitting()
 {
     english();
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -225,7 +228,7 @@ void tst_English::everyCaptionEnglishAndFitting()
     // and the port field's tooltip.
     ui.Command6->click(); // no port yet
     QVERIFY(!w.lastHint().isEmpty() && !hasChinese(w.lastHint()));
-    const std::unique_ptr<QMenu> menu = w.extras().contextMenu();
+    const std::unique_ptr<QMenu> menu = console.extras().contextMenu();
     for (const QAction *a : menu->actions())
         QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
     QCOMPARE(ui.Text16->accessibleName(), QStringLiteral("Received data"));
@@ -234,8 +237,8 @@ void tst_English::everyCaptionEnglishAndFitting()
     for (const QAction *a : fieldMenu->actions())
         QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
     // The help card, the About box and what a screen reader reads.
-    QVERIFY2(!hasChinese(w.extras().helpText()), qPrintable(w.extras().helpText()));
-    QVERIFY2(!hasChinese(w.extras().aboutText()), qPrintable(w.extras().aboutText()));
+    QVERIFY2(!hasChinese(console.extras().helpText()), qPrintable(console.extras().helpText()));
+    QVERIFY2(!hasChinese(console.extras().aboutText()), qPrintable(console.extras().aboutText()));
     for (const QWidget *c : w.findChildren<QWidget *>())
         QVERIFY2(!hasChinese(c->accessibleName() + c->accessibleDescription()),
                  qPrintable(c->objectName() + u' ' + c->accessibleName() + u' ' +

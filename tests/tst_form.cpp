@@ -5,6 +5,7 @@
 // line is tested in tst_monitorfrm.cpp.
 
 #include "controltable.h"
+#include "console.h"
 #include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
@@ -111,7 +112,7 @@ private:
     // The window the rows of controls() look at, shown once for all of them: they only read it,
     // and showing a window takes a few seconds under Wine. The other tests make their own.
     Monitorfrm &shownWindow();
-    std::unique_ptr<Monitorfrm> m_shown;
+    std::unique_ptr<Console> m_shown;
     QImage m_shownPicture; // the whole window as drawn
 };
 
@@ -126,17 +127,19 @@ void tst_Form::init()
 Monitorfrm &tst_Form::shownWindow()
 {
     if (!m_shown) {
-        m_shown = std::make_unique<Monitorfrm>();
-        m_shown->show();
-        if (QTest::qWaitForWindowExposed(m_shown.get()))
-            m_shownPicture = m_shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        m_shown = std::make_unique<Console>();
+        Monitorfrm &w = m_shown->window();
+        w.show();
+        if (QTest::qWaitForWindowExposed(&w))
+            m_shownPicture = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
-    return *m_shown;
+    return m_shown->window();
 }
 
 void tst_Form::window()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     QCOMPARE(w.windowTitle(), QStringLiteral("PELX-RS485上位机调试软件"));
     QCOMPARE(w.size(), QSize(823, 616));
     QCOMPARE(w.minimumSize(), w.maximumSize()); // cannot be resized
@@ -152,7 +155,8 @@ void tst_Form::window()
 
 void tst_Form::startTexts()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     QCOMPARE(ui.Text2->text(), QStringLiteral("1"));
     QCOMPARE(ui.Text9->text(), QStringLiteral("1"));
@@ -261,7 +265,8 @@ void tst_Form::controls()
 
 void tst_Form::everyControlIsListed()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     QStringList listed;
     for (const ControlRow &row : kControls)
         listed << QString::fromLatin1(row.name);
@@ -280,7 +285,8 @@ void tst_Form::everyControlIsListed()
 // control, once, by its object name.
 void tst_Form::everyControlIsBound()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     QCOMPARE(UnboundControls(ui), QStringList());
     QCOMPARE(ui.Command7->text(), QStringLiteral("停 止"));
@@ -292,7 +298,8 @@ void tst_Form::everyControlIsBound()
 
 void tst_Form::speedSliderRange()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     QCOMPARE(ui.HScroll1->orientation(), Qt::Horizontal);
     QCOMPARE(ui.HScroll1->minimum(), 0);
@@ -304,7 +311,8 @@ void tst_Form::speedSliderRange()
 
 void tst_Form::focusOrder()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
@@ -368,7 +376,8 @@ void tst_Form::returnClicksTheFocusedButton()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, clicks);
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
@@ -390,7 +399,8 @@ void tst_Form::returnClicksTheFocusedButton()
 
 void tst_Form::focusedFaceKeepsItsColour()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
@@ -458,7 +468,8 @@ void tst_Form::centringArithmetic()
 
 void tst_Form::centredOnTheScreen()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

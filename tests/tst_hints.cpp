@@ -2,6 +2,7 @@
 // The window's side of the parameter table: the range hints take their figures from it and
 // read, in Chinese and in English, exactly as they read when the figures were written into the
 // texts; and each row names the control that shows it.
+#include "console.h"
 #include "formbinding.h"
 #include "hints.h"
 #include "language.h"
@@ -80,7 +81,8 @@ private Q_SLOTS:
     // that are no parameter have none.
     void everyRowNamesItsControl()
     {
-        Monitorfrm w;
+        Console console;
+        Monitorfrm &w = console.window();
         const Ui::Monitorfrm ui = BindForm(w);
         for (const ParameterRow &row : kParameterTable) {
             QWidget *control = w.fieldWidget(row.field);

@@ -321,7 +321,9 @@ void tst_Monitorfrm::vanishedPortTellsAndReconnects()
     ReplugPort port;
     qputenv("PELX_COM1", port.path().toLocal8Bit());
 
-    Monitorfrm w;
+    Console console;
+
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     QSignalSpy hints(&w, &Monitorfrm::hintShown);
     ui.Command1->click();
@@ -363,7 +365,8 @@ void tst_Monitorfrm::connectionStateStays()
     ReplugPort port;
     qputenv("PELX_COM1", port.path().toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("PELX_COM1"); });
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
@@ -572,8 +575,8 @@ void tst_Monitorfrm::lapseWhileTheTraceHasTheFocus()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(rig.connect());
-    w.extras().showTrace();
-    QVERIFY(QTest::qWaitForWindowActive(&w.extras().traceWindow()));
+    rig.console.extras().showTrace();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.console.extras().traceWindow()));
     QVERIFY(!w.isActiveWindow());
     QSignalSpy lapsed(&w, &Monitorfrm::readBackLapsed);
     rig.click(QStringLiteral("Command35"));
@@ -584,7 +587,7 @@ void tst_Monitorfrm::lapseWhileTheTraceHasTheFocus()
     QApplication::setActiveWindow(&w);
     QTRY_VERIFY(w.hintBalloon().remainingMs() > 6000);
     QCOMPARE(w.comm().RThreshold(), 7);
-    TraceModel &trace = w.extras().trace();
+    TraceModel &trace = rig.console.extras().trace();
     trace.publish();
     QList<int> rows(trace.rowCount());
     std::iota(rows.begin(), rows.end(), 0);

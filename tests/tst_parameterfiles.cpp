@@ -136,7 +136,7 @@ void tst_ParameterFiles::saveThenLoadEveryField()
             else
                 rig.setText(QLatin1StringView(name), QString::fromUtf8(value));
         }
-        QVERIFY(rig.window.extras().parameterFiles().saveTo(path));
+        QVERIFY(rig.console.extras().parameterFiles().saveTo(path));
         QVERIFY(rig.lastHint().contains(QStringLiteral("参数已保存到")));
         QVERIFY(rig.pty.readNow().isEmpty());
     }
@@ -151,7 +151,7 @@ void tst_ParameterFiles::saveThenLoadEveryField()
     ConsoleRig rig; // start values
     QVERIFY(rig.connect());
     const int oldSlider = rig.ui.HScroll1->value();
-    QVERIFY(rig.window.extras().parameterFiles().loadFrom(path));
+    QVERIFY(rig.console.extras().parameterFiles().loadFrom(path));
     QStringList expected;
     for (const auto &[name, value] : kOtherValues)
         expected << QString::fromUtf8(value);
@@ -172,7 +172,7 @@ void tst_ParameterFiles::loadingTheSameValuesChangesNothing()
     const QString path = dir.filePath(QStringLiteral("start.json"));
     write(path, SerializeParameterFile({}));
     ConsoleRig rig;
-    QVERIFY(rig.window.extras().parameterFiles().loadFrom(path));
+    QVERIFY(rig.console.extras().parameterFiles().loadFrom(path));
     QVERIFY2(rig.lastHint().contains(QStringLiteral("没有改动")), qPrintable(rig.lastHint()));
 }
 
@@ -216,7 +216,7 @@ void tst_ParameterFiles::badFilesLeaveEveryField()
     ConsoleRig rig;
     rig.setText(QStringLiteral("Text7"), QStringLiteral("250")); // an edit of the operator's
     const QStringList before = allTexts(rig.window);
-    QVERIFY(!rig.window.extras().parameterFiles().loadFrom(path));
+    QVERIFY(!rig.console.extras().parameterFiles().loadFrom(path));
     QCOMPARE(allTexts(rig.window), before);
     QCOMPARE(rig.hints.count(), 1);
     QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
@@ -229,7 +229,7 @@ void tst_ParameterFiles::saveRefusesAValueItCouldNotLoad()
     const QString path = dir.filePath(QStringLiteral("p.json"));
     ConsoleRig rig;
     rig.setText(QStringLiteral("Text7"), QStringLiteral("40000"));
-    QVERIFY(!rig.window.extras().parameterFiles().saveTo(path));
+    QVERIFY(!rig.console.extras().parameterFiles().saveTo(path));
     QCOMPARE(rig.lastHintAt(), rig.ui.Text7);
     QVERIFY2(rig.lastHint().contains(QStringLiteral("运行速度超出范围")),
              qPrintable(rig.lastHint()));
@@ -241,7 +241,7 @@ void tst_ParameterFiles::saveToAnUnwritablePathSaysWhy()
     QTemporaryDir dir;
     ConsoleRig rig;
     QVERIFY(
-        !rig.window.extras().parameterFiles().saveTo(dir.filePath(QStringLiteral("no/p.json"))));
+        !rig.console.extras().parameterFiles().saveTo(dir.filePath(QStringLiteral("no/p.json"))));
     QVERIFY2(rig.lastHint().contains(QStringLiteral("无法保存到")), qPrintable(rig.lastHint()));
 }
 
@@ -250,15 +250,15 @@ void tst_ParameterFiles::dialogsStartInDocumentsThenTheLastFolder()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.json"));
     ConsoleRig rig;
-    ParameterFiles &files = rig.window.extras().parameterFiles();
+    ParameterFiles &files = rig.console.extras().parameterFiles();
     QStringList asked;
     files.setPathChooser([&](QWidget *, const QString &folder, bool saving) {
         asked << folder;
         return saving ? path : QString(); // the load is cancelled
     });
-    rig.window.extras().saveParametersAction()->trigger();
+    rig.console.extras().saveParametersAction()->trigger();
     QVERIFY(QFile::exists(path));
-    rig.window.extras().loadParametersAction()->trigger();
+    rig.console.extras().loadParametersAction()->trigger();
     QCOMPARE(asked.size(), 2);
     // The save proposes a name that carries the board's ID and the date.
     const QString proposed =
@@ -288,9 +288,9 @@ void tst_ParameterFiles::dialogsStartAtHomeWithoutDocuments()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
     QCOMPARE(DialogStartFolder(), QDir::homePath());
     ConsoleRig rig;
-    QCOMPARE(rig.window.extras().parameterFiles().folder(), QDir::homePath());
-    QVERIFY2(rig.window.extras().aboutText().contains(QDir::toNativeSeparators(QDir::homePath())),
-             qPrintable(rig.window.extras().aboutText()));
+    QCOMPARE(rig.console.extras().parameterFiles().folder(), QDir::homePath());
+    QVERIFY2(rig.console.extras().aboutText().contains(QDir::toNativeSeparators(QDir::homePath())),
+             qPrintable(rig.console.extras().aboutText()));
     // Once the documents folder is there, it is where they start.
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
     QCOMPARE(DialogStartFolder(),
@@ -340,7 +340,7 @@ void tst_ParameterFiles::hintsStayAfterTheDialog()
 
     bool readOnly = false;
     answerNextDialog(path, byMouse, &readOnly);
-    (saving ? w.extras().saveParametersAction() : w.extras().loadParametersAction())->trigger();
+    (saving ? rig.console.extras().saveParametersAction() : rig.console.extras().loadParametersAction())->trigger();
     QVERIFY(readOnly);
     QCOMPARE(rig.hints.count(), 1);
     QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
@@ -382,15 +382,15 @@ void tst_ParameterFiles::onlyRegularFilesAreRead()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     const QStringList before = allTexts(rig.window);
-    rig.window.extras().parameterFiles().setPathChooser(
+    rig.console.extras().parameterFiles().setPathChooser(
         [&](QWidget *, const QString &, bool) { return path; });
-    rig.window.extras().loadParametersAction()->trigger();
+    rig.console.extras().loadParametersAction()->trigger();
     QVERIFY2(rig.lastHint().contains(u"不是普通文件"_s), qPrintable(rig.lastHint()));
     QCOMPARE(allTexts(rig.window), before);
     // The window was not held: 运行 and Esc go out at once.
     rig.click(QStringLiteral("Command6"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
-    rig.window.extras().stopAction()->trigger();
+    rig.console.extras().stopAction()->trigger();
     QCOMPARE(rig.wire().size(), 10);
 }
 
@@ -405,7 +405,7 @@ void tst_ParameterFiles::loadingDuringAReadBack()
     QVERIFY(rig.connect());
     rig.click(QStringLiteral("Command35"));
     QCOMPARE(rig.wire().size(), 10);
-    QVERIFY(rig.window.extras().parameterFiles().loadFrom(path));
+    QVERIFY(rig.console.extras().parameterFiles().loadFrom(path));
     QCOMPARE(rig.ui.Text7->text(), QStringLiteral("300"));
     QCOMPARE(rig.window.comm().RThreshold(), 37);
 
@@ -427,7 +427,8 @@ void tst_ParameterFiles::portLostWhileTheDialogIsOpen()
 {
     ReplugPort port;
     qputenv("PELX_COM1", port.path().toLocal8Bit());
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     ui.Command1->click();
     qunsetenv("PELX_COM1");
@@ -451,7 +452,7 @@ void tst_ParameterFiles::portLostWhileTheDialogIsOpen()
         }
     });
     poll->start(20);
-    w.extras().loadParametersAction()->trigger();
+    console.extras().loadParametersAction()->trigger();
     QVERIFY(unplugged);
     QVERIFY(!w.comm().PortOpen());
     QCOMPARE(w.linkState(), LinkState::Lost);

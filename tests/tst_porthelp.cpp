@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "connect.h"
+#include "console.h"
 #include "formbinding.h"
 #include "hints.h"
 #include "language.h"
@@ -381,7 +382,8 @@ void tst_PortHelp::reasonsInTheWindowsLanguage()
 
 void tst_PortHelp::tooltipOfTheField()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     InstallPortHelp(ui.Text2);
     w.show();
@@ -442,7 +444,8 @@ QStringList shownChoices(const QCompleter *c)
 
 void tst_PortHelp::completerOffersThePorts()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     const QList<PortListing> ports = TwoAdapters();
     SetPortLister(ui.Text2, [&] { return ports; });
@@ -479,7 +482,8 @@ void tst_PortHelp::completerOffersMappedPorts()
     // the list offers their numbers, but not a variable whose device is absent.
     setVariable(QStringLiteral("PELX_COM3"), m_pty.slavePath());
     setVariable(QStringLiteral("PELX_COM4"), QStringLiteral("/nonexistent/pelx-port"));
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     const QList<PortListing> ports = TwoAdapters();
     SetPortLister(ui.Text2, [&] { return ports; });
@@ -500,7 +504,8 @@ void tst_PortHelp::completerOffersMappedPorts()
 
 void tst_PortHelp::completerFiltersAsYouType()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     const QList<PortListing> ports = TwoAdapters();
     SetPortLister(ui.Text2, [&] { return ports; });
@@ -532,7 +537,8 @@ void tst_PortHelp::completerFiltersAsYouType()
 
 void tst_PortHelp::completerSurvivesChangesAndLongNames()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     QList<PortListing> ports = TwoAdapters();
     ports[0].description = QString(5000, u'长'); // an adapter that names itself at length

@@ -157,7 +157,9 @@ void tst_ReceivePath::reconnectKeepsTheFirstChunkDone()
     qputenv("PELX_COM1", port.path().toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("PELX_COM1"); });
 
-    Monitorfrm w;
+    Console console;
+
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     ui.Text2->setText(QStringLiteral("1"));
     ui.Command1->click();
@@ -357,7 +359,8 @@ void tst_ReceivePath::roundTripThroughTheVirtualBoard()
     const auto stopBoard = qScopeGuard([&board] { board.stop(); });
 
     qputenv("PELX_COM1", link.toLocal8Bit());
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     ui.Command1->click();
     qunsetenv("PELX_COM1");

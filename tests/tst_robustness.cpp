@@ -498,10 +498,10 @@ void tst_Robustness::randomFlood()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     ReceiveLog &log = *rig.ui.Text16;
-    TraceModel &trace = rig.window.extras().trace();
+    TraceModel &trace = rig.console.extras().trace();
     if (traceOpen) {
-        rig.window.extras().showTrace();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.window.extras().traceWindow()));
+        rig.console.extras().showTrace();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.console.extras().traceWindow()));
     }
     rig.pty.write(QByteArray::fromHex("000ff00110abff")); // the first chunk, out of the way
     QTRY_COMPARE(rig.window.flagJ(), 1);

@@ -118,7 +118,8 @@ void tst_WindowExtras::escStopsFromEveryFocusableControl_data()
 {
     QTest::addColumn<QString>("control");
     // Every control that Tab reaches: the fields, the buttons, the slider and the log.
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const QRegularExpression control(QStringLiteral("^(Text|Command|Combo|HScroll)\\d+$"));
     QStringList names;
     for (const QWidget *c : w.findChildren<QWidget *>())
@@ -197,7 +198,8 @@ void tst_WindowExtras::contextMenu()
 {
     QFETCH(QString, target);
     QFETCH(bool, windowMenu);
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     QVERIFY(showActive(w));
     QWidget *t = target == u"Monitorfrm" ? &w : w.findChild<QWidget *>(target);
     const QString seen = popupFor(t);
@@ -211,7 +213,7 @@ void tst_WindowExtras::contextMenu()
 void tst_WindowExtras::traceRecordsTheSession()
 {
     ConsoleRig rig;
-    TraceModel &trace = rig.window.extras().trace();
+    TraceModel &trace = rig.console.extras().trace();
     rig.click(QStringLiteral("Command6")); // before connecting: stopped, and why
     QVERIFY(rig.connect());
     rig.click(QStringLiteral("Command6"));
@@ -277,7 +279,7 @@ void tst_WindowExtras::silenceIsToldOncePerStreak()
     QCOMPARE(silenceHints(rig.hints), 2);
     QCOMPARE(rig.lastHintAt(), rig.ui.Command22);
 
-    TraceModel &trace = rig.window.extras().trace();
+    TraceModel &trace = rig.console.extras().trace();
     trace.publish();
     int silentLines = 0;
     for (int r = 0; r < trace.rowCount(); ++r)
@@ -308,7 +310,7 @@ void tst_WindowExtras::traceWindow()
 {
     // Not connected: every click is a stopped action, and no frame waits for an answer.
     ConsoleRig rig;
-    WindowExtras &extras = rig.window.extras();
+    WindowExtras &extras = rig.console.extras();
     TraceModel &trace = extras.trace();
     rig.click(QStringLiteral("Command6"));
     QVERIFY(!trace.publishing()); // nobody looks yet
@@ -360,8 +362,8 @@ void tst_WindowExtras::traceSaveDialogIsReadOnly()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trace.txt"));
-    Monitorfrm w;
-    TraceWindow &tw = w.extras().traceWindow();
+    Console console;
+    TraceWindow &tw = console.extras().traceWindow();
     tw.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tw));
     bool seen = false, readOnly = false;
@@ -388,7 +390,8 @@ void tst_WindowExtras::traceSaveDialogIsReadOnly()
 // The receive log's "保存为文本…" too: read-only, starting where the other dialogs start.
 void tst_WindowExtras::logSaveDialogIsReadOnly()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -430,13 +433,14 @@ void tst_WindowExtras::logSaveDialogIsReadOnly()
 
 void tst_WindowExtras::traceOpensBesideTheConsole()
 {
-    Monitorfrm w;
+    Console root;
+    Monitorfrm &w = root.window();
     QVERIFY(showActive(w));
     const QRect screen = w.screen()->availableGeometry();
     if (screen.width() < w.frameGeometry().width() + 2 * 360)
         QSKIP("no room beside the console on this screen (ctest runs it on 1920 x 1080 too)");
-    w.extras().showTrace();
-    TraceWindow &tw = w.extras().traceWindow();
+    root.extras().showTrace();
+    TraceWindow &tw = root.extras().traceWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&tw));
     const QRect console = w.frameGeometry();
     const QRect trace = tw.frameGeometry();
@@ -463,7 +467,7 @@ void tst_WindowExtras::traceOpensBesideTheConsole()
     // Moved by the operator, it stays there when shown again.
     tw.move(tw.pos() + QPoint(0, 10));
     const QPoint moved = tw.pos();
-    w.extras().showTrace();
+    root.extras().showTrace();
     QCOMPARE(tw.pos(), moved);
 }
 
@@ -509,8 +513,8 @@ void tst_WindowExtras::escStopsFromTheTraceWindow()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     QVERIFY(showActive(rig.window));
-    rig.window.extras().showTrace();
-    TraceWindow &tw = rig.window.extras().traceWindow();
+    rig.console.extras().showTrace();
+    TraceWindow &tw = rig.console.extras().traceWindow();
     QApplication::setActiveWindow(&tw);
     QVERIFY(QTest::qWaitForWindowActive(&tw));
     // From the list of lines and from a button of the trace window alike.
@@ -531,11 +535,11 @@ void tst_WindowExtras::helpCardTellsEveryShortcut()
     QVERIFY(rig.connect());
     QVERIFY(showActive(rig.window));
     QTest::keyClick(rig.ui.Text1, Qt::Key_F1);
-    QMessageBox &card = rig.window.extras().helpCard();
+    QMessageBox &card = rig.console.extras().helpCard();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     QVERIFY(!card.isModal()); // the console stays usable beside it
     const QString text = card.text();
-    WindowExtras &x = rig.window.extras();
+    WindowExtras &x = rig.console.extras();
     for (const QAction *a : {x.stopAction(), x.traceAction(), x.saveParametersAction(),
                              x.loadParametersAction(), x.helpAction()}) {
         QVERIFY2(text.contains(a->shortcut().toString(QKeySequence::NativeText)),
@@ -553,10 +557,11 @@ void tst_WindowExtras::helpCardTellsEveryShortcut()
 
 void tst_WindowExtras::aboutTellsVersionLicenceAndFiles()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     QVERIFY(showActive(w));
-    w.extras().aboutAction()->trigger();
-    QMessageBox &box = w.extras().aboutBox();
+    console.extras().aboutAction()->trigger();
+    QMessageBox &box = console.extras().aboutBox();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     const QString text = box.text();
     for (const QString &part :
@@ -570,7 +575,7 @@ void tst_WindowExtras::aboutTellsVersionLicenceAndFiles()
 void tst_WindowExtras::recentParameterFiles()
 {
     ConsoleRig rig;
-    WindowExtras &x = rig.window.extras();
+    WindowExtras &x = rig.console.extras();
     QTemporaryDir dir;
     const auto recentMenu = [&] {
         std::unique_ptr<QMenu> menu = x.contextMenu();

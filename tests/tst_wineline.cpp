@@ -4,6 +4,7 @@
 // wineboard.h and scripts/test-windows.sh). Every command goes out through the Windows serial
 // line and the board's answers come back through it, decoded into colours, fields and the log.
 
+#include "console.h"
 #include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
@@ -42,7 +43,8 @@ bool holds(WineBoard &board, const QStringList &expected)
 struct Bench
 {
     WineBoard board;
-    Monitorfrm window;
+    Console console;
+    Monitorfrm &window = console.window();
     const Ui::Monitorfrm ui = BindForm(window);
     QSignalSpy hints{&window, &Monitorfrm::hintShown};
 
