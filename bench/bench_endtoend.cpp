@@ -43,7 +43,6 @@
 #include "tracemodel.h"
 #include "tracewindow.h"
 #include "waituntil.h"
-#include "windowextras.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -1913,12 +1912,12 @@ int main(int argc, char **argv)
     soloCost(o, w.comm().quietTime().ms, report);
     // The same with the traffic trace open beside the window: it shows every chunk as a line,
     // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
-    root->extras().showTrace();
-    if (QTest::qWaitForWindowExposed(&root->extras().traceWindow()))
+    root->trace().showTrace();
+    if (QTest::qWaitForWindowExposed(&root->trace().traceWindow()))
         eventCost(o, w, pty, report, "+trace");
     else
         report.error("Event/+trace", "the trace window was not shown");
-    root->extras().traceWindow().close();
+    root->trace().traceWindow().close();
     QApplication::setActiveWindow(&w); // back as showAndConnect left it
     ui.Text2->setFocus();
     spin(1000); // the repaints of closing it are not idle time

@@ -11,10 +11,10 @@
 #include "hints.h"
 #include "look.h"
 #include "mscomm.h"
-#include "parameterfiles.h"
 #include "porthelp.h"
 #include "receivehandler.h"
 #include "receivelog.h"
+#include "startfolder.h"
 #include "ui_monitorfrm.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "hints.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
+#include "startfolder.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <cerrno>
@@ -138,12 +138,6 @@ QString openRegularFile(QFile &file, const QString &path)
 
 } // namespace
 
-QString DialogStartFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
-
 ParameterFiles::ParameterFiles(Monitorfrm &window)
     : QObject(nullptr), m_window(window), m_folder(DialogStartFolder())
 {
@@ -225,7 +219,7 @@ bool ParameterFiles::saveTo(const QString &path)
         return false;
     }
     tell(tr("参数已保存到 %1").arg(shown));
-    Q_EMIT fileUsed(path);
+    used(path);
     return true;
 }
 
@@ -273,8 +267,18 @@ bool ParameterFiles::loadFrom(const QString &path)
         tell(tr("已从 %1 载入参数（未发送）：字段与文件相同，没有改动。").arg(shown));
     else
         tell(tr("已从 %1 载入参数（未发送）。改动的字段：%2。").arg(shown, changes.join(tr("，"))));
-    Q_EMIT fileUsed(path);
+    used(path);
     return true;
+}
+
+void ParameterFiles::used(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_recent.removeAll(absolute);
+    m_recent.prepend(absolute);
+    while (m_recent.size() > kRecentFiles)
+        m_recent.removeLast();
+    Q_EMIT fileUsed(path);
 }
 
 void ParameterFiles::tell(const QString &text)

@@ -5,9 +5,9 @@
 // tst_englishframes.cpp.
 
 #include "caption.h"
+#include "console.h"
 #include "controltable.h"
 #include "facebutton.h"
-#include "console.h"
 #include "formbinding.h"
 #include "language.h"
 #include "look.h"
@@ -17,7 +17,6 @@
 #include "quiettime.h"
 #include "startblock.h"
 #include "tracetext.h"
-#include "windowextras.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -228,7 +227,7 @@ void tst_English::everyCaptionEnglishAndFitting()
     // and the port field's tooltip.
     ui.Command6->click(); // no port yet
     QVERIFY(!w.lastHint().isEmpty() && !hasChinese(w.lastHint()));
-    const std::unique_ptr<QMenu> menu = console.extras().contextMenu();
+    const std::unique_ptr<QMenu> menu = console.actions().contextMenu();
     for (const QAction *a : menu->actions())
         QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
     QCOMPARE(ui.Text16->accessibleName(), QStringLiteral("Received data"));
@@ -237,8 +236,8 @@ void tst_English::everyCaptionEnglishAndFitting()
     for (const QAction *a : fieldMenu->actions())
         QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
     // The help card, the About box and what a screen reader reads.
-    QVERIFY2(!hasChinese(console.extras().helpText()), qPrintable(console.extras().helpText()));
-    QVERIFY2(!hasChinese(console.extras().aboutText()), qPrintable(console.extras().aboutText()));
+    QVERIFY2(!hasChinese(console.cards().helpText()), qPrintable(console.cards().helpText()));
+    QVERIFY2(!hasChinese(console.cards().aboutText()), qPrintable(console.cards().aboutText()));
     for (const QWidget *c : w.findChildren<QWidget *>())
         QVERIFY2(!hasChinese(c->accessibleName() + c->accessibleDescription()),
                  qPrintable(c->objectName() + u' ' + c->accessibleName() + u' ' +

@@ -9,7 +9,6 @@
 #include "look.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
-#include "windowextras.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -575,8 +574,8 @@ void tst_Monitorfrm::lapseWhileTheTraceHasTheFocus()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(rig.connect());
-    rig.console.extras().showTrace();
-    QVERIFY(QTest::qWaitForWindowActive(&rig.console.extras().traceWindow()));
+    rig.console.trace().showTrace();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.console.trace().traceWindow()));
     QVERIFY(!w.isActiveWindow());
     QSignalSpy lapsed(&w, &Monitorfrm::readBackLapsed);
     rig.click(QStringLiteral("Command35"));
@@ -587,7 +586,7 @@ void tst_Monitorfrm::lapseWhileTheTraceHasTheFocus()
     QApplication::setActiveWindow(&w);
     QTRY_VERIFY(w.hintBalloon().remainingMs() > 6000);
     QCOMPARE(w.comm().RThreshold(), 7);
-    TraceModel &trace = rig.console.extras().trace();
+    TraceModel &trace = rig.console.trace().model();
     trace.publish();
     QList<int> rows(trace.rowCount());
     std::iota(rows.begin(), rows.end(), 0);

@@ -3,7 +3,7 @@
 #include "hintballoon.h"
 #include "look.h"
 #include "parameterfiles.h"
-#include "windowextras.h"
+#include "startfolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -136,7 +136,7 @@ void tst_ParameterFiles::saveThenLoadEveryField()
             else
                 rig.setText(QLatin1StringView(name), QString::fromUtf8(value));
         }
-        QVERIFY(rig.console.extras().parameterFiles().saveTo(path));
+        QVERIFY(rig.console.files().saveTo(path));
         QVERIFY(rig.lastHint().contains(QStringLiteral("参数已保存到")));
         QVERIFY(rig.pty.readNow().isEmpty());
     }
@@ -151,7 +151,7 @@ void tst_ParameterFiles::saveThenLoadEveryField()
     ConsoleRig rig; // start values
     QVERIFY(rig.connect());
     const int oldSlider = rig.ui.HScroll1->value();
-    QVERIFY(rig.console.extras().parameterFiles().loadFrom(path));
+    QVERIFY(rig.console.files().loadFrom(path));
     QStringList expected;
     for (const auto &[name, value] : kOtherValues)
         expected << QString::fromUtf8(value);
@@ -172,7 +172,7 @@ void tst_ParameterFiles::loadingTheSameValuesChangesNothing()
     const QString path = dir.filePath(QStringLiteral("start.json"));
     write(path, SerializeParameterFile({}));
     ConsoleRig rig;
-    QVERIFY(rig.console.extras().parameterFiles().loadFrom(path));
+    QVERIFY(rig.console.files().loadFrom(path));
     QVERIFY2(rig.lastHint().contains(QStringLiteral("没有改动")), qPrintable(rig.lastHint()));
 }
 
@@ -216,7 +216,7 @@ void tst_ParameterFiles::badFilesLeaveEveryField()
     ConsoleRig rig;
     rig.setText(QStringLiteral("Text7"), QStringLiteral("250")); // an edit of the operator's
     const QStringList before = allTexts(rig.window);
-    QVERIFY(!rig.console.extras().parameterFiles().loadFrom(path));
+    QVERIFY(!rig.console.files().loadFrom(path));
     QCOMPARE(allTexts(rig.window), before);
     QCOMPARE(rig.hints.count(), 1);
     QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
@@ -229,7 +229,7 @@ void tst_ParameterFiles::saveRefusesAValueItCouldNotLoad()
     const QString path = dir.filePath(QStringLiteral("p.json"));
     ConsoleRig rig;
     rig.setText(QStringLiteral("Text7"), QStringLiteral("40000"));
-    QVERIFY(!rig.console.extras().parameterFiles().saveTo(path));
+    QVERIFY(!rig.console.files().saveTo(path));
     QCOMPARE(rig.lastHintAt(), rig.ui.Text7);
     QVERIFY2(rig.lastHint().contains(QStringLiteral("运行速度超出范围")),
              qPrintable(rig.lastHint()));
@@ -240,8 +240,7 @@ void tst_ParameterFiles::saveToAnUnwritablePathSaysWhy()
 {
     QTemporaryDir dir;
     ConsoleRig rig;
-    QVERIFY(
-        !rig.console.extras().parameterFiles().saveTo(dir.filePath(QStringLiteral("no/p.json"))));
+    QVERIFY(!rig.console.files().saveTo(dir.filePath(QStringLiteral("no/p.json"))));
     QVERIFY2(rig.lastHint().contains(QStringLiteral("无法保存到")), qPrintable(rig.lastHint()));
 }
 
@@ -250,15 +249,15 @@ void tst_ParameterFiles::dialogsStartInDocumentsThenTheLastFolder()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.json"));
     ConsoleRig rig;
-    ParameterFiles &files = rig.console.extras().parameterFiles();
+    ParameterFiles &files = rig.console.files();
     QStringList asked;
     files.setPathChooser([&](QWidget *, const QString &folder, bool saving) {
         asked << folder;
         return saving ? path : QString(); // the load is cancelled
     });
-    rig.console.extras().saveParametersAction()->trigger();
+    rig.console.actions().saveParametersAction()->trigger();
     QVERIFY(QFile::exists(path));
-    rig.console.extras().loadParametersAction()->trigger();
+    rig.console.actions().loadParametersAction()->trigger();
     QCOMPARE(asked.size(), 2);
     // The save proposes a name that carries the board's ID and the date.
     const QString proposed =
@@ -288,9 +287,9 @@ void tst_ParameterFiles::dialogsStartAtHomeWithoutDocuments()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
     QCOMPARE(DialogStartFolder(), QDir::homePath());
     ConsoleRig rig;
-    QCOMPARE(rig.console.extras().parameterFiles().folder(), QDir::homePath());
-    QVERIFY2(rig.console.extras().aboutText().contains(QDir::toNativeSeparators(QDir::homePath())),
-             qPrintable(rig.console.extras().aboutText()));
+    QCOMPARE(rig.console.files().folder(), QDir::homePath());
+    QVERIFY2(rig.console.cards().aboutText().contains(QDir::toNativeSeparators(QDir::homePath())),
+             qPrintable(rig.console.cards().aboutText()));
     // Once the documents folder is there, it is where they start.
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
     QCOMPARE(DialogStartFolder(),
@@ -340,7 +339,9 @@ void tst_ParameterFiles::hintsStayAfterTheDialog()
 
     bool readOnly = false;
     answerNextDialog(path, byMouse, &readOnly);
-    (saving ? rig.console.extras().saveParametersAction() : rig.console.extras().loadParametersAction())->trigger();
+    (saving ? rig.console.actions().saveParametersAction()
+            : rig.console.actions().loadParametersAction())
+        ->trigger();
     QVERIFY(readOnly);
     QCOMPARE(rig.hints.count(), 1);
     QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
@@ -382,15 +383,14 @@ void tst_ParameterFiles::onlyRegularFilesAreRead()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     const QStringList before = allTexts(rig.window);
-    rig.console.extras().parameterFiles().setPathChooser(
-        [&](QWidget *, const QString &, bool) { return path; });
-    rig.console.extras().loadParametersAction()->trigger();
+    rig.console.files().setPathChooser([&](QWidget *, const QString &, bool) { return path; });
+    rig.console.actions().loadParametersAction()->trigger();
     QVERIFY2(rig.lastHint().contains(u"不是普通文件"_s), qPrintable(rig.lastHint()));
     QCOMPARE(allTexts(rig.window), before);
     // The window was not held: 运行 and Esc go out at once.
     rig.click(QStringLiteral("Command6"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
-    rig.console.extras().stopAction()->trigger();
+    rig.console.actions().stopAction()->trigger();
     QCOMPARE(rig.wire().size(), 10);
 }
 
@@ -405,7 +405,7 @@ void tst_ParameterFiles::loadingDuringAReadBack()
     QVERIFY(rig.connect());
     rig.click(QStringLiteral("Command35"));
     QCOMPARE(rig.wire().size(), 10);
-    QVERIFY(rig.console.extras().parameterFiles().loadFrom(path));
+    QVERIFY(rig.console.files().loadFrom(path));
     QCOMPARE(rig.ui.Text7->text(), QStringLiteral("300"));
     QCOMPARE(rig.window.comm().RThreshold(), 37);
 
@@ -452,7 +452,7 @@ void tst_ParameterFiles::portLostWhileTheDialogIsOpen()
         }
     });
     poll->start(20);
-    console.extras().loadParametersAction()->trigger();
+    console.actions().loadParametersAction()->trigger();
     QVERIFY(unplugged);
     QVERIFY(!w.comm().PortOpen());
     QCOMPARE(w.linkState(), LinkState::Lost);

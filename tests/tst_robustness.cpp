@@ -9,7 +9,6 @@
 #include "look.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
-#include "windowextras.h"
 #include "waituntil.h"
 
 #include <QApplication>
@@ -498,10 +497,10 @@ void tst_Robustness::randomFlood()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     ReceiveLog &log = *rig.ui.Text16;
-    TraceModel &trace = rig.console.extras().trace();
+    TraceModel &trace = rig.console.trace().model();
     if (traceOpen) {
-        rig.console.extras().showTrace();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.console.extras().traceWindow()));
+        rig.console.trace().showTrace();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.console.trace().traceWindow()));
     }
     rig.pty.write(QByteArray::fromHex("000ff00110abff")); // the first chunk, out of the way
     QTRY_COMPARE(rig.window.flagJ(), 1);

@@ -4,9 +4,9 @@
 #include "look.h"
 #include "parameterfiles.h"
 #include "receivelog.h"
+#include "startfolder.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
-#include "windowextras.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,7 +87,7 @@ QString popupFor(QWidget *target)
 
 } // namespace
 
-class tst_WindowExtras : public QObject
+class tst_Console : public QObject
 {
     Q_OBJECT
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
     void indicatorsTellTheirState();
 };
 
-void tst_WindowExtras::escStopsFromEveryFocusableControl_data()
+void tst_Console::escStopsFromEveryFocusableControl_data()
 {
     QTest::addColumn<QString>("control");
     // Every control that Tab reaches: the fields, the buttons, the slider and the log.
@@ -130,7 +130,7 @@ void tst_WindowExtras::escStopsFromEveryFocusableControl_data()
         QTest::addRow("%s", qPrintable(name)) << name;
 }
 
-void tst_WindowExtras::escStopsFromEveryFocusableControl()
+void tst_Console::escStopsFromEveryFocusableControl()
 {
     QFETCH(QString, control);
     ConsoleRig rig;
@@ -152,7 +152,7 @@ void tst_WindowExtras::escStopsFromEveryFocusableControl()
     QCOMPARE(rig.ui.Text9->text(), QStringLiteral("1"));
 }
 
-void tst_WindowExtras::secondEscStopsWhenTheDropDownIsOpen()
+void tst_Console::secondEscStopsWhenTheDropDownIsOpen()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
@@ -167,7 +167,7 @@ void tst_WindowExtras::secondEscStopsWhenTheDropDownIsOpen()
     QCOMPARE(rig.ui.Combo5->currentText(), QStringLiteral("正向"));
 }
 
-void tst_WindowExtras::escThatCannotSendSaysWhy()
+void tst_Console::escThatCannotSendSaysWhy()
 {
     ConsoleRig rig;
     QVERIFY(showActive(rig.window));
@@ -183,7 +183,7 @@ void tst_WindowExtras::escThatCannotSendSaysWhy()
     QVERIFY(rig.pty.read(1, 200).isEmpty());
 }
 
-void tst_WindowExtras::contextMenu_data()
+void tst_Console::contextMenu_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("windowMenu");
@@ -194,7 +194,7 @@ void tst_WindowExtras::contextMenu_data()
     QTest::addRow("field") << "Text1" << false;
 }
 
-void tst_WindowExtras::contextMenu()
+void tst_Console::contextMenu()
 {
     QFETCH(QString, target);
     QFETCH(bool, windowMenu);
@@ -210,10 +210,10 @@ void tst_WindowExtras::contextMenu()
         QCOMPARE(seen, QStringLiteral("own menu"));
 }
 
-void tst_WindowExtras::traceRecordsTheSession()
+void tst_Console::traceRecordsTheSession()
 {
     ConsoleRig rig;
-    TraceModel &trace = rig.console.extras().trace();
+    TraceModel &trace = rig.console.trace().model();
     rig.click(QStringLiteral("Command6")); // before connecting: stopped, and why
     QVERIFY(rig.connect());
     rig.click(QStringLiteral("Command6"));
@@ -237,14 +237,14 @@ void tst_WindowExtras::traceRecordsTheSession()
              qPrintable(row(1)));
     QCOMPARE(row(2), QStringLiteral("发送|FF AA 01 03 09 00 00 00 00 B6|运行（设备 1）"));
     // What came on the line, the stray FF included, and that it was dropped.
-    QCOMPARE(row(3), QStringLiteral(
-                         "接收|FF FF EF 01 03 03 00|首次接收：开头多余的 FF 已丢弃；距离应答"));
+    QCOMPARE(row(3),
+             QStringLiteral("接收|FF FF EF 01 03 03 00|首次接收：开头多余的 FF 已丢弃；距离应答"));
     // A "确 定" is named after what it sets.
     QVERIFY2(row(4).startsWith(QStringLiteral("未发送||“确 定（运行距离）”设备ID号超出范围")),
              qPrintable(row(4)));
 }
 
-void tst_WindowExtras::silenceIsToldOncePerStreak()
+void tst_Console::silenceIsToldOncePerStreak()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
@@ -252,7 +252,7 @@ void tst_WindowExtras::silenceIsToldOncePerStreak()
     clock.start();
     rig.click(QStringLiteral("Command6"));
     QVERIFY(rig.hints.wait(5000));
-    QVERIFY(clock.elapsed() >= WindowExtras::kSilenceMs);
+    QVERIFY(clock.elapsed() >= SilenceWatch::kSilenceMs);
     QVERIFY(isSilenceHint(rig.lastHint()));
     QCOMPARE(rig.lastHintAt(), rig.ui.Command6); // beside the button that sent
     for (const char *check : {"A、B", "设备ID号 1", "9600", "8N1"})
@@ -262,7 +262,7 @@ void tst_WindowExtras::silenceIsToldOncePerStreak()
 
     // The line stays silent: the streak goes on, and nothing more is said.
     rig.click(QStringLiteral("Command7"));
-    QVERIFY(!rig.hints.wait(3 * WindowExtras::kSilenceMs));
+    QVERIFY(!rig.hints.wait(3 * SilenceWatch::kSilenceMs));
     QCOMPARE(silenceHints(rig.hints), 1);
 
     // One byte ends the streak, and takes the hint away that it makes untrue; the next silent
@@ -279,7 +279,7 @@ void tst_WindowExtras::silenceIsToldOncePerStreak()
     QCOMPARE(silenceHints(rig.hints), 2);
     QCOMPARE(rig.lastHintAt(), rig.ui.Command22);
 
-    TraceModel &trace = rig.console.extras().trace();
+    TraceModel &trace = rig.console.trace().model();
     trace.publish();
     int silentLines = 0;
     for (int r = 0; r < trace.rowCount(); ++r)
@@ -287,7 +287,7 @@ void tst_WindowExtras::silenceIsToldOncePerStreak()
     QCOMPARE(silentLines, 2);
 }
 
-void tst_WindowExtras::answeredFrameIsNotSilence()
+void tst_Console::answeredFrameIsNotSilence()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
@@ -296,27 +296,27 @@ void tst_WindowExtras::answeredFrameIsNotSilence()
         QCOMPARE(rig.wire().size(), 10);
         rig.pty.write(QByteArray::fromHex("ffef0103030000"));
     }
-    QVERIFY(!rig.hints.wait(3 * WindowExtras::kSilenceMs));
+    QVERIFY(!rig.hints.wait(3 * SilenceWatch::kSilenceMs));
     QCOMPARE(silenceHints(rig.hints), 0);
     // A refused action starts no wait either.
     rig.setText(QStringLiteral("Text9"), QStringLiteral("-1"));
     rig.click(QStringLiteral("Command6"));
     QCOMPARE(rig.hints.count(), 1);
-    QVERIFY(!rig.hints.wait(3 * WindowExtras::kSilenceMs));
+    QVERIFY(!rig.hints.wait(3 * SilenceWatch::kSilenceMs));
     QCOMPARE(silenceHints(rig.hints), 0);
 }
 
-void tst_WindowExtras::traceWindow()
+void tst_Console::traceWindow()
 {
     // Not connected: every click is a stopped action, and no frame waits for an answer.
     ConsoleRig rig;
-    WindowExtras &extras = rig.console.extras();
-    TraceModel &trace = extras.trace();
+    ConsoleTrace &traced = rig.console.trace();
+    TraceModel &trace = traced.model();
     rig.click(QStringLiteral("Command6"));
     QVERIFY(!trace.publishing()); // nobody looks yet
 
-    extras.traceAction()->trigger();
-    TraceWindow &tw = extras.traceWindow();
+    rig.console.actions().traceAction()->trigger();
+    TraceWindow &tw = traced.traceWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&tw));
     QCOMPARE(tw.windowTitle(), QStringLiteral("通信记录"));
     QVERIFY(trace.publishing());
@@ -350,7 +350,7 @@ void tst_WindowExtras::traceWindow()
     QVERIFY(!trace.publishing());
 
     // Closing the console closes the trace too, so that the program ends with its window.
-    extras.showTrace();
+    traced.showTrace();
     QVERIFY(tw.isVisible());
     rig.window.close();
     QVERIFY(!tw.isVisible());
@@ -358,12 +358,12 @@ void tst_WindowExtras::traceWindow()
 
 // The trace's own save dialog offers no Delete, Rename or New Folder, as the parameter files'
 // dialogs do not: Qt's Delete removes a folder with everything in it.
-void tst_WindowExtras::traceSaveDialogIsReadOnly()
+void tst_Console::traceSaveDialogIsReadOnly()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trace.txt"));
     Console console;
-    TraceWindow &tw = console.extras().traceWindow();
+    TraceWindow &tw = console.trace().traceWindow();
     tw.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tw));
     bool seen = false, readOnly = false;
@@ -388,7 +388,7 @@ void tst_WindowExtras::traceSaveDialogIsReadOnly()
 }
 
 // The receive log's "保存为文本…" too: read-only, starting where the other dialogs start.
-void tst_WindowExtras::logSaveDialogIsReadOnly()
+void tst_Console::logSaveDialogIsReadOnly()
 {
     Console console;
     Monitorfrm &w = console.window();
@@ -431,7 +431,7 @@ void tst_WindowExtras::logSaveDialogIsReadOnly()
     QCOMPARE(start, QDir(DialogStartFolder()).absolutePath());
 }
 
-void tst_WindowExtras::traceOpensBesideTheConsole()
+void tst_Console::traceOpensBesideTheConsole()
 {
     Console root;
     Monitorfrm &w = root.window();
@@ -439,8 +439,8 @@ void tst_WindowExtras::traceOpensBesideTheConsole()
     const QRect screen = w.screen()->availableGeometry();
     if (screen.width() < w.frameGeometry().width() + 2 * 360)
         QSKIP("no room beside the console on this screen (ctest runs it on 1920 x 1080 too)");
-    root.extras().showTrace();
-    TraceWindow &tw = root.extras().traceWindow();
+    root.trace().showTrace();
+    TraceWindow &tw = root.trace().traceWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&tw));
     const QRect console = w.frameGeometry();
     const QRect trace = tw.frameGeometry();
@@ -462,16 +462,17 @@ void tst_WindowExtras::traceOpensBesideTheConsole()
     QCoreApplication::processEvents();
     QCOMPARE(tw.width(), width);
     QVERIFY(!tw.frameGeometry().intersects(console));
-    QVERIFY2(tw.status().endsWith(QStringLiteral("（已暂停显示，记录继续）")), qPrintable(tw.status()));
+    QVERIFY2(tw.status().endsWith(QStringLiteral("（已暂停显示，记录继续）")),
+             qPrintable(tw.status()));
     tw.setPaused(false);
     // Moved by the operator, it stays there when shown again.
     tw.move(tw.pos() + QPoint(0, 10));
     const QPoint moved = tw.pos();
-    root.extras().showTrace();
+    root.trace().showTrace();
     QCOMPARE(tw.pos(), moved);
 }
 
-void tst_WindowExtras::besideRect_data()
+void tst_Console::besideRect_data()
 {
     QTest::addColumn<QRect>("console");
     QTest::addColumn<QRect>("screen");
@@ -498,7 +499,7 @@ void tst_WindowExtras::besideRect_data()
         << QRect(0, 420, 820, 200);
 }
 
-void tst_WindowExtras::besideRect()
+void tst_Console::besideRect()
 {
     QFETCH(QRect, console);
     QFETCH(QRect, screen);
@@ -508,13 +509,13 @@ void tst_WindowExtras::besideRect()
     QCOMPARE(r, expected);
 }
 
-void tst_WindowExtras::escStopsFromTheTraceWindow()
+void tst_Console::escStopsFromTheTraceWindow()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
     QVERIFY(showActive(rig.window));
-    rig.console.extras().showTrace();
-    TraceWindow &tw = rig.console.extras().traceWindow();
+    rig.console.trace().showTrace();
+    TraceWindow &tw = rig.console.trace().traceWindow();
     QApplication::setActiveWindow(&tw);
     QVERIFY(QTest::qWaitForWindowActive(&tw));
     // From the list of lines and from a button of the trace window alike.
@@ -529,17 +530,17 @@ void tst_WindowExtras::escStopsFromTheTraceWindow()
     QVERIFY(tw.isVisible()); // Esc stops the motor; it does not close the trace
 }
 
-void tst_WindowExtras::helpCardTellsEveryShortcut()
+void tst_Console::helpCardTellsEveryShortcut()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
     QVERIFY(showActive(rig.window));
     QTest::keyClick(rig.ui.Text1, Qt::Key_F1);
-    QMessageBox &card = rig.console.extras().helpCard();
+    QMessageBox &card = rig.console.cards().helpCard();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     QVERIFY(!card.isModal()); // the console stays usable beside it
     const QString text = card.text();
-    WindowExtras &x = rig.console.extras();
+    const WindowActions &x = rig.console.actions();
     for (const QAction *a : {x.stopAction(), x.traceAction(), x.saveParametersAction(),
                              x.loadParametersAction(), x.helpAction()}) {
         QVERIFY2(text.contains(a->shortcut().toString(QKeySequence::NativeText)),
@@ -555,30 +556,29 @@ void tst_WindowExtras::helpCardTellsEveryShortcut()
     QCOMPARE(rig.wire().toHex(' '), kStopFrame);
 }
 
-void tst_WindowExtras::aboutTellsVersionLicenceAndFiles()
+void tst_Console::aboutTellsVersionLicenceAndFiles()
 {
     Console console;
     Monitorfrm &w = console.window();
     QVERIFY(showActive(w));
-    console.extras().aboutAction()->trigger();
-    QMessageBox &box = console.extras().aboutBox();
+    console.actions().aboutAction()->trigger();
+    QMessageBox &box = console.cards().aboutBox();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     const QString text = box.text();
-    for (const QString &part :
-         {QStringLiteral("版本 1.00"), QStringLiteral("MIT"),
-          QDir::toNativeSeparators(QDir::tempPath()).toHtmlEscaped(),
-          QStringLiteral("pelx-receivelog-"), QStringLiteral("pelx-trace-"),
-          QStringLiteral("PELX-RS485上位机调试软件")})
+    for (const QString &part : {QStringLiteral("版本 1.00"), QStringLiteral("MIT"),
+                                QDir::toNativeSeparators(QDir::tempPath()).toHtmlEscaped(),
+                                QStringLiteral("pelx-receivelog-"), QStringLiteral("pelx-trace-"),
+                                QStringLiteral("PELX-RS485上位机调试软件")})
         QVERIFY2(text.contains(part), qPrintable(part));
 }
 
-void tst_WindowExtras::recentParameterFiles()
+void tst_Console::recentParameterFiles()
 {
     ConsoleRig rig;
-    WindowExtras &x = rig.console.extras();
+    ParameterFiles &files = rig.console.files();
     QTemporaryDir dir;
     const auto recentMenu = [&] {
-        std::unique_ptr<QMenu> menu = x.contextMenu();
+        std::unique_ptr<QMenu> menu = rig.console.actions().contextMenu();
         auto *recent = menu->findChild<QMenu *>(QStringLiteral("recentFilesMenu"));
         QStringList paths;
         for (const QAction *a : recent->actions())
@@ -589,32 +589,32 @@ void tst_WindowExtras::recentParameterFiles()
 
     // Saved, then loaded: listed once each, the newest first, at most kRecentFiles.
     QStringList saved;
-    for (int i = 0; i < WindowExtras::kRecentFiles + 2; ++i) {
+    for (int i = 0; i < ParameterFiles::kRecentFiles + 2; ++i) {
         saved.prepend(dir.filePath(QStringLiteral("p%1.json").arg(i)));
-        QVERIFY(x.parameterFiles().saveTo(saved.first()));
+        QVERIFY(files.saveTo(saved.first()));
     }
-    QVERIFY(x.parameterFiles().loadFrom(saved[3]));
-    QStringList expected = saved.first(WindowExtras::kRecentFiles);
+    QVERIFY(files.loadFrom(saved[3]));
+    QStringList expected = saved.first(ParameterFiles::kRecentFiles);
     expected.move(3, 0);
-    QCOMPARE(x.recentFiles(), expected);
+    QCOMPARE(files.recentFiles(), expected);
     QStringList shown;
     for (const QString &p : expected)
         shown << QDir::toNativeSeparators(p);
     QCOMPARE(recentMenu(), std::pair(true, shown));
 
     // A refused file is not listed.
-    QVERIFY(!x.parameterFiles().loadFrom(dir.filePath(QStringLiteral("missing.json"))));
-    QCOMPARE(x.recentFiles(), expected);
+    QVERIFY(!files.loadFrom(dir.filePath(QStringLiteral("missing.json"))));
+    QCOMPARE(files.recentFiles(), expected);
 
     // Choosing an entry loads it.
     rig.setText(QStringLiteral("Text1"), QStringLiteral("2.2"));
-    std::unique_ptr<QMenu> menu = x.contextMenu();
+    std::unique_ptr<QMenu> menu = rig.console.actions().contextMenu();
     menu->findChild<QMenu *>(QStringLiteral("recentFilesMenu"))->actions().at(1)->trigger();
     QCOMPARE(rig.ui.Text1->text(), QStringLiteral("1.8"));
-    QCOMPARE(x.recentFiles().first(), expected.at(1));
+    QCOMPARE(files.recentFiles().first(), expected.at(1));
 }
 
-void tst_WindowExtras::indicatorsTellTheirState()
+void tst_Console::indicatorsTellTheirState()
 {
     ConsoleRig rig;
     const Ui::Monitorfrm &ui = rig.ui;
@@ -649,8 +649,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     look::InstallChineseFonts();
-    tst_WindowExtras t;
+    tst_Console t;
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_windowextras.moc"
+#include "tst_console.moc"
