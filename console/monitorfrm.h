@@ -55,10 +55,10 @@ public:
     void showHint(QWidget *at, const QString &text) { hint(at, text); }
     // The balloon the hints are shown in.
     HintBalloon &hintBalloon() { return *m_balloon; }
-    // The controls the window's extras work with: the connect button ("连 接", Command1), the
-    // stop button ("停 止", Command7, which Esc clicks), the port number field (Text2), the
-    // device ID field (Text9), and the line under the connection row (Label11) beside which
-    // the outcomes of the parameter files are told.
+    // The controls that the parts built around the window (console.h) work with: the connect
+    // button ("连 接", Command1), the stop button ("停 止", Command7, which Esc clicks), the port
+    // number field (Text2), the device ID field (Text9), and the line under the connection row
+    // (Label11) beside which the outcomes of the parameter files are told.
     QPushButton *connectButton() const;
     QPushButton *stopButton() const;
     QLineEdit *portField() const;

@@ -1,21 +1,28 @@
 // SPDX-License-Identifier: MIT
 // The window on a line: a pseudo-terminal whose other end the test holds (consolerig.h). What is
 // sent before and after connecting, the hints, every button's frame, colours and thresholds as
-// replies come, and a port that vanishes. The form itself is tested in tst_form.cpp.
+// replies come, a port that vanishes, the receive log's save dialog and the indicators' states as
+// a screen reader hears them. The form itself is tested in tst_form.cpp.
 
 #include "connectionlamp.h"
 #include "consolerig.h"
 #include "hintballoon.h"
 #include "look.h"
+#include "startfolder.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 
 #include <numeric>
 
@@ -51,6 +58,8 @@ private Q_SLOTS:
     void lapseWhileTheTraceHasTheFocus();
     void silenceHintWrapsWithinTheWindow();
     void clickOnAHintReachesTheControlBeneath();
+    void logSaveDialogIsReadOnly();
+    void indicatorsTellTheirState();
 };
 
 void tst_Monitorfrm::nothingSentBeforeConnect()
@@ -645,6 +654,81 @@ void tst_Monitorfrm::clickOnAHintReachesTheControlBeneath()
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, free);
     QVERIFY(balloon.isHidden());
     QCOMPARE(stops.count(), 1);
+}
+
+// The receive log's "保存为文本…" too: read-only, starting where the other dialogs start.
+void tst_Monitorfrm::logSaveDialogIsReadOnly()
+{
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool seen = false, readOnly = false;
+    QString start;
+    QTimer dialogPoll;
+    connect(&dialogPoll, &QTimer::timeout, &dialogPoll, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialogPoll.stop();
+        seen = true;
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        start = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTimer menuPoll;
+    connect(&menuPoll, &QTimer::timeout, &menuPoll, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menuPoll.stop();
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *a : actions)
+            if (a->text() == QStringLiteral("保存为文本…")) {
+                dialogPoll.start(20);
+                a->trigger();
+            }
+        menu->close();
+    });
+    menuPoll.start(20);
+    const QPoint at = ui.Text16->rect().center();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, ui.Text16->mapToGlobal(at));
+    QApplication::sendEvent(ui.Text16, &open);
+    QVERIFY(seen);
+    QVERIFY(readOnly);
+    QCOMPARE(start, QDir(DialogStartFolder()).absolutePath());
+}
+
+void tst_Monitorfrm::indicatorsTellTheirState()
+{
+    ConsoleRig rig;
+    const Ui::Monitorfrm &ui = rig.ui;
+    const auto list = [](const char *a, const char *b, const char *c, const char *d) {
+        return QStringList{QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c),
+                           QString::fromUtf8(d)};
+    };
+    const auto states = [&] {
+        return QStringList{ui.Shape1->accessibleDescription(), ui.Shape2->accessibleDescription(),
+                           ui.Shape4->accessibleDescription(), ui.Shape3->accessibleDescription()};
+    };
+    QCOMPARE(ui.Shape1->accessibleName(), QStringLiteral("IN3 输入"));
+    QCOMPARE(ui.Shape3->accessibleName(), QStringLiteral("I2 输入"));
+    QCOMPARE(states(), QStringList(4, QStringLiteral("未读取")));
+
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command19")); // the request: the pair is a state now
+    QCOMPARE(rig.wire().size(), 10);
+    QCOMPARE(states(), list("无效", "无效", "未读取", "未读取"));
+    rig.pty.write(QByteArray::fromHex("ffef01000c080f")); // IN3 active
+    QTRY_COMPARE(states(), list("有效", "无效", "未读取", "未读取"));
+    // A new read makes it white again. (That a reader is told of each change is read through
+    // AT-SPI by tst_accessibility.py: the offscreen platform has no accessibility bridge.)
+    rig.click(QStringLiteral("Command19"));
+    QCOMPARE(states(), list("无效", "无效", "未读取", "未读取"));
+    // The other pair is a state of its own.
+    rig.click(QStringLiteral("Command36"));
+    QCOMPARE(states(), list("无效", "无效", "无效", "无效"));
 }
 
 int main(int argc, char *argv[])
