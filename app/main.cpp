@@ -2,9 +2,9 @@
 // Program entry: answers --help and --version, or shows the console's window and runs its event
 // loop.
 
+#include "console.h"
 #include "language.h"
 #include "look.h"
-#include "monitorfrm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
                  qUtf8Printable(language));
     pelx::look::InstallChineseFonts();
 
-    pelx::Monitorfrm window;
-    window.show();
+    pelx::Console console;
+    console.window().show();
     return QApplication::exec();
 }

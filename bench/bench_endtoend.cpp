@@ -31,6 +31,8 @@
 // that missed bytes); a missed target is reported, never failed.
 
 #include "boardprocess.h"
+#include "console.h"
+#include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
@@ -41,7 +43,6 @@
 #include "tracemodel.h"
 #include "tracewindow.h"
 #include "waituntil.h"
-#include "windowextras.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -472,15 +473,16 @@ public:
 // port 1, mapped by PELX_COM1 to `device`. False when the window or the port do not come up.
 bool showAndConnect(Monitorfrm &w, const QString &device)
 {
+    const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
     if (!QTest::qWaitForWindowExposed(&w))
         return false;
     qputenv("PELX_COM1", device.toLocal8Bit());
-    w.Text2->setText(QStringLiteral("1"));
-    w.Command1->click();
+    ui.Text2->setText(QStringLiteral("1"));
+    ui.Command1->click();
     qunsetenv("PELX_COM1");
-    w.Text2->setFocus();
+    ui.Text2->setFocus();
     runPending();
     return w.comm().PortOpen();
 }
@@ -569,6 +571,7 @@ void ptyHandover(const Options &o, Report &report)
 // a. Command6's click until the Run frame's ten bytes can be read at the other end.
 void clickToWire(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
+    const Ui::Monitorfrm ui = BindForm(w);
     pty.readNow(); // whatever is left on the line
     std::vector<double> us, inClick;
     us.reserve(static_cast<std::size_t>(o.clicks));
@@ -576,7 +579,7 @@ void clickToWire(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
     std::array<std::uint8_t, 10> frame{};
     for (int i = 0; i < o.clicks; ++i) {
         const Clock::time_point t0 = Clock::now();
-        w.Command6->click();
+        ui.Command6->click();
         inClick.push_back(microsecondsSince(t0));
         const std::size_t got = pty.readInto(frame, kWaitMs);
         us.push_back(microsecondsSince(t0));
@@ -618,7 +621,9 @@ void roundTrip(const Options &o, Report &report, const std::string &name = "Roun
 
     std::vector<double> us;
     {
-        Monitorfrm w;
+        Console root;
+        Monitorfrm &w = root.window();
+        const Ui::Monitorfrm ui = BindForm(w);
         if (!showAndConnect(w, link)) {
             report.error(name, "the console could not connect to the virtual board");
             stopBoard();
@@ -626,17 +631,18 @@ void roundTrip(const Options &o, Report &report, const std::string &name = "Roun
         }
         const QString sentinel = QStringLiteral("-");
         const auto refilled = [&](const QString &expected) {
-            return w.Text3->text() == expected && w.comm().RThreshold() == 7;
+            return ui.Text3->text() == expected && w.comm().RThreshold() == 7;
         };
         // One untimed round trip learns the board's value.
-        w.Text3->setText(sentinel);
-        w.Command35->click();
-        if (!waitUntil([&] { return w.Text3->text() != sentinel && w.comm().RThreshold() == 7; })) {
+        ui.Text3->setText(sentinel);
+        ui.Command35->click();
+        if (!waitUntil(
+                [&] { return ui.Text3->text() != sentinel && w.comm().RThreshold() == 7; })) {
             report.error(name, "the board's parameter block never refilled the fields");
             stopBoard();
             return;
         }
-        const QString expected = w.Text3->text();
+        const QString expected = ui.Text3->text();
         us.reserve(static_cast<std::size_t>(count));
         std::mt19937 phase(o.seed);
         for (int i = 0; i < count; ++i) {
@@ -645,10 +651,10 @@ void roundTrip(const Options &o, Report &report, const std::string &name = "Roun
                                            Qt::PreciseTimer);
                 waitUntil([&] { return pause.hasExpired(); });
             }
-            w.Text3->setText(sentinel);
+            ui.Text3->setText(sentinel);
             runPending();
             const Clock::time_point t0 = Clock::now();
-            w.Command35->click();
+            ui.Command35->click();
             const bool ok = waitUntil([&] { return refilled(expected); });
             us.push_back(microsecondsSince(t0));
             if (!ok) {
@@ -718,6 +724,7 @@ struct ChunkCost
 std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                                    const char *name)
 {
+    const Ui::Monitorfrm ui = BindForm(w);
     const auto ack = reply(3, 0x06, {0, 0, 0, 0});
     const QString ackText = logText(ack.data(), ack.size());
     Clock::time_point handled;
@@ -727,12 +734,12 @@ std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, Pty &pty, Re
         gotEvent = true;
     });
     PaintCounter paints;
-    w.Text16->installEventFilter(&paints);
+    ui.Text16->installEventFilter(&paints);
     std::vector<double> handler, painted, cpu;
     bool ok = true;
     runPending();
     for (int i = 0; i < o.samples && ok; ++i) {
-        const qsizetype before = w.Text16->length();
+        const qsizetype before = ui.Text16->length();
         gotEvent = false;
         const std::int64_t paintsBefore = paints.paints;
         const double cpu0 = threadCpuMicroseconds();
@@ -747,16 +754,16 @@ std::optional<ChunkCost> chunkCost(const Options &o, Monitorfrm &w, Pty &pty, Re
         cpu.push_back(threadCpuMicroseconds() - cpu0);
         handler.push_back(std::chrono::duration<double, std::micro>(handled - t0).count());
         // Below the cap the log grows by the reply's text; at the cap older entries leave it.
-        if (before + ackText.size() <= w.Text16->displayCap() &&
-            w.Text16->length() != before + ackText.size()) {
+        if (before + ackText.size() <= ui.Text16->displayCap() &&
+            ui.Text16->length() != before + ackText.size()) {
             report.error(name, "the log did not grow by the reply's text");
             ok = false;
         }
         runPending();
     }
     QObject::disconnect(c);
-    w.Text16->removeEventFilter(&paints);
-    if (ok && !w.Text16->text().endsWith(ackText.repeated(std::min(o.samples, 8)))) {
+    ui.Text16->removeEventFilter(&paints);
+    if (ok && !ui.Text16->text().endsWith(ackText.repeated(std::min(o.samples, 8)))) {
         report.error(name, "the log does not end with the replies written");
         ok = false;
     }
@@ -778,9 +785,10 @@ struct IngestResult
 
 std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
+    const Ui::Monitorfrm ui = BindForm(w);
     IngestResult result;
     result.peakBeforeKiB = statusKiB("VmHWM");
-    const qsizetype historyBefore = w.Text16->historyText().toUtf8().size();
+    const qsizetype historyBefore = ui.Text16->historyText().toUtf8().size();
 
     std::atomic<bool> writerDone{false};
     std::atomic<bool> writerFailed{false};
@@ -842,7 +850,7 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, Pty &pty, Re
             return;
         if (tailText.isEmpty())
             tailText = logText(tail.data(), tail.size());
-        if (w.Text16->text().endsWith(tailText)) {
+        if (ui.Text16->text().endsWith(tailText)) {
             done = Clock::now();
             finished = true;
             loop.quit();
@@ -855,7 +863,7 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, Pty &pty, Re
     QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
         if (!writerDone)
             return;
-        const qsizetype len = w.Text16->length();
+        const qsizetype len = ui.Text16->length();
         quietChecks = len == lastLength ? quietChecks + 1 : 0;
         lastLength = len;
         if (quietChecks >= 20 || writerFailed)
@@ -883,12 +891,12 @@ std::optional<IngestResult> ingest(const Options &o, Monitorfrm &w, Pty &pty, Re
     QTemporaryDir saveDir;
     const QString saved = saveDir.filePath(QStringLiteral("history.txt"));
     QString saveError;
-    if (!w.Text16->saveHistory(saved, &saveError)) {
+    if (!ui.Text16->saveHistory(saved, &saveError)) {
         report.error("Ingest", "the history could not be saved: " + saveError.toStdString());
         return std::nullopt;
     }
     const qint64 history = QFileInfo(saved).size() - historyBefore;
-    if (history != expectedChars || w.Text16->lostLength() != 0) {
+    if (history != expectedChars || ui.Text16->lostLength() != 0) {
         report.error("Ingest", "the log holds " + std::to_string(history) + " characters of " +
                                    std::to_string(expectedChars) + " expected");
         return std::nullopt;
@@ -1081,30 +1089,31 @@ QString logOfLength(qsizetype length)
 // a second), as from a board that answers a stream of commands, for `streamSeconds`.
 void streamCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report)
 {
+    const Ui::Monitorfrm ui = BindForm(w);
     const auto ack = reply(3, 0x03, {0, 0, 0x06, 0x40});
     const QString ackText = logText(ack.data(), ack.size());
     const std::int64_t replies = streamReplies(o);
-    w.Text16->setText(logOfLength(10'000));
+    ui.Text16->setText(logOfLength(10'000));
     spin(o.eventPeriodMs);
 
     std::int64_t events = 0;
     const QMetaObject::Connection c =
         QObject::connect(&w.comm(), &MSComm::OnComm, &w.comm(), [&] { ++events; });
     PaintCounter paints;
-    w.Text16->installEventFilter(&paints);
+    ui.Text16->installEventFilter(&paints);
     const auto cleanup = qScopeGuard([&] {
         QObject::disconnect(c);
-        w.Text16->removeEventFilter(&paints);
+        ui.Text16->removeEventFilter(&paints);
     });
-    const auto expected = w.Text16->length() + static_cast<qsizetype>(replies) * ackText.size();
+    const auto expected = ui.Text16->length() + static_cast<qsizetype>(replies) * ackText.size();
     const PacedStream stream = timePacedStream(o, pty.masterFd(), ack, replies,
-                                               [&] { return w.Text16->length() >= expected; });
+                                               [&] { return ui.Text16->length() >= expected; });
     if (!stream.started)
         return report.error("Stream", "fork failed");
     if (!stream.written)
         return report.error("Stream", "the writer could not write every reply to the line");
     const double cpuMs = stream.cpuMs;
-    if (w.Text16->length() != expected || !w.Text16->text().endsWith(ackText))
+    if (ui.Text16->length() != expected || !ui.Text16->text().endsWith(ackText))
         return report.error("Stream", "the log does not hold every reply of the stream");
 
     const double megabytes = double(replies) * double(ack.size()) / 1e6;
@@ -1138,6 +1147,7 @@ void wakeCost(const Options &o, Report &report)
 void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                const std::string &suffix = {})
 {
+    const Ui::Monitorfrm ui = BindForm(w);
     std::vector<std::uint8_t> noise(256);
     std::mt19937 rng(o.seed);
     for (std::uint8_t &b : noise)
@@ -1163,11 +1173,11 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
     const QMetaObject::Connection c =
         QObject::connect(&w.comm(), &MSComm::OnComm, &w.comm(), [&] { ++events; });
     PaintCounter paints;
-    w.Text16->installEventFilter(&paints);
+    ui.Text16->installEventFilter(&paints);
     const auto fail = [&](const std::string &name, const std::string &what) {
         report.error(name, what);
         QObject::disconnect(c);
-        w.Text16->removeEventFilter(&paints);
+        ui.Text16->removeEventFilter(&paints);
     };
     // The same period with nothing on the line: what waking up once a period costs (this
     // program's own timer, the console's cursor), which every event's figure below includes.
@@ -1184,8 +1194,8 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
             const QString text = logText(ec.bytes.data(), ec.bytes.size());
             PeriodCost cost;
             for (int i = 0; i < o.eventSamples; ++i) {
-                if (i == 0 || w.Text16->length() > len.chars + len.chars / 5) {
-                    w.Text16->setText(prefill);
+                if (i == 0 || ui.Text16->length() > len.chars + len.chars / 5) {
+                    ui.Text16->setText(prefill);
                     spin(o.eventPeriodMs);
                 }
                 const std::int64_t events0 = events;
@@ -1197,17 +1207,17 @@ void eventCost(const Options &o, Monitorfrm &w, Pty &pty, Report &report,
                 if (events != events0 + 1 || paints.paints == paints0)
                     return fail(name, "a chunk was not handled as one receive event and "
                                       "repainted within the period");
-                if (!w.Text16->text().endsWith(text))
+                if (!ui.Text16->text().endsWith(text))
                     return fail(name, "the log does not end with the chunk");
             }
-            if (look::FaceColour(w.Command8) != look::kGreen)
+            if (look::FaceColour(ui.Command8) != look::kGreen)
                 return fail(name, "Command8 is not green");
             const std::string line = ec.bytes.size() == 10 ? "frame 10.4 ms" : "256 B 267 ms";
             addPeriodFigures(report, name, cost, ec.targetMs, line, true);
         }
     }
     QObject::disconnect(c);
-    w.Text16->removeEventFilter(&paints);
+    ui.Text16->removeEventFilter(&paints);
 }
 
 
@@ -1349,17 +1359,21 @@ int serve(const QString &kind, const QString &line, int quietMs, qint64 startedN
 {
     ExposeReporter exposed(startedNs);
     PaintReporter painted;
-    std::unique_ptr<Monitorfrm> console;
+    std::unique_ptr<Console> root;
+    Monitorfrm *console = nullptr;
+    Ui::Monitorfrm consoleUi{};
     std::unique_ptr<BareReceiver> box;
     int fd = -1;
     std::int64_t events = 0;
     if (kind == u"console") {
         // As the application starts: its faces, then the window, shown and connected.
         look::InstallChineseFonts();
-        console = std::make_unique<Monitorfrm>();
+        root = std::make_unique<Console>();
+        console = &root->window();
+        consoleUi = BindForm(*console);
         console->show();
         console->windowHandle()->installEventFilter(&exposed);
-        console->Text16->installEventFilter(&painted);
+        consoleUi.Text16->installEventFilter(&painted);
         QObject::connect(&console->comm(), &MSComm::OnComm, &console->comm(), [&] { ++events; });
         if (!showAndConnect(*console, line))
             return 1;
@@ -1386,7 +1400,7 @@ int serve(const QString &kind, const QString &line, int quietMs, qint64 startedN
             const std::string command = input.substr(0, eol);
             input.erase(0, eol + 1);
             if (command == "state") {
-                const qint64 length = console ? console->Text16->length() : 0;
+                const qint64 length = console ? consoleUi.Text16->length() : 0;
                 const std::int64_t received = box ? box->bytes : 0;
                 const std::int64_t raised = box ? box->events : events;
                 writeAll(STDOUT_FILENO, "state " + std::to_string(length) + " " +
@@ -1396,10 +1410,10 @@ int serve(const QString &kind, const QString &line, int quietMs, qint64 startedN
                                             std::to_string(statusKiB("VmHWM")) + "\n");
             } else if (command.rfind("text ", 0) == 0) {
                 if (console)
-                    console->Text16->setText(logOfLength(std::stoll(command.substr(5))));
+                    consoleUi.Text16->setText(logOfLength(std::stoll(command.substr(5))));
                 writeAll(STDOUT_FILENO, "ok\n");
             } else if (command.rfind("ends ", 0) == 0) {
-                const QString text = console ? console->Text16->text() : QString();
+                const QString text = console ? consoleUi.Text16->text() : QString();
                 const auto count = static_cast<qsizetype>(std::stoll(command.substr(5)));
                 writeAll(STDOUT_FILENO, "ends " + text.right(count).toStdString() + "\n");
             }
@@ -1818,8 +1832,9 @@ int main(int argc, char **argv)
         report.error("Setup", "no pseudo-terminal");
         return 1;
     }
-    auto window = std::make_unique<Monitorfrm>();
-    Monitorfrm &w = *window;
+    auto root = std::make_unique<Console>();
+    Monitorfrm &w = root->window();
+    const Ui::Monitorfrm ui = BindForm(w);
     if (!showAndConnect(w, pty.slavePath())) {
         report.error("Setup", "the console could not open the pseudo-terminal");
         return 1;
@@ -1897,14 +1912,14 @@ int main(int argc, char **argv)
     soloCost(o, w.comm().quietTime().ms, report);
     // The same with the traffic trace open beside the window: it shows every chunk as a line,
     // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
-    w.extras().showTrace();
-    if (QTest::qWaitForWindowExposed(&w.extras().traceWindow()))
+    root->trace().showTrace();
+    if (QTest::qWaitForWindowExposed(&root->trace().traceWindow()))
         eventCost(o, w, pty, report, "+trace");
     else
         report.error("Event/+trace", "the trace window was not shown");
-    w.extras().traceWindow().close();
+    root->trace().traceWindow().close();
     QApplication::setActiveWindow(&w); // back as showAndConnect left it
-    w.Text2->setFocus();
+    ui.Text2->setFocus();
     spin(1000); // the repaints of closing it are not idle time
 
     // e. The connected console left alone: what does it cost to sit there?

@@ -3,7 +3,7 @@
 
 #include "hints.h"
 #include "look.h"
-#include "monitorfrm.h"
+#include "ui_monitorfrm.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -82,66 +82,62 @@ QString ButtonName(const QAbstractButton *button)
     return button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
 }
 
-void NameControls(Monitorfrm &w)
+void NameControls(QWidget &window, const Ui::Monitorfrm &ui)
 {
     // The connection row and the device ID.
-    name(w.Text2, labelName(w.Label10));
-    name(w.Text9, labelName(w.Label16), hints::FieldRange(Field::DeviceId));
+    name(ui.Text2, labelName(ui.Label10));
+    name(ui.Text9, labelName(ui.Label16), hints::FieldRange(Field::DeviceId));
 
     // The motor parameters, each with its range as the description.
-    name(w.Text1, labelName(w.Label1), hints::FieldRange(Field::StepAngle));
-    name(w.Text3, labelName(w.Label7), hints::FieldRange(Field::Subdivision));
-    name(w.Text10, labelName(w.Label17), hints::FieldRange(Field::StartFrequency));
-    name(w.Combo5, labelName(w.Label18), hints::FieldRange(Field::Direction));
-    if (QLineEdit *edit = w.Combo5->lineEdit())
-        name(edit, labelName(w.Label18));
-    name(w.Text11, withUnit(w.Label5, w.Label20), hints::FieldRange(Field::Ramp));
-    name(w.Text7, withUnit(w.Label19, w.Label21), hints::FieldRange(Field::Speed));
-    name(w.HScroll1, tr("%1滑块").arg(withUnit(w.Label19, w.Label21)));
-    name(w.Text6, labelName(w.Label8), hints::FieldRange(Field::Distance));
+    name(ui.Text1, labelName(ui.Label1), hints::FieldRange(Field::StepAngle));
+    name(ui.Text3, labelName(ui.Label7), hints::FieldRange(Field::Subdivision));
+    name(ui.Text10, labelName(ui.Label17), hints::FieldRange(Field::StartFrequency));
+    name(ui.Combo5, labelName(ui.Label18), hints::FieldRange(Field::Direction));
+    if (QLineEdit *edit = ui.Combo5->lineEdit())
+        name(edit, labelName(ui.Label18));
+    name(ui.Text11, withUnit(ui.Label5, ui.Label20), hints::FieldRange(Field::Ramp));
+    name(ui.Text7, withUnit(ui.Label19, ui.Label21), hints::FieldRange(Field::Speed));
+    name(ui.HScroll1, tr("%1滑块").arg(withUnit(ui.Label19, ui.Label21)));
+    name(ui.Text6, labelName(ui.Label8), hints::FieldRange(Field::Distance));
 
     // Each "确 定" after what it sets.
-    name(w.Command16, tr("确 定（步进角、细分数）"));
-    name(w.Command26, tr("确 定（运行方向、启动频率）"));
-    name(w.Command15, tr("确 定（加减频率、运行速度）"));
-    name(w.Command8, tr("确 定（运行距离）"));
+    name(ui.Command16, tr("确 定（步进角、细分数）"));
+    name(ui.Command26, tr("确 定（运行方向、启动频率）"));
+    name(ui.Command15, tr("确 定（加减频率、运行速度）"));
+    name(ui.Command8, tr("确 定（运行距离）"));
 
     // The mode values: named as their hints name them, the legend below each as description.
-    name(w.Text12, hints::FieldName(Field::Homing), labelName(w.Label22));
-    name(w.Text13, hints::FieldName(Field::RunMode), labelName(w.Label25));
-    name(w.Text14, hints::FieldName(Field::StopMode), labelName(w.Label23));
-    name(w.Text15, hints::FieldName(Field::TriggerMode), labelName(w.Label24));
+    name(ui.Text12, hints::FieldName(Field::Homing), labelName(ui.Label22));
+    name(ui.Text13, hints::FieldName(Field::RunMode), labelName(ui.Label25));
+    name(ui.Text14, hints::FieldName(Field::StopMode), labelName(ui.Label23));
+    name(ui.Text15, hints::FieldName(Field::TriggerMode), labelName(ui.Label24));
 
     // The input indicators, by their input, with the state they show: told again when a reply
-    // paints them and when a read request makes them a state.
-    auto *watch = new IndicatorWatch(&w);
-    const std::pair<QWidget *, QLabel *> indicators[] = {
-        {w.Shape1, w.Label12}, {w.Shape2, w.Label13}, {w.Shape4, w.Label15}, {w.Shape3, w.Label27}};
+    // paints them and when a read request makes them a state (MarkRead).
+    auto *watch = new IndicatorWatch(&window);
+    const std::pair<QWidget *, QLabel *> indicators[] = {{ui.Shape1, ui.Label12},
+                                                         {ui.Shape2, ui.Label13},
+                                                         {ui.Shape4, ui.Label15},
+                                                         {ui.Shape3, ui.Label27}};
     for (const auto &[shape, label] : indicators) {
         name(shape, tr("%1 输入").arg(labelName(label)), IndicatorState(shape));
         shape->installEventFilter(watch);
     }
-    QObject::connect(&w, &Monitorfrm::actionReported, watch,
-                     [&w](QWidget *clicked, bool sent, const QString &) {
-                         if (!sent || (clicked != w.Command19 && clicked != w.Command36))
-                             return;
-                         const bool in3In4 = clicked == w.Command19;
-                         for (QWidget *shape : {in3In4 ? w.Shape1 : w.Shape4,
-                                                in3In4 ? w.Shape2 : w.Shape3}) {
-                             shape->setProperty(kReadProperty, true);
-                             if (shape->accessibleDescription() != IndicatorState(shape))
-                                 shape->setAccessibleDescription(IndicatorState(shape));
-                         }
-                     });
-
     // Labels name their fields for readers that follow the label relation (on Linux a combo
     // box is named by its text and labelled by its label).
     const std::pair<QLabel *, QWidget *> buddies[] = {
-        {w.Label10, w.Text2}, {w.Label16, w.Text9},  {w.Label1, w.Text1},  {w.Label7, w.Text3},
-        {w.Label17, w.Text10}, {w.Label18, w.Combo5}, {w.Label5, w.Text11}, {w.Label19, w.Text7},
-        {w.Label8, w.Text6}};
+        {ui.Label10, ui.Text2}, {ui.Label16, ui.Text9},  {ui.Label1, ui.Text1},
+        {ui.Label7, ui.Text3},  {ui.Label17, ui.Text10}, {ui.Label18, ui.Combo5},
+        {ui.Label5, ui.Text11}, {ui.Label19, ui.Text7},  {ui.Label8, ui.Text6}};
     for (const auto &[label, field] : buddies)
         label->setBuddy(field);
+}
+
+void MarkRead(QWidget *indicator)
+{
+    indicator->setProperty(kReadProperty, true);
+    if (indicator->accessibleDescription() != IndicatorState(indicator))
+        indicator->setAccessibleDescription(IndicatorState(indicator));
 }
 
 } // namespace pelx::accessibility

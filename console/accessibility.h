@@ -13,15 +13,19 @@
 class QAbstractButton;
 class QWidget;
 
-namespace pelx {
-
+namespace Ui {
 class Monitorfrm;
+}
 
-namespace accessibility {
+namespace pelx::accessibility {
 
-// Names the controls of `window`; call once, after its controls exist. The indicators keep
-// their state up to date from then on.
-void NameControls(Monitorfrm &window);
+// Names the controls `ui` of `window`; the window calls it once, after its controls exist. The
+// indicators keep their state up to date from then on.
+void NameControls(QWidget &window, const Ui::Monitorfrm &ui);
+
+// A read of `indicator`'s pair has gone out: from now on its colour is a state, and a reader is
+// told the state it shows.
+void MarkRead(QWidget *indicator);
 
 // What the operator calls `button` in a message: its accessible name when it has one (the
 // "确 定" buttons name what they set), otherwise its caption.
@@ -31,5 +35,4 @@ QString ButtonName(const QAbstractButton *button);
 // "有效" while it is red and "无效" otherwise.
 QString IndicatorState(const QWidget *indicator);
 
-} // namespace accessibility
-} // namespace pelx
+} // namespace pelx::accessibility

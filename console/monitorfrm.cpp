@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "monitorfrm.h"
 
+#include "accessibility.h"
 #include "commandcodes.h"
 #include "commandhandlers.h"
 #include "connect.h"
@@ -10,11 +11,11 @@
 #include "hints.h"
 #include "look.h"
 #include "mscomm.h"
-#include "parameterfiles.h"
 #include "porthelp.h"
 #include "receivehandler.h"
 #include "receivelog.h"
-#include "windowextras.h"
+#include "startfolder.h"
+#include "ui_monitorfrm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,7 +56,7 @@ QPoint CentredTopLeft(QSize screen, QSize outer)
 Monitorfrm::Monitorfrm(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_comm(new pelx::MSComm(this)),
+      m_ui(std::make_unique<Ui::Monitorfrm>()), m_comm(new pelx::MSComm(this)),
       m_module({
           .output = [this](const Frame &frame) -> std::optional<Refusal> {
               if (!m_comm->PortOpen())
@@ -67,13 +68,13 @@ Monitorfrm::Monitorfrm(QWidget *parent)
               }
               return Refusal::PortClosed(m_comm->errorString());
           },
-          .deviceIdText = [this] { return Text9->text(); },
+          .deviceIdText = [this] { return m_ui->Text9->text(); },
           .runPendingEvents = [] { QCoreApplication::processEvents(); },
       })
 {
     m_comm->setObjectName(QStringLiteral("MSComm"));
     initConsoleResources(); // the form's icon
-    setupUi(this);
+    m_ui->setupUi(this);
     ApplyFormLook(this);
     m_balloon = new HintBalloon(this);
 
@@ -89,7 +90,7 @@ Monitorfrm::Monitorfrm(QWidget *parent)
         .commEvent = [this] { return m_comm->CommEvent(); },
         .input = [this] { return m_comm->Input(); },
         .setRThreshold = [this](int bytes) { m_comm->setRThreshold(bytes); },
-        .appendLog = [this](QStringView text) { Text16->appendText(text); },
+        .appendLog = [this](QStringView text) { m_ui->Text16->appendText(text); },
         .decode = [this](std::span<const std::uint8_t> chunk) { apply(DecodeReply(chunk)); },
     });
     m_receive->setTap([this](const QByteArray &chunk, bool repaired) {
@@ -101,10 +102,10 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     connect(m_comm, &MSComm::portLost, this, &Monitorfrm::portLost);
     connect(m_comm, &MSComm::lineStalled, this, [this](const QString &device, qint64 pending) {
         setLinkState(LinkState::Stalled, hints::LinkStalled(device));
-        hint(Command1, hints::LineStalled(device, pending));
+        hint(m_ui->Command1, hints::LineStalled(device, pending));
     });
     connect(m_comm, &MSComm::lineResumed, this, [this](const QString &device) {
-        if (connectionLamp->state() == LinkState::Stalled)
+        if (m_ui->connectionLamp->state() == LinkState::Stalled)
             setLinkState(LinkState::Connected, hints::LinkConnected(device, m_comm->Settings()));
     });
     connect(m_comm, &MSComm::bytesReceived, this, &Monitorfrm::answered);
@@ -114,8 +115,16 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     connect(m_comm, &MSComm::thresholdLapsed, this, &Monitorfrm::readBackUnanswered);
 
     startUp();
-    Text2->setFocus();
-    m_extras = new WindowExtras(this);
+    m_ui->Text2->setFocus();
+    accessibility::NameControls(*this, *m_ui);
+    // A read request makes the pair's colour a state for a screen reader.
+    connect(this, &Monitorfrm::actionReported, this, [this](QWidget *clicked, bool sent) {
+        if (!sent || (clicked != m_ui->Command19 && clicked != m_ui->Command36))
+            return;
+        const bool in3In4 = clicked == m_ui->Command19;
+        accessibility::MarkRead(in3In4 ? m_ui->Shape1 : m_ui->Shape4);
+        accessibility::MarkRead(in3In4 ? m_ui->Shape2 : m_ui->Shape3);
+    });
 }
 
 Monitorfrm::~Monitorfrm() = default;
@@ -127,20 +136,20 @@ std::int16_t Monitorfrm::flagJ() const
 
 void Monitorfrm::wireConnectionRow()
 {
-    InstallPortHelp(Text2, m_comm); // the ports present, what to type, the quiet time in use
-    connect(Command1, &QPushButton::clicked, this, &Monitorfrm::connectClicked);
-    connect(Command24, &QPushButton::clicked, this,
-            [this] { report(Command24Click(m_module), Command24); });
-    connect(Command25, &QPushButton::clicked, this,
-            [this] { report(Command25Click(m_module), Command25); });
+    InstallPortHelp(m_ui->Text2, m_comm); // the ports present, what to type, the quiet time in use
+    connect(m_ui->Command1, &QPushButton::clicked, this, &Monitorfrm::connectClicked);
+    connect(m_ui->Command24, &QPushButton::clicked, this,
+            [this] { report(Command24Click(m_module), m_ui->Command24); });
+    connect(m_ui->Command25, &QPushButton::clicked, this,
+            [this] { report(Command25Click(m_module), m_ui->Command25); });
 }
 
 void Monitorfrm::wireLedPanel()
 {
-    connect(Command11, &QPushButton::clicked, this,
-            [this] { ioClicked(code::kIoLedOn, Command11); });
-    connect(Command10, &QPushButton::clicked, this,
-            [this] { ioClicked(code::kIoLedOff, Command10); });
+    connect(m_ui->Command11, &QPushButton::clicked, this,
+            [this] { ioClicked(code::kIoLedOn, m_ui->Command11); });
+    connect(m_ui->Command10, &QPushButton::clicked, this,
+            [this] { ioClicked(code::kIoLedOff, m_ui->Command10); });
 }
 
 void Monitorfrm::wireMotionPanel()
@@ -149,56 +158,62 @@ void Monitorfrm::wireMotionPanel()
         connect(b, &QPushButton::clicked, this,
                 [this, b, send] { report((m_module.*send)(code::kMotorChannel), b); });
     };
-    motion(Command22, &Module1::SendForward);
-    motion(Command23, &Module1::SendReverse);
-    motion(Command6, &Module1::SendRun);
-    motion(Command7, &Module1::SendStop);
+    motion(m_ui->Command22, &Module1::SendForward);
+    motion(m_ui->Command23, &Module1::SendReverse);
+    motion(m_ui->Command6, &Module1::SendRun);
+    motion(m_ui->Command7, &Module1::SendStop);
 
-    connect(Command8, &QPushButton::clicked, this, [this] {
-        if (report(Command8Click(m_module, Text6->text()), Command8))
-            SetFaceColour(Command8, kRed);
+    connect(m_ui->Command8, &QPushButton::clicked, this, [this] {
+        if (report(Command8Click(m_module, m_ui->Text6->text()), m_ui->Command8))
+            SetFaceColour(m_ui->Command8, kRed);
     });
-    connect(Command34, &QPushButton::clicked, this, [this] {
-        if (report(Command34Click(m_module), Command34))
-            SetFaceColour(Command34, kRed);
+    connect(m_ui->Command34, &QPushButton::clicked, this, [this] {
+        if (report(Command34Click(m_module), m_ui->Command34))
+            SetFaceColour(m_ui->Command34, kRed);
     });
-    connect(Command35, &QPushButton::clicked, this, [this] {
-        report(
-            Command35Click(m_module,
-                           [this] {
-                               m_comm->setRThreshold(code::kParameterBlockSize);
-                               m_bytesSinceReadBack = 0;
-                           }),
-            Command35);
+    connect(m_ui->Command35, &QPushButton::clicked, this, [this] {
+        report(Command35Click(m_module,
+                              [this] {
+                                  m_comm->setRThreshold(code::kParameterBlockSize);
+                                  m_bytesSinceReadBack = 0;
+                              }),
+               m_ui->Command35);
     });
 }
 
 void Monitorfrm::wireParameterPanels()
 {
-    connect(Command16, &QPushButton::clicked, this,
-            [this] { report(Command16Click(m_module, Text3->text(), Text1->text()), Command16); });
-    connect(Command26, &QPushButton::clicked, this, [this] {
-        report(Command26Click(m_module, Combo5->currentText(), Combo5->itemText(0), Text10->text()),
-               Command26);
+    connect(m_ui->Command16, &QPushButton::clicked, this, [this] {
+        report(Command16Click(m_module, m_ui->Text3->text(), m_ui->Text1->text()), m_ui->Command16);
     });
-    connect(Command15, &QPushButton::clicked, this,
-            [this] { report(Command15Click(m_module, Text7->text(), Text11->text()), Command15); });
-    connect(HScroll1, &QScrollBar::valueChanged, this, &Monitorfrm::speedSliderMoved);
+    connect(m_ui->Command26, &QPushButton::clicked, this, [this] {
+        report(Command26Click(m_module, m_ui->Combo5->currentText(), m_ui->Combo5->itemText(0),
+                              m_ui->Text10->text()),
+               m_ui->Command26);
+    });
+    connect(m_ui->Command15, &QPushButton::clicked, this, [this] {
+        report(Command15Click(m_module, m_ui->Text7->text(), m_ui->Text11->text()),
+               m_ui->Command15);
+    });
+    connect(m_ui->HScroll1, &QScrollBar::valueChanged, this, &Monitorfrm::speedSliderMoved);
 }
 
 void Monitorfrm::wireIoRows()
 {
     const std::pair<QPushButton *, std::uint8_t> outputs[] = {
-        {Command9, code::kIoOc1On},   {Command12, code::kIoOc1Off}, {Command13, code::kIoOc2On},
-        {Command14, code::kIoOc2Off}, {Command17, code::kIoOc3On},  {Command18, code::kIoOc3Off},
+        {m_ui->Command9, code::kIoOc1On},  {m_ui->Command12, code::kIoOc1Off},
+        {m_ui->Command13, code::kIoOc2On}, {m_ui->Command14, code::kIoOc2Off},
+        {m_ui->Command17, code::kIoOc3On}, {m_ui->Command18, code::kIoOc3Off},
     };
     for (const auto &[b, function] : outputs)
         connect(b, &QPushButton::clicked, this, [this, f = function, b = b] { ioClicked(f, b); });
 
-    connect(Command19, &QPushButton::clicked, this,
-            [this] { readInputsClicked(code::kIoReadIn3In4, Command19, Shape1, Shape2); });
-    connect(Command36, &QPushButton::clicked, this,
-            [this] { readInputsClicked(code::kIoReadI1I2, Command36, Shape4, Shape3); });
+    connect(m_ui->Command19, &QPushButton::clicked, this, [this] {
+        readInputsClicked(code::kIoReadIn3In4, m_ui->Command19, m_ui->Shape1, m_ui->Shape2);
+    });
+    connect(m_ui->Command36, &QPushButton::clicked, this, [this] {
+        readInputsClicked(code::kIoReadI1I2, m_ui->Command36, m_ui->Shape4, m_ui->Shape3);
+    });
 }
 
 void Monitorfrm::wireModeRow()
@@ -208,27 +223,27 @@ void Monitorfrm::wireModeRow()
             report(ModeClick(m_module, setting, value->text()), b);
         });
     };
-    mode(Command27, ModeSetting::Homing, Text12);
-    mode(Command29, ModeSetting::RunMode, Text13);
-    mode(Command28, ModeSetting::StopMode, Text14);
-    mode(Command30, ModeSetting::TriggerMode, Text15);
+    mode(m_ui->Command27, ModeSetting::Homing, m_ui->Text12);
+    mode(m_ui->Command29, ModeSetting::RunMode, m_ui->Text13);
+    mode(m_ui->Command28, ModeSetting::StopMode, m_ui->Text14);
+    mode(m_ui->Command30, ModeSetting::TriggerMode, m_ui->Text15);
 }
 
 void Monitorfrm::wireReceiveLog()
 {
-    Text16->setAccessibleName(tr("接收数据显示"));
+    m_ui->Text16->setAccessibleName(tr("接收数据显示"));
     // Read-only, and starting where the other dialogs start: Qt's own dialog otherwise offers
     // Delete, Rename and New Folder (its Delete removes a folder with everything in it), and
     // starts in the working folder.
-    Text16->setSavePathChooser([](QWidget *dialogParent) {
+    m_ui->Text16->setSavePathChooser([](QWidget *dialogParent) {
         return QFileDialog::getSaveFileName(dialogParent, ReceiveLog::tr("保存为文本"),
                                             DialogStartFolder(),
                                             ReceiveLog::tr("文本文件 (*.txt);;所有文件 (*)"),
                                             nullptr, QFileDialog::ReadOnly);
     });
-    connect(Text16, &ReceiveLog::clicked, Text16, &ReceiveLog::clear);
-    connect(Command32, &QPushButton::clicked, this,
-            [this] { report(Command32Click(m_module), Command32); });
+    connect(m_ui->Text16, &ReceiveLog::clicked, m_ui->Text16, &ReceiveLog::clear);
+    connect(m_ui->Command32, &QPushButton::clicked, this,
+            [this] { report(Command32Click(m_module), m_ui->Command32); });
 }
 
 void Monitorfrm::startUp()
@@ -241,11 +256,11 @@ void Monitorfrm::startUp()
     m_comm->setInputLen(0);
     m_comm->setRThreshold(code::kNormalThreshold);
 
-    Combo5->addItem(tr("反向"));
-    Combo5->addItem(tr("正向"));
-    Combo5->setCurrentIndex(1);
-    Combo5->setEditText(Combo5->itemText(1));
-    Text7->setText(DecimalText(HScroll1->value()));
+    m_ui->Combo5->addItem(tr("反向"));
+    m_ui->Combo5->addItem(tr("正向"));
+    m_ui->Combo5->setCurrentIndex(1);
+    m_ui->Combo5->setEditText(m_ui->Combo5->itemText(1));
+    m_ui->Text7->setText(DecimalText(m_ui->HScroll1->value()));
 }
 
 void Monitorfrm::centre()
@@ -273,23 +288,23 @@ void Monitorfrm::showEvent(QShowEvent *e)
 
 void Monitorfrm::connectClicked()
 {
-    const ConnectResult r = Connect(*m_comm, Text2->text());
+    const ConnectResult r = Connect(*m_comm, m_ui->Text2->text());
     switch (r.outcome) {
     case ConnectResult::Outcome::Opened:
-        Command1->setToolTip(hints::Connected(r.device));
+        m_ui->Command1->setToolTip(hints::Connected(r.device));
         setLinkState(LinkState::Connected, hints::LinkConnected(r.device, m_comm->Settings()));
         break;
     case ConnectResult::Outcome::AlreadyOpen:
-        hint(Command1, hints::AlreadyOpen(r.device));
+        hint(m_ui->Command1, hints::AlreadyOpen(r.device));
         break;
     case ConnectResult::Outcome::OutOfRange:
-        hint(Text2, hints::PortNumberOutOfRange());
+        hint(m_ui->Text2, hints::PortNumberOutOfRange());
         break;
     case ConnectResult::Outcome::OpenFailed:
         if (r.device.isEmpty())
-            hint(Text2, hints::NoSuchPort(m_comm->CommPort()));
+            hint(m_ui->Text2, hints::NoSuchPort(m_comm->CommPort()));
         else
-            hint(Command1, hints::OpenFailed(r.device, r.reason));
+            hint(m_ui->Command1, hints::OpenFailed(r.device, r.reason));
         break;
     }
 }
@@ -312,7 +327,7 @@ void Monitorfrm::readInputsClicked(std::uint8_t function, QPushButton *b, QFrame
 
 void Monitorfrm::speedSliderMoved(int value)
 {
-    Text7->setText(DecimalText(value));
+    m_ui->Text7->setText(DecimalText(value));
 }
 
 bool Monitorfrm::report(const SendResult &result, QWidget *clicked)
@@ -346,6 +361,36 @@ void Monitorfrm::hint(QWidget *at, const QString &text)
     Q_EMIT hintShown(at, text);
 }
 
+QPushButton *Monitorfrm::connectButton() const
+{
+    return m_ui->Command1;
+}
+
+QPushButton *Monitorfrm::stopButton() const
+{
+    return m_ui->Command7;
+}
+
+QLineEdit *Monitorfrm::portField() const
+{
+    return m_ui->Text2;
+}
+
+QLineEdit *Monitorfrm::idField() const
+{
+    return m_ui->Text9;
+}
+
+QWidget *Monitorfrm::linkLine() const
+{
+    return m_ui->Label11;
+}
+
+LinkState Monitorfrm::linkState() const
+{
+    return m_ui->connectionLamp->state();
+}
+
 QWidget *Monitorfrm::fieldWidget(Field f) const
 {
     const ParameterRow *row = RowOf(f);
@@ -360,14 +405,15 @@ QWidget *Monitorfrm::fieldWidget(Field f) const
 
 void Monitorfrm::apply(const DecodedReply &reply)
 {
-    QFrame *const shapes[] = {Shape1, Shape2, Shape3, Shape4}; // as Indicator numbers them
+    QFrame *const shapes[] = {m_ui->Shape1, m_ui->Shape2, m_ui->Shape3,
+                              m_ui->Shape4}; // as Indicator numbers them
     for (const RuleMatch &m : reply.matches) {
         switch (m.rule) {
         case ReplyRule::DistanceAcknowledged:
-            SetFaceColour(Command8, kGreen);
+            SetFaceColour(m_ui->Command8, kGreen);
             break;
         case ReplyRule::ParametersSaved:
-            SetFaceColour(Command34, kGreen);
+            SetFaceColour(m_ui->Command34, kGreen);
             break;
         case ReplyRule::InputsIn3In4:
         case ReplyRule::InputsI1I2:
@@ -394,15 +440,15 @@ void Monitorfrm::apply(const DecodedReply &reply)
 
 void Monitorfrm::setDirectionEntry(int entry)
 {
-    Combo5->setCurrentIndex(entry);
-    SetText(Combo5->lineEdit(), Combo5->itemText(entry));
+    m_ui->Combo5->setCurrentIndex(entry);
+    SetText(m_ui->Combo5->lineEdit(), m_ui->Combo5->itemText(entry));
 }
 
 void Monitorfrm::portLost(const QString &device, const QString &reason)
 {
-    Command1->setToolTip(QString());
+    m_ui->Command1->setToolTip(QString());
     setLinkState(LinkState::Lost, hints::LinkLost(device, reason));
-    hint(Command1, hints::PortLost(device, reason));
+    hint(m_ui->Command1, hints::PortLost(device, reason));
 }
 
 void Monitorfrm::readBackUnanswered(qint64 waiting)
@@ -413,20 +459,20 @@ void Monitorfrm::readBackUnanswered(qint64 waiting)
     const QString text = hints::ReadBackUnanswered(waiting, received);
     if (received == 0)
         setLinkState(LinkState::NoAnswer, hints::LinkNoAnswer(m_comm->device()));
-    hint(Command35, text);
+    hint(m_ui->Command35, text);
     Q_EMIT readBackLapsed(text);
 }
 
 void Monitorfrm::answered()
 {
-    if (m_comm->PortOpen() && connectionLamp->state() == LinkState::NoAnswer)
+    if (m_comm->PortOpen() && m_ui->connectionLamp->state() == LinkState::NoAnswer)
         setLinkState(LinkState::Connected,
                      hints::LinkConnected(m_comm->device(), m_comm->Settings()));
 }
 
 void Monitorfrm::tellNoAnswer()
 {
-    if (m_comm->PortOpen() && connectionLamp->state() == LinkState::Connected)
+    if (m_comm->PortOpen() && m_ui->connectionLamp->state() == LinkState::Connected)
         setLinkState(LinkState::NoAnswer, hints::LinkNoAnswer(m_comm->device()));
 }
 
@@ -435,11 +481,12 @@ void Monitorfrm::setLinkState(LinkState state, const QString &text)
     // Label11 asks the operator to connect once; from the first connect on, the line it stands
     // on tells what became of that connection instead. The whole text is its tooltip.
     m_linkText = text;
-    connectionLamp->setState(state);
-    connectionLamp->setToolTip(text);
-    connectionLamp->setAccessibleName(text);
-    Label11->setText(Label11->fontMetrics().elidedText(text, Qt::ElideRight, Label11->width()));
-    Label11->setToolTip(text);
+    m_ui->connectionLamp->setState(state);
+    m_ui->connectionLamp->setToolTip(text);
+    m_ui->connectionLamp->setAccessibleName(text);
+    m_ui->Label11->setText(
+        m_ui->Label11->fontMetrics().elidedText(text, Qt::ElideRight, m_ui->Label11->width()));
+    m_ui->Label11->setToolTip(text);
 }
 
 } // namespace pelx

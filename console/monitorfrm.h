@@ -9,27 +9,33 @@
 #include "connectionlamp.h"
 #include "decodereply.h"
 #include "module1.h"
-#include "ui_monitorfrm.h"
 
 #include <QWidget>
 
 #include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QFrame;
+
+namespace Ui {
+class Monitorfrm;
+}
 
 namespace pelx {
 
 class HintBalloon;
 class MSComm;
 class ReceiveHandler;
-class ReceiveLog;
-class WindowExtras;
 
 // Where a window of outer size `outer` goes to be centred on a screen of size `screen`: each
 // edge at (screen - outer) / 2, to the nearest pixel; negative when the window is the larger.
 QPoint CentredTopLeft(QSize screen, QSize outer);
 
-// The controls are the form's, public under the names the system gives them (Command1,
-// Text9, ...): tests and the window's extensions reach them as members.
-class Monitorfrm : public QWidget, public Ui::Monitorfrm
+// The controls are the form's and the window's own (tests find them by their object names,
+// Command1, Text9 ...); what is built around the window reaches the few it needs through the
+// accessors below.
+class Monitorfrm : public QWidget
 {
     Q_OBJECT
 
@@ -45,12 +51,19 @@ public:
 
     std::int16_t flagJ() const;
 
-    // The extras of a day of commissioning: Esc, the trace, parameter files, silence told.
-    WindowExtras &extras() { return *m_extras; }
     // Shows `text` beside `at` the way every hint of the window is shown.
     void showHint(QWidget *at, const QString &text) { hint(at, text); }
     // The balloon the hints are shown in.
     HintBalloon &hintBalloon() { return *m_balloon; }
+    // The controls that the parts built around the window (console.h) work with: the connect
+    // button ("连 接", Command1), the stop button ("停 止", Command7, which Esc clicks), the port
+    // number field (Text2), the device ID field (Text9), and the line under the connection row
+    // (Label11) beside which the outcomes of the parameter files are told.
+    QPushButton *connectButton() const;
+    QPushButton *stopButton() const;
+    QLineEdit *portField() const;
+    QLineEdit *idField() const;
+    QWidget *linkLine() const;
     // The control that shows `field`, as the parameter table names it (Text3 for the
     // subdivision, Combo5 for the direction, Text9 for the ID); null for the fields no control
     // shows (the channel, the board I/O bytes).
@@ -65,7 +78,7 @@ public:
 
     // What the port is doing, as the lamp beside the connect button and the line under the
     // connection row show it from the first connect on (before it, the window is unchanged).
-    LinkState linkState() const { return connectionLamp->state(); }
+    LinkState linkState() const;
     QString linkText() const { return m_linkText; }
     // A frame got nothing back for a while: the state shows "no answer" until a byte arrives.
     void tellNoAnswer();
@@ -115,12 +128,12 @@ private:
     void answered();
     void setLinkState(LinkState state, const QString &text);
 
+    std::unique_ptr<Ui::Monitorfrm> m_ui;
     pelx::MSComm *m_comm; // the serial-port component "MSComm", not drawn
     Module1 m_module;
     std::unique_ptr<ReceiveHandler> m_receive;
     QString m_lastHint;
     bool m_centredOnShow = false;
-    WindowExtras *m_extras = nullptr;
     HintBalloon *m_balloon;
     QString m_linkText;
     qint64 m_bytesSinceReadBack = 0; // chunk bytes handled since the last read-back request

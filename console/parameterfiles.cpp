@@ -6,6 +6,7 @@
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "regularfile.h"
+#include "startfolder.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <cmath>
@@ -43,6 +43,11 @@ QWidget *fieldOf(Monitorfrm &w, ParameterKey key)
     return w.fieldWidget(FieldOf(key));
 }
 
+QComboBox *directionBox(const Monitorfrm &w)
+{
+    return static_cast<QComboBox *>(w.fieldWidget(Field::Direction));
+}
+
 QString fieldText(QWidget *field)
 {
     if (auto *combo = qobject_cast<QComboBox *>(field))
@@ -54,7 +59,7 @@ QString fieldText(QWidget *field)
 QString textFor(Monitorfrm &w, ParameterKey key, double value)
 {
     if (key == ParameterKey::Direction)
-        return w.Combo5->itemText(value != 0 ? 1 : 0);
+        return directionBox(w)->itemText(value != 0 ? 1 : 0);
     return DecimalText(value);
 }
 
@@ -114,12 +119,6 @@ QString openRegularFile(QFile &file, const QString &path)
 
 } // namespace
 
-QString DialogStartFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
-
 ParameterFiles::ParameterFiles(Monitorfrm &window)
     : QObject(nullptr), m_window(window), m_folder(DialogStartFolder())
 {
@@ -137,7 +136,7 @@ ParameterFiles::ParameterFiles(Monitorfrm &window)
 
 QString ParameterFiles::proposedName() const
 {
-    const double id = ParseNumber(m_window.Text9->text());
+    const double id = ParseNumber(m_window.idField()->text());
     const QString idText = id >= 0 && id <= 255 && id == std::floor(id)
                                ? DecimalText(id)
                                : QStringLiteral("x"); // no ID a board could have
@@ -152,7 +151,9 @@ ParameterValues ParameterFiles::fieldValues() const
         QWidget *field = fieldOf(m_window, key);
         if (key == ParameterKey::Direction)
             SetValue(v, key,
-                     m_window.Combo5->currentText() == m_window.Combo5->itemText(0) ? 0 : 1);
+                     directionBox(m_window)->currentText() == directionBox(m_window)->itemText(0)
+                         ? 0
+                         : 1);
         else
             SetValue(v, key, ParseNumber(fieldText(field)));
     }
@@ -199,7 +200,7 @@ bool ParameterFiles::saveTo(const QString &path)
         return false;
     }
     tell(tr("参数已保存到 %1").arg(shown));
-    Q_EMIT fileUsed(path);
+    used(path);
     return true;
 }
 
@@ -236,8 +237,9 @@ bool ParameterFiles::loadFrom(const QString &path)
         changes << tr("%1 %2 → %3").arg(keyName(key), before, after);
         if (key == ParameterKey::Direction) {
             const int entry = values.forward ? 1 : 0;
-            m_window.Combo5->setCurrentIndex(entry);
-            m_window.Combo5->setEditText(m_window.Combo5->itemText(entry));
+            QComboBox *direction = directionBox(m_window);
+            direction->setCurrentIndex(entry);
+            direction->setEditText(direction->itemText(entry));
         } else {
             static_cast<QLineEdit *>(field)->setText(after);
         }
@@ -246,13 +248,23 @@ bool ParameterFiles::loadFrom(const QString &path)
         tell(tr("已从 %1 载入参数（未发送）：字段与文件相同，没有改动。").arg(shown));
     else
         tell(tr("已从 %1 载入参数（未发送）。改动的字段：%2。").arg(shown, changes.join(tr("，"))));
-    Q_EMIT fileUsed(path);
+    used(path);
     return true;
+}
+
+void ParameterFiles::used(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_recent.removeAll(absolute);
+    m_recent.prepend(absolute);
+    while (m_recent.size() > kRecentFiles)
+        m_recent.removeLast();
+    Q_EMIT fileUsed(path);
 }
 
 void ParameterFiles::tell(const QString &text)
 {
-    m_window.showHint(m_window.Label11, text);
+    m_window.showHint(m_window.linkLine(), text);
 }
 
 } // namespace pelx

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,11 +23,6 @@ class QWidget;
 namespace pelx {
 
 class Monitorfrm;
-
-// Where the console's file dialogs start: the user's documents folder, or the home folder where
-// there is none (a dialog given a folder that does not exist would start in the working folder,
-// not where the About box says).
-QString DialogStartFolder();
 
 class ParameterFiles : public QObject
 {
@@ -39,12 +35,17 @@ public:
     // New Folder).
     using PathChooser = std::function<QString(QWidget *parent, const QString &start, bool saving)>;
 
+    static constexpr qsizetype kRecentFiles = 5; // parameter files the window's menu lists
+
     explicit ParameterFiles(Monitorfrm &window);
 
     void setPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
     // Where the next dialog starts: DialogStartFolder(), then the folder last used
     // while the console runs (nothing is kept after it closes).
     QString folder() const { return m_folder; }
+    // The parameter files saved or loaded while the console runs, the newest first (at most
+    // kRecentFiles; nothing is kept after it closes).
+    QStringList recentFiles() const { return m_recent; }
 
     // The name a save proposes: the board's ID as Text9 shows it and today's date,
     // "pelx-parameters-id7-2026-12-25.json".
@@ -63,14 +64,16 @@ public:
     bool loadFrom(const QString &path);
 
 Q_SIGNALS:
-    // `path` was saved or loaded: the window lists it among the recent parameter files.
+    // `path` was saved or loaded; it heads recentFiles() now.
     void fileUsed(const QString &path);
 
 private:
     void tell(const QString &text);
+    void used(const QString &path);
 
     Monitorfrm &m_window;
     QString m_folder;
+    QStringList m_recent;
     PathChooser m_choosePath;
 };
 

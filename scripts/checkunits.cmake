@@ -8,11 +8,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Circles that are known and being taken apart, as "<folder>: <unit> <unit> ...". A circle is
-# let through only while it lies within one of these; nothing else may be added here.
-set(knownCircles
-    # The window and the extras that it creates and that reach back into its controls.
-    "console: accessibility monitorfrm parameterfiles windowextras"
-)
+# let through only while it lies within one of these. There are none: keep it so.
+set(knownCircles)
 
 set(problems "")
 set(unitCount 0)

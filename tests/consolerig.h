@@ -4,6 +4,8 @@
 // A console window connected to a pseudo-terminal whose other end the test holds, so that
 // tests click real buttons and read the real frames off the line.
 
+#include "console.h"
+#include "formbinding.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "ptypair.h"
@@ -19,15 +21,17 @@
 struct ConsoleRig
 {
     PtyPair pty;
-    pelx::Monitorfrm window;
+    pelx::Console console; // the window with its extras, as the program makes it
+    pelx::Monitorfrm &window = console.window();
+    const Ui::Monitorfrm ui = BindForm(window); // the window's controls, by object name
     QSignalSpy hints{&window, &pelx::Monitorfrm::hintShown};
 
     // Connects through port 1, mapped to the pseudo-terminal as an operator's PELX_COM1 would.
     bool connect()
     {
         qputenv("PELX_COM1", pty.slavePath().toLocal8Bit());
-        window.Text2->setText(QStringLiteral("1"));
-        window.Command1->click();
+        ui.Text2->setText(QStringLiteral("1"));
+        ui.Command1->click();
         qunsetenv("PELX_COM1");
         return window.comm().PortOpen();
     }

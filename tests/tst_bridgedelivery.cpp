@@ -268,27 +268,27 @@ void tst_BridgeDelivery::repliesComeWhole()
         QVERIFY(process.start(link, board));
         for (const char *input : {"in3 on", "in4 on", "i1 on", "i2 on"})
             QVERIFY(process.control(QString::fromLatin1(input)).startsWith(QLatin1String("ok")));
-        rig.window.Text2->setText(link);
-        rig.window.Command1->click();
+        rig.ui.Text2->setText(link);
+        rig.ui.Command1->click();
         QVERIFY(rig.window.comm().PortOpen());
     }
     Monitorfrm &w = rig.window;
+    const Ui::Monitorfrm &ui = rig.ui;
     QCOMPARE(w.comm().quietTime().ms, quietMs > 0 ? quietMs : kFallbackQuietMs);
 
     QList<QString> logAtEvent; // the log after each receive event (connected after the window)
-    QObject::connect(&w.comm(), &MSComm::OnComm, &w,
-                     [&] { logAtEvent << w.Text16->text(); });
+    QObject::connect(&w.comm(), &MSComm::OnComm, &w, [&] { logAtEvent << ui.Text16->text(); });
     const QString firstText = logText(play.firstReply);
     const QString bothText = firstText + logText(play.secondReply);
 
     const auto decoded = [&] {
         switch (pair) {
         case Pair::Acknowledgements:
-            return look::FaceColour(w.Command8) == look::kGreen &&
-                   look::FaceColour(w.Command34) == look::kGreen;
+            return look::FaceColour(ui.Command8) == look::kGreen &&
+                   look::FaceColour(ui.Command34) == look::kGreen;
         case Pair::Inputs:
-            return look::Fill(w.Shape1) == look::kRed && look::Fill(w.Shape2) == look::kRed &&
-                   look::Fill(w.Shape3) == look::kRed && look::Fill(w.Shape4) == look::kRed;
+            return look::Fill(ui.Shape1) == look::kRed && look::Fill(ui.Shape2) == look::kRed &&
+                   look::Fill(ui.Shape3) == look::kRed && look::Fill(ui.Shape4) == look::kRed;
         case Pair::ParameterBlock:
             for (const auto &[name, value] : kFactoryFields) {
                 QWidget *field = rig.child(QString::fromLatin1(name));
@@ -298,8 +298,8 @@ void tst_BridgeDelivery::repliesComeWhole()
                 if (text != QString::fromUtf8(value))
                     return false;
             }
-            return w.Text9->text() == u"1" && w.comm().RThreshold() == 7 &&
-                   look::FaceColour(w.Command8) == look::kGreen;
+            return ui.Text9->text() == u"1" && w.comm().RThreshold() == 7 &&
+                   look::FaceColour(ui.Command8) == look::kGreen;
         }
         return false;
     };
@@ -312,7 +312,7 @@ void tst_BridgeDelivery::repliesComeWhole()
     QRandomGenerator phase(1);
     for (int round = 0; judged < times; ++round) {
         QVERIFY2(rounds++ <= 2 * times, "the machine is too busy: every other round was held up");
-        w.Text16->clear();
+        ui.Text16->clear();
         heldUp.reset();
         double writerLate = 0;
         const QString boardLate = QStringLiteral("handed over late");
@@ -330,11 +330,11 @@ void tst_BridgeDelivery::repliesComeWhole()
                     else
                         qobject_cast<QLineEdit *>(field)->setText(QStringLiteral("-"));
                 }
-                w.Text9->setText(QStringLiteral("01"));
+                ui.Text9->setText(QStringLiteral("01"));
             }
         };
         if (pair == Pair::ParameterBlock)
-            look::SetFaceColour(w.Command8, look::kRed);
+            look::SetFaceColour(ui.Command8, look::kRed);
 
         QElapsedTimer clock;
         clock.start();
@@ -350,7 +350,7 @@ void tst_BridgeDelivery::repliesComeWhole()
                     deliver(rig.pty, play.secondReply, start + play.apart, pieces);
                 writerLate = std::max(firstLate, secondLate);
             });
-            waitUntil([&] { return decoded() && w.Text16->text() == bothText; },
+            waitUntil([&] { return decoded() && ui.Text16->text() == bothText; },
                       static_cast<int>(play.apart.count()) + 40 + kAfterMs);
             writer.join();
         } else {
@@ -362,12 +362,12 @@ void tst_BridgeDelivery::repliesComeWhole()
             waitUntil([&] { return clock.elapsed() >= play.apart.count(); },
                       static_cast<int>(play.apart.count()));
             click(play.second);
-            waitUntil([&] { return decoded() && w.Text16->text() == bothText; }, kAfterMs);
+            waitUntil([&] { return decoded() && ui.Text16->text() == bothText; }, kAfterMs);
         }
         // Let any late event come in before it is judged.
         waitUntil([] { return false; }, 2 * w.comm().quietTime().ms);
 
-        const bool ok = decoded() && w.Text16->text() == bothText && logAtEvent.size() == 2 &&
+        const bool ok = decoded() && ui.Text16->text() == bothText && logAtEvent.size() == 2 &&
                         logAtEvent.front() == firstText;
         const bool held = heldUp.longestMs() > kHeldUpMs || writerLate > kHeldUpMs ||
                           (!playsBoard && process.log().count(boardLate) > boardLateBefore);
@@ -380,7 +380,7 @@ void tst_BridgeDelivery::repliesComeWhole()
             failures << QStringLiteral("round %1: %2 events, log %3")
                             .arg(round)
                             .arg(logAtEvent.size())
-                            .arg(w.Text16->text());
+                            .arg(ui.Text16->text());
     }
     qInfo("%s: %d of %d pairs decoded whole, each reply one event (quiet time %d ms; %d rounds "
           "held up by the machine and played again)",
@@ -396,8 +396,8 @@ void tst_BridgeDelivery::tooltipTellsTheQuietTime()
         if (!QTest::qWaitForWindowExposed(&rig.window) || !rig.connect())
             return QString();
         const QPoint at(4, 4);
-        QHelpEvent ev(QEvent::ToolTip, at, rig.window.Text2->mapToGlobal(at));
-        QApplication::sendEvent(rig.window.Text2, &ev);
+        QHelpEvent ev(QEvent::ToolTip, at, rig.ui.Text2->mapToGlobal(at));
+        QApplication::sendEvent(rig.ui.Text2, &ev);
         return QToolTip::text();
     };
     ConsoleRig own;
@@ -432,7 +432,7 @@ void tst_BridgeDelivery::stalledLineIsTold()
     // Other hints may come between (an unanswered frame is told beside its button).
     const auto stallTold = [&] {
         return std::any_of(rig.hints.cbegin(), rig.hints.cend(), [&](const QList<QVariant> &h) {
-            return h.at(0).value<QWidget *>() == rig.window.Command1 &&
+            return h.at(0).value<QWidget *>() == rig.ui.Command1 &&
                    h.at(1).toString().contains(QStringLiteral("不收数据"));
         });
     };

@@ -5,6 +5,8 @@
 // what the console made of the answers from the window's colours, fields and log.
 
 #include "boardprocess.h"
+#include "console.h"
+#include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
@@ -59,7 +61,9 @@ struct Bench
     const QString link = dir.filePath(QStringLiteral("com1"));
     const QString stateFile = dir.filePath(QStringLiteral("board-state.txt"));
     BoardProcess board;
-    Monitorfrm window;
+    Console console;
+    Monitorfrm &window = console.window();
+    const Ui::Monitorfrm ui = BindForm(window);
     QSignalSpy hints{&window, &Monitorfrm::hintShown};
 
     Bench() { qputenv("PELX_COM1", link.toLocal8Bit()); }
@@ -72,8 +76,8 @@ struct Bench
     // Types port 1 and clicks "连 接"; true when the port is open.
     bool connect()
     {
-        window.Text2->setText(QStringLiteral("1"));
-        window.Command1->click();
+        ui.Text2->setText(QStringLiteral("1"));
+        ui.Command1->click();
         return window.comm().PortOpen();
     }
 
@@ -96,7 +100,7 @@ struct Bench
         return qobject_cast<QLineEdit *>(w)->text();
     }
 
-    QString log() const { return window.Text16->text(); }
+    QString log() const { return ui.Text16->text(); }
 
     // Waits until the board's state holds every expectation: "key=value" for equal,
     // "key!=value" for different. On failure *last holds the last state seen.
@@ -354,19 +358,19 @@ void tst_EndToEnd::inputReadsPaintIndicators()
         QCOMPARE(b.board.control(command).left(2), QStringLiteral("ok"));
 
     // A colour that neither the read button nor a status answer gives, to see what changed.
-    Monitorfrm &w = b.window;
-    for (QFrame *s : {w.Shape1, w.Shape2, w.Shape3, w.Shape4})
+    const Ui::Monitorfrm &ui = b.ui;
+    for (QFrame *s : {ui.Shape1, ui.Shape2, ui.Shape3, ui.Shape4})
         look::SetFill(s, look::kGreen);
     b.click(button);
     QVERIFY2(b.waitLogEnds(replyText({0xFF, 0xEF, 1, 0, 0x0C, function, status, 0, 0})),
              qPrintable(b.log()));
 
-    QFrame *first = function == 8 ? w.Shape1 : w.Shape4;
-    QFrame *second = function == 8 ? w.Shape2 : w.Shape3;
+    QFrame *first = function == 8 ? ui.Shape1 : ui.Shape4;
+    QFrame *second = function == 8 ? ui.Shape2 : ui.Shape3;
     QCOMPARE(look::Fill(first), firstRed ? look::kRed : look::kWhite);
     QCOMPARE(look::Fill(second), secondRed ? look::kRed : look::kWhite);
-    const QList<QFrame *> others =
-        function == 8 ? QList<QFrame *>{w.Shape3, w.Shape4} : QList<QFrame *>{w.Shape1, w.Shape2};
+    const QList<QFrame *> others = function == 8 ? QList<QFrame *>{ui.Shape3, ui.Shape4}
+                                                 : QList<QFrame *>{ui.Shape1, ui.Shape2};
     for (QFrame *other : others)
         QCOMPARE(look::Fill(other), look::kGreen);
 }
@@ -401,11 +405,11 @@ void tst_EndToEnd::parametersSurviveSaveRestartAndReadBack()
     QVERIFY2(b.hints.isEmpty(), qPrintable(b.window.lastHint()));
     QString last;
     QVERIFY2(b.waitState(held, &last), qPrintable(last));
-    QCOMPARE(look::FaceColour(b.window.Command8), look::kGreen);
+    QCOMPARE(look::FaceColour(b.ui.Command8), look::kGreen);
 
-    b.window.Command34->click();
-    QCOMPARE(look::FaceColour(b.window.Command34), look::kRed);
-    WAIT_COMPARE(look::FaceColour(b.window.Command34), look::kGreen);
+    b.ui.Command34->click();
+    QCOMPARE(look::FaceColour(b.ui.Command34), look::kRed);
+    WAIT_COMPARE(look::FaceColour(b.ui.Command34), look::kGreen);
     QVERIFY(QFile::exists(b.stateFile));
 
     if (restart) {
@@ -421,14 +425,14 @@ void tst_EndToEnd::parametersSurviveSaveRestartAndReadBack()
 
     for (const FieldValue &f : kParameterFields)
         b.setField(QString::fromUtf8(f.field), QString::fromUtf8(f.fallback));
-    const int slider = b.window.HScroll1->value();
-    b.window.Command35->click();
+    const int slider = b.ui.HScroll1->value();
+    b.ui.Command35->click();
     QCOMPARE(b.window.comm().RThreshold(), 37);
     for (const FieldValue &f : kParameterFields)
         WAIT_COMPARE(b.field(QString::fromUtf8(f.field)), QString::fromUtf8(f.text));
-    QCOMPARE(b.window.Text9->text(), QStringLiteral("1"));
+    QCOMPARE(b.ui.Text9->text(), QStringLiteral("1"));
     QCOMPARE(b.window.comm().RThreshold(), 7);
-    QCOMPARE(b.window.HScroll1->value(), slider);
+    QCOMPARE(b.ui.HScroll1->value(), slider);
 }
 
 void tst_EndToEnd::setIdThenReadIdMovesTheConsole()
@@ -437,7 +441,7 @@ void tst_EndToEnd::setIdThenReadIdMovesTheConsole()
     QVERIFY(b.board.start(b.link));
     QVERIFY(b.connect());
 
-    b.window.Text9->setText(QStringLiteral("7"));
+    b.ui.Text9->setText(QStringLiteral("7"));
     b.click(QStringLiteral("Command24"));
     QVERIFY(b.waitState({QStringLiteral("id=7")}));
     // Its answer (only logged) must be in before the next request, or the two replies could
@@ -445,17 +449,17 @@ void tst_EndToEnd::setIdThenReadIdMovesTheConsole()
     QVERIFY2(b.waitLogEnds(replyText({0xFF, 0xEF, 0xBD, 7, 0, 0, 0, 0, 0})), qPrintable(b.log()));
 
     // Addressed to the old ID, the distance goes unanswered and its button stays red.
-    b.window.Text9->setText(QStringLiteral("1"));
+    b.ui.Text9->setText(QStringLiteral("1"));
     b.click(QStringLiteral("Command8"));
-    QCOMPARE(look::FaceColour(b.window.Command8), look::kRed);
+    QCOMPARE(look::FaceColour(b.ui.Command8), look::kRed);
     b.click(QStringLiteral("Command25"));
-    WAIT_COMPARE(b.window.Text9->text(), QStringLiteral("7"));
-    QCOMPARE(look::FaceColour(b.window.Command8), look::kRed);
+    WAIT_COMPARE(b.ui.Text9->text(), QStringLiteral("7"));
+    QCOMPARE(look::FaceColour(b.ui.Command8), look::kRed);
 
     // Now addressed to the board's new ID.
     b.setField(QStringLiteral("Text6"), QStringLiteral("2400"));
     b.click(QStringLiteral("Command8"));
-    WAIT_COMPARE(look::FaceColour(b.window.Command8), look::kGreen);
+    WAIT_COMPARE(look::FaceColour(b.ui.Command8), look::kGreen);
     QVERIFY(b.waitState({QStringLiteral("distance=2400")}));
 }
 
@@ -467,14 +471,14 @@ void tst_EndToEnd::firstReplyGlitchIsRepaired()
     QVERIFY(b.connect());
     QCOMPARE(b.window.flagJ(), 0);
     b.click(QStringLiteral("Command25"));
-    WAIT_COMPARE(b.window.Text9->text(), QStringLiteral("5"));
+    WAIT_COMPARE(b.ui.Text9->text(), QStringLiteral("5"));
     QCOMPARE(b.log(), replyText({0xFF, 0xEF, 0xBE, 5, 0, 0, 0, 0, 0}));
     QCOMPARE(b.window.flagJ(), 1);
     QCOMPARE(b.window.comm().RThreshold(), 7);
 
     // Later replies are taken as they come, and decoded.
     b.click(QStringLiteral("Command8"));
-    WAIT_COMPARE(look::FaceColour(b.window.Command8), look::kGreen);
+    WAIT_COMPARE(look::FaceColour(b.ui.Command8), look::kGreen);
     QVERIFY(b.log().startsWith(QStringLiteral("FF EF BE 5 ")));
 }
 
@@ -494,14 +498,14 @@ void tst_EndToEnd::vanishedPortSoak()
                  qPrintable(QStringLiteral("round %1").arg(round)));
         QVERIFY2(b.connect(), qPrintable(b.window.lastHint()));
         b.click(QStringLiteral("Command25"));
-        WAIT_COMPARE(b.window.Text9->text(), QString::number(id));
+        WAIT_COMPARE(b.ui.Text9->text(), QString::number(id));
 
         const qsizetype hintsBefore = b.hints.size();
         QVERIFY(b.board.stop());
         WAIT_VERIFY(b.hints.size() > hintsBefore);
         QVERIFY2(b.hints.last().at(1).toString().contains(QStringLiteral("已断开")),
                  qPrintable(b.hints.last().at(1).toString()));
-        QCOMPARE(b.hints.last().at(0).value<QWidget *>(), b.window.Command1);
+        QCOMPARE(b.hints.last().at(0).value<QWidget *>(), b.ui.Command1);
         QVERIFY(!b.window.comm().PortOpen());
 
         // A port whose device has gone must not keep the event loop busy.

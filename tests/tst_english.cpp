@@ -5,8 +5,10 @@
 // tst_englishframes.cpp.
 
 #include "caption.h"
+#include "console.h"
 #include "controltable.h"
 #include "facebutton.h"
+#include "formbinding.h"
 #include "language.h"
 #include "look.h"
 #include "monitorfrm.h"
@@ -15,7 +17,6 @@
 #include "quiettime.h"
 #include "startblock.h"
 #include "tracetext.h"
-#include "windowextras.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -161,7 +162,9 @@ void tst_English::cleanupTestCase()
 
 void tst_English::chineseUnlessAsked()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     QCOMPARE(w.windowTitle(), QStringLiteral("PELX-RS485上位机调试软件"));
     for (const ControlRow &row : kControls) {
         if (!row.caption)
@@ -173,7 +176,7 @@ void tst_English::chineseUnlessAsked()
             QCOMPARE(*caption, QString::fromUtf8(row.caption));
     }
     // Qt's own texts are Chinese in the Chinese window: the fields' context menus.
-    const std::unique_ptr<QMenu> fieldMenu(w.Text1->createStandardContextMenu());
+    const std::unique_ptr<QMenu> fieldMenu(ui.Text1->createStandardContextMenu());
     for (const QAction *a : fieldMenu->actions())
         QVERIFY2(a->isSeparator() || hasChinese(a->text()), qPrintable(a->text()));
 }
@@ -192,7 +195,9 @@ void tst_English::parameterBlockTraced()
 void tst_English::everyCaptionEnglishAndFitting()
 {
     english();
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(!w.windowTitle().isEmpty() && !hasChinese(w.windowTitle()));
@@ -220,19 +225,19 @@ void tst_English::everyCaptionEnglishAndFitting()
 
     // The texts around the controls are English too: a hint, the context menu, the log's menu
     // and the port field's tooltip.
-    w.Command6->click(); // no port yet
+    ui.Command6->click(); // no port yet
     QVERIFY(!w.lastHint().isEmpty() && !hasChinese(w.lastHint()));
-    const std::unique_ptr<QMenu> menu = w.extras().contextMenu();
+    const std::unique_ptr<QMenu> menu = console.actions().contextMenu();
     for (const QAction *a : menu->actions())
         QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
-    QCOMPARE(w.Text16->accessibleName(), QStringLiteral("Received data"));
+    QCOMPARE(ui.Text16->accessibleName(), QStringLiteral("Received data"));
     // Qt's own texts stay Qt's English: the fields' context menus.
-    const std::unique_ptr<QMenu> fieldMenu(w.Text1->createStandardContextMenu());
+    const std::unique_ptr<QMenu> fieldMenu(ui.Text1->createStandardContextMenu());
     for (const QAction *a : fieldMenu->actions())
         QVERIFY2(!hasChinese(a->text()), qPrintable(a->text()));
     // The help card, the About box and what a screen reader reads.
-    QVERIFY2(!hasChinese(w.extras().helpText()), qPrintable(w.extras().helpText()));
-    QVERIFY2(!hasChinese(w.extras().aboutText()), qPrintable(w.extras().aboutText()));
+    QVERIFY2(!hasChinese(console.cards().helpText()), qPrintable(console.cards().helpText()));
+    QVERIFY2(!hasChinese(console.cards().aboutText()), qPrintable(console.cards().aboutText()));
     for (const QWidget *c : w.findChildren<QWidget *>())
         QVERIFY2(!hasChinese(c->accessibleName() + c->accessibleDescription()),
                  qPrintable(c->objectName() + u' ' + c->accessibleName() + u' ' +

@@ -64,7 +64,7 @@ void tst_EnglishFrames::everyButtonSendsItsChineseFrame()
     english();
     ConsoleRig inEnglish;
     QVERIFY(inEnglish.connect());
-    QCOMPARE(inEnglish.window.Command6->text(), QStringLiteral("Run"));
+    QCOMPARE(inEnglish.ui.Command6->text(), QStringLiteral("Run"));
 
     const QStringList buttons = systemNamedButtons(chinese.window);
     QCOMPARE(systemNamedButtons(inEnglish.window), buttons);
@@ -99,21 +99,21 @@ void tst_EnglishFrames::directionByItsPlaceInTheList()
 
     // The board's read-back picks the entry, then Command26 sends what the entry means; the
     // other entry is chosen first, so that the read-back has to move the box.
-    rig.window.Combo5->setCurrentIndex(1 - direction);
+    rig.ui.Combo5->setCurrentIndex(1 - direction);
     rig.click(QStringLiteral("Command35"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 0f 00 00 00 00 bc"));
     QByteArray block = StartParameterBlock();
     block[18] = char(direction);
     QVERIFY(rig.pty.write(block));
-    QTRY_COMPARE(rig.window.Combo5->currentText(), shown);
+    QTRY_COMPARE(rig.ui.Combo5->currentText(), shown);
     rig.click(QStringLiteral("Command26"));
     const QByteArray frame = rig.wire();
     QCOMPARE(frame.size(), 10);
     QCOMPARE(int(frame.at(5)), direction);
 
     // Typed by hand, the other entry's text is read by that entry's meaning too.
-    const QString other = rig.window.Combo5->itemText(1 - direction);
-    rig.window.Combo5->setEditText(other);
+    const QString other = rig.ui.Combo5->itemText(1 - direction);
+    rig.ui.Combo5->setEditText(other);
     rig.click(QStringLiteral("Command26"));
     QCOMPARE(int(rig.wire().at(5)), 1 - direction);
 }

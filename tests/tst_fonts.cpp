@@ -5,6 +5,7 @@
 
 #include "fonts.h"
 #include "look.h"
+#include "console.h"
 #include "monitorfrm.h"
 
 #include <QAbstractButton>
@@ -52,7 +53,8 @@ QStringList WidgetTexts(const QWidget *w)
 QStringList WindowTexts()
 {
     qputenv("PELX_COM1", "/dev/pelx-fonts-test-no-such-device");
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     QStringList texts;
     const QList<QWidget *> widgets = w.findChildren<QWidget *>();
     for (const QWidget *child : widgets)
@@ -128,7 +130,8 @@ void tst_Fonts::showingTheWindowLeavesTheWholeFacesClosed()
     if (!maps.open(QIODevice::ReadOnly))
         QSKIP("this system shows no memory map");
     {
-        Monitorfrm w;
+        Console console;
+        Monitorfrm &w = console.window();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QImage shown = w.grab().toImage(); // every control painted with its texts
@@ -175,7 +178,8 @@ void tst_Fonts::everyWindowTextIsInEverySubset()
 
 void tst_Fonts::theWindowDrawsFromTheSubsets()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     QStringList wrong;
     const QList<QWidget *> widgets = w.findChildren<QWidget *>();
     for (const QWidget *child : widgets) {

@@ -5,6 +5,8 @@
 // line is tested in tst_monitorfrm.cpp.
 
 #include "controltable.h"
+#include "console.h"
+#include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void controls_data();
     void controls();
     void everyControlIsListed();
+    void everyControlIsBound();
     void speedSliderRange();
     void focusOrder();
     void focusedFaceKeepsItsColour();
@@ -109,7 +112,7 @@ private:
     // The window the rows of controls() look at, shown once for all of them: they only read it,
     // and showing a window takes a few seconds under Wine. The other tests make their own.
     Monitorfrm &shownWindow();
-    std::unique_ptr<Monitorfrm> m_shown;
+    std::unique_ptr<Console> m_shown;
     QImage m_shownPicture; // the whole window as drawn
 };
 
@@ -124,17 +127,19 @@ void tst_Form::init()
 Monitorfrm &tst_Form::shownWindow()
 {
     if (!m_shown) {
-        m_shown = std::make_unique<Monitorfrm>();
-        m_shown->show();
-        if (QTest::qWaitForWindowExposed(m_shown.get()))
-            m_shownPicture = m_shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        m_shown = std::make_unique<Console>();
+        Monitorfrm &w = m_shown->window();
+        w.show();
+        if (QTest::qWaitForWindowExposed(&w))
+            m_shownPicture = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
-    return *m_shown;
+    return m_shown->window();
 }
 
 void tst_Form::window()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     QCOMPARE(w.windowTitle(), QStringLiteral("PELX-RS485上位机调试软件"));
     QCOMPARE(w.size(), QSize(823, 616));
     QCOMPARE(w.minimumSize(), w.maximumSize()); // cannot be resized
@@ -150,25 +155,27 @@ void tst_Form::window()
 
 void tst_Form::startTexts()
 {
-    Monitorfrm w;
-    QCOMPARE(w.Text2->text(), QStringLiteral("1"));
-    QCOMPARE(w.Text9->text(), QStringLiteral("1"));
-    QCOMPARE(w.Combo5->currentText(), QStringLiteral("正向"));
-    QCOMPARE(w.Combo5->count(), 2);
-    QCOMPARE(w.Combo5->itemText(0), QStringLiteral("反向"));
-    QCOMPARE(w.Text7->text(), QStringLiteral("200"));
-    QCOMPARE(w.HScroll1->value(), 200);
-    QVERIFY(w.Text16->text().isEmpty());
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    QCOMPARE(ui.Text2->text(), QStringLiteral("1"));
+    QCOMPARE(ui.Text9->text(), QStringLiteral("1"));
+    QCOMPARE(ui.Combo5->currentText(), QStringLiteral("正向"));
+    QCOMPARE(ui.Combo5->count(), 2);
+    QCOMPARE(ui.Combo5->itemText(0), QStringLiteral("反向"));
+    QCOMPARE(ui.Text7->text(), QStringLiteral("200"));
+    QCOMPARE(ui.HScroll1->value(), 200);
+    QVERIFY(ui.Text16->text().isEmpty());
     QCOMPARE(w.comm().RThreshold(), 7);
     QCOMPARE(w.comm().Settings(), QStringLiteral("9600,N,8,1"));
     QVERIFY(!w.comm().PortOpen());
     QCOMPARE(w.flagJ(), 0);
     // Captions exactly as the operator knows them.
-    QCOMPARE(w.Command19->text(), QStringLiteral("读取IN3\\IN4"));
-    QCOMPARE(w.Command36->text(), QStringLiteral("读取I1\\I2状态"));
-    QCOMPARE(w.Command12->text(), QStringLiteral("OC1_OF"));
-    QCOMPARE(w.Command16->text(), QStringLiteral("确 定"));
-    QCOMPARE(w.Command1->text(), QStringLiteral("连 接"));
+    QCOMPARE(ui.Command19->text(), QStringLiteral("读取IN3\\IN4"));
+    QCOMPARE(ui.Command36->text(), QStringLiteral("读取I1\\I2状态"));
+    QCOMPARE(ui.Command12->text(), QStringLiteral("OC1_OF"));
+    QCOMPARE(ui.Command16->text(), QStringLiteral("确 定"));
+    QCOMPARE(ui.Command1->text(), QStringLiteral("连 接"));
 }
 
 void tst_Form::controls_data()
@@ -258,7 +265,8 @@ void tst_Form::controls()
 
 void tst_Form::everyControlIsListed()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     QStringList listed;
     for (const ControlRow &row : kControls)
         listed << QString::fromLatin1(row.name);
@@ -273,24 +281,43 @@ void tst_Form::everyControlIsListed()
     QCOMPARE(named, listed);
 }
 
+// The tests read the window's controls through BindForm: each member of the form must find its
+// control, once, by its object name.
+void tst_Form::everyControlIsBound()
+{
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    QCOMPARE(UnboundControls(ui), QStringList());
+    QCOMPARE(ui.Command7->text(), QStringLiteral("停 止"));
+    QCOMPARE(ui.Text16->objectName(), QStringLiteral("Text16"));
+    for (const QWidget *c : w.findChildren<QWidget *>())
+        if (!c->objectName().isEmpty() && !c->objectName().startsWith(u"qt_"))
+            QCOMPARE(w.findChildren<QWidget *>(c->objectName()).size(), 1);
+}
+
 void tst_Form::speedSliderRange()
 {
-    Monitorfrm w;
-    QCOMPARE(w.HScroll1->orientation(), Qt::Horizontal);
-    QCOMPARE(w.HScroll1->minimum(), 0);
-    QCOMPARE(w.HScroll1->maximum(), 20000);
-    QCOMPARE(w.HScroll1->singleStep(), 1);
-    QCOMPARE(w.HScroll1->pageStep(), 1);
-    QCOMPARE(w.HScroll1->value(), 200);
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    QCOMPARE(ui.HScroll1->orientation(), Qt::Horizontal);
+    QCOMPARE(ui.HScroll1->minimum(), 0);
+    QCOMPARE(ui.HScroll1->maximum(), 20000);
+    QCOMPARE(ui.HScroll1->singleStep(), 1);
+    QCOMPARE(ui.HScroll1->pageStep(), 1);
+    QCOMPARE(ui.HScroll1->value(), 200);
 }
 
 void tst_Form::focusOrder()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCOMPARE(QApplication::focusWidget(), w.Text2);
+    QCOMPARE(QApplication::focusWidget(), ui.Text2);
 
     const QStringList order = {
         u"Text2"_s,     u"Command1"_s,  u"Command10"_s, u"Command11"_s, u"Text1"_s,
@@ -349,28 +376,32 @@ void tst_Form::returnClicksTheFocusedButton()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, clicks);
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     // From Text2 past "连 接" to "熄 灭", by key as an operator does (no port is opened).
     QTest::keyClick(&w, Qt::Key_Tab);
     QTest::keyClick(&w, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.Command10);
-    QSignalSpy clicked(w.Command10, &QAbstractButton::clicked);
-    QTest::keyClick(w.Command10, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget(), ui.Command10);
+    QSignalSpy clicked(ui.Command10, &QAbstractButton::clicked);
+    QTest::keyClick(ui.Command10, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(clicked.count(), clicks);
     // Held down, the key clicks once.
     if (clicks > 0 && key != Qt::Key_Space) {
         QKeyEvent repeat(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
-        QApplication::sendEvent(w.Command10, &repeat);
+        QApplication::sendEvent(ui.Command10, &repeat);
         QCOMPARE(clicked.count(), clicks);
     }
 }
 
 void tst_Form::focusedFaceKeepsItsColour()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -392,24 +423,24 @@ void tst_Form::focusedFaceKeepsItsColour()
     const auto frameColour = [](QPushButton *b) {
         return QColor(b->grab().toImage().pixel(0, b->height() / 2));
     };
-    QCOMPARE(faceColours(w.Command1).name(), look::kGreen.name());
-    const QColor unfocusedFrame = frameColour(w.Command1);
+    QCOMPARE(faceColours(ui.Command1).name(), look::kGreen.name());
+    const QColor unfocusedFrame = frameColour(ui.Command1);
     // Focused by the mouse, before any key was used (the port is closed: nothing is sent).
-    QTest::mouseClick(w.Command11, Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), w.Command11);
-    QCOMPARE(faceColours(w.Command11).name(), look::FaceColour(w.Command11).name());
-    w.Text2->setFocus();
+    QTest::mouseClick(ui.Command11, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), ui.Command11);
+    QCOMPARE(faceColours(ui.Command11).name(), look::FaceColour(ui.Command11).name());
+    ui.Text2->setFocus();
 
-    QTest::keyClick(w.Text2, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.Command1);
-    QCOMPARE(faceColours(w.Command1).name(), look::kGreen.name());
-    QVERIFY(frameColour(w.Command1) != unfocusedFrame); // the focus is shown by the frame
-    QTest::keyClick(w.Command1, Qt::Key_Space);          // a connect that fails: port 1 is absent
-    QCOMPARE(faceColours(w.Command1).name(), look::kGreen.name());
-    QTest::keyClick(w.Command1, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.Command10);
-    QCOMPARE(faceColours(w.Command10).name(), look::FaceColour(w.Command10).name());
-    QCOMPARE(faceColours(w.Command1).name(), look::kGreen.name());
+    QTest::keyClick(ui.Text2, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ui.Command1);
+    QCOMPARE(faceColours(ui.Command1).name(), look::kGreen.name());
+    QVERIFY(frameColour(ui.Command1) != unfocusedFrame); // the focus is shown by the frame
+    QTest::keyClick(ui.Command1, Qt::Key_Space);         // a connect that fails: port 1 is absent
+    QCOMPARE(faceColours(ui.Command1).name(), look::kGreen.name());
+    QTest::keyClick(ui.Command1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ui.Command10);
+    QCOMPARE(faceColours(ui.Command10).name(), look::FaceColour(ui.Command10).name());
+    QCOMPARE(faceColours(ui.Command1).name(), look::kGreen.name());
 }
 
 void tst_Form::centringArithmetic_data()
@@ -437,7 +468,8 @@ void tst_Form::centringArithmetic()
 
 void tst_Form::centredOnTheScreen()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

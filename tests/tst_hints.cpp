@@ -2,6 +2,8 @@
 // The window's side of the parameter table: the range hints take their figures from it and
 // read, in Chinese and in English, exactly as they read when the figures were written into the
 // texts; and each row names the control that shows it.
+#include "console.h"
+#include "formbinding.h"
 #include "hints.h"
 #include "language.h"
 #include "monitorfrm.h"
@@ -79,7 +81,9 @@ private Q_SLOTS:
     // that are no parameter have none.
     void everyRowNamesItsControl()
     {
-        Monitorfrm w;
+        Console console;
+        Monitorfrm &w = console.window();
+        const Ui::Monitorfrm ui = BindForm(w);
         for (const ParameterRow &row : kParameterTable) {
             QWidget *control = w.fieldWidget(row.field);
             QVERIFY(control);
@@ -89,9 +93,9 @@ private Q_SLOTS:
             if (row.member)
                 QVERIFY(qobject_cast<QLineEdit *>(control));
             else
-                QCOMPARE(control, w.Combo5);
+                QCOMPARE(control, ui.Combo5);
         }
-        QCOMPARE(w.fieldWidget(Field::DeviceId), w.Text9);
+        QCOMPARE(w.fieldWidget(Field::DeviceId), ui.Text9);
         QCOMPARE(w.fieldWidget(Field::Channel), nullptr);
         QCOMPARE(w.fieldWidget(Field::IoArgument), nullptr);
     }

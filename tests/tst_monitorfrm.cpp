@@ -1,22 +1,28 @@
 // SPDX-License-Identifier: MIT
 // The window on a line: a pseudo-terminal whose other end the test holds (consolerig.h). What is
 // sent before and after connecting, the hints, every button's frame, colours and thresholds as
-// replies come, and a port that vanishes. The form itself is tested in tst_form.cpp.
+// replies come, a port that vanishes, the receive log's save dialog and the indicators' states as
+// a screen reader hears them. The form itself is tested in tst_form.cpp.
 
 #include "connectionlamp.h"
 #include "consolerig.h"
 #include "hintballoon.h"
 #include "look.h"
+#include "startfolder.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
-#include "windowextras.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 
 #include <numeric>
 
@@ -52,6 +58,8 @@ private Q_SLOTS:
     void lapseWhileTheTraceHasTheFocus();
     void silenceHintWrapsWithinTheWindow();
     void clickOnAHintReachesTheControlBeneath();
+    void logSaveDialogIsReadOnly();
+    void indicatorsTellTheirState();
 };
 
 void tst_Monitorfrm::nothingSentBeforeConnect()
@@ -63,7 +71,7 @@ void tst_Monitorfrm::nothingSentBeforeConnect()
         QVERIFY(rig.lastHint().contains(QStringLiteral("串口未连接")));
         QCOMPARE(rig.lastHintAt()->objectName(), QString::fromLatin1(name));
     }
-    QCOMPARE(rig.window.Command8->styleSheet().contains(QStringLiteral("#00ff00")), true);
+    QCOMPARE(rig.ui.Command8->styleSheet().contains(QStringLiteral("#00ff00")), true);
     QCOMPARE(rig.window.comm().RThreshold(), 7);
     QVERIFY(rig.pty.readNow().isEmpty());
 }
@@ -75,7 +83,7 @@ void tst_Monitorfrm::connectHints()
     rig.click(QStringLiteral("Command1"));
     QVERIFY(!rig.window.comm().PortOpen());
     QVERIFY(rig.lastHint().contains(QStringLiteral("不对应任何串口")));
-    QCOMPARE(rig.lastHintAt(), rig.window.Text2);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text2);
 
     rig.setText(QStringLiteral("Text2"), QStringLiteral("40000"));
     rig.click(QStringLiteral("Command1"));
@@ -86,7 +94,7 @@ void tst_Monitorfrm::connectHints()
     rig.click(QStringLiteral("Command1"));
     qunsetenv("PELX_COM7");
     QVERIFY(rig.lastHint().contains(QStringLiteral("/dev/pelx-no-such-device")));
-    QCOMPARE(rig.lastHintAt(), rig.window.Command1);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command1);
 
     QVERIFY(rig.connect());
     const auto before = rig.hints.count();
@@ -124,7 +132,7 @@ void tst_Monitorfrm::deviceIdOnTheWire()
     rig.click(QStringLiteral("Command6"));
     if (frame.isEmpty()) {
         QVERIFY(rig.pty.read(1, 200).isEmpty());
-        QCOMPARE(rig.lastHintAt(), rig.window.Text9);
+        QCOMPARE(rig.lastHintAt(), rig.ui.Text9);
         QVERIFY(rig.lastHint().contains(QStringLiteral("设备ID号")));
         QVERIFY(rig.lastHint().contains(QStringLiteral("0～255")));
     } else {
@@ -244,15 +252,15 @@ void tst_Monitorfrm::stoppedActionsKeepColoursAndSayWhy()
     QFETCH(QString, named);
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    look::SetFill(rig.window.Shape1, look::kRed);
+    look::SetFill(rig.ui.Shape1, look::kRed);
     rig.setText(field, text);
     rig.click(button);
     QVERIFY(rig.pty.read(1, 200).isEmpty());
     QCOMPARE(rig.lastHintAt(), rig.child(field));
     QVERIFY2(rig.lastHint().contains(named), qPrintable(rig.lastHint()));
-    QCOMPARE(look::FaceColour(rig.window.Command8), look::kGreen);
-    QCOMPARE(look::FaceColour(rig.window.Command34), look::kGreen);
-    QCOMPARE(look::Fill(rig.window.Shape1), look::kRed);
+    QCOMPARE(look::FaceColour(rig.ui.Command8), look::kGreen);
+    QCOMPARE(look::FaceColour(rig.ui.Command34), look::kGreen);
+    QCOMPARE(look::Fill(rig.ui.Shape1), look::kRed);
     QCOMPARE(rig.window.comm().RThreshold(), 7);
 }
 
@@ -261,13 +269,13 @@ void tst_Monitorfrm::acknowledgementButtonsTurnRedAfterSending()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     rig.click(QStringLiteral("Command8"));
-    QCOMPARE(look::FaceColour(rig.window.Command8), look::kRed);
+    QCOMPARE(look::FaceColour(rig.ui.Command8), look::kRed);
     rig.click(QStringLiteral("Command8")); // again while red: sent again, stays red
     QCOMPARE(rig.wire(20).size(), 20);
-    QCOMPARE(look::FaceColour(rig.window.Command8), look::kRed);
-    QCOMPARE(look::FaceColour(rig.window.Command34), look::kGreen);
+    QCOMPARE(look::FaceColour(rig.ui.Command8), look::kRed);
+    QCOMPARE(look::FaceColour(rig.ui.Command34), look::kGreen);
     rig.click(QStringLiteral("Command34"));
-    QCOMPARE(look::FaceColour(rig.window.Command34), look::kRed);
+    QCOMPARE(look::FaceColour(rig.ui.Command34), look::kRed);
     QCOMPARE(rig.wire().size(), 10);
 }
 
@@ -275,22 +283,22 @@ void tst_Monitorfrm::readButtonsResetOnlyTheirPair()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    Monitorfrm &w = rig.window;
-    for (QFrame *s : {w.Shape1, w.Shape2, w.Shape3, w.Shape4})
+    const Ui::Monitorfrm &ui = rig.ui;
+    for (QFrame *s : {ui.Shape1, ui.Shape2, ui.Shape3, ui.Shape4})
         look::SetFill(s, look::kRed);
     rig.click(QStringLiteral("Command19"));
-    QCOMPARE(look::Fill(w.Shape1), look::kWhite);
-    QCOMPARE(look::Fill(w.Shape2), look::kWhite);
-    QCOMPARE(look::Fill(w.Shape3), look::kRed);
-    QCOMPARE(look::Fill(w.Shape4), look::kRed);
+    QCOMPARE(look::Fill(ui.Shape1), look::kWhite);
+    QCOMPARE(look::Fill(ui.Shape2), look::kWhite);
+    QCOMPARE(look::Fill(ui.Shape3), look::kRed);
+    QCOMPARE(look::Fill(ui.Shape4), look::kRed);
     rig.click(QStringLiteral("Command36"));
-    QCOMPARE(look::Fill(w.Shape3), look::kWhite);
-    QCOMPARE(look::Fill(w.Shape4), look::kWhite);
+    QCOMPARE(look::Fill(ui.Shape3), look::kWhite);
+    QCOMPARE(look::Fill(ui.Shape4), look::kWhite);
     // LED and output buttons change no colour.
-    look::SetFill(w.Shape1, look::kRed);
+    look::SetFill(ui.Shape1, look::kRed);
     rig.click(QStringLiteral("Command9"));
     rig.click(QStringLiteral("Command11"));
-    QCOMPARE(look::Fill(w.Shape1), look::kRed);
+    QCOMPARE(look::Fill(ui.Shape1), look::kRed);
 }
 
 void tst_Monitorfrm::readParametersRaisesThreshold()
@@ -306,14 +314,14 @@ void tst_Monitorfrm::speedSliderWritesTextOnly()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    rig.window.HScroll1->setValue(rig.window.HScroll1->maximum());
-    QCOMPARE(rig.window.Text7->text(), QStringLiteral("20000"));
+    rig.ui.HScroll1->setValue(rig.ui.HScroll1->maximum());
+    QCOMPARE(rig.ui.Text7->text(), QStringLiteral("20000"));
     QVERIFY(rig.pty.read(1, 200).isEmpty());
     rig.click(QStringLiteral("Command15"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 05 14 00 20 4e 34"));
     // Typing in the speed field leaves the slider where it is.
     rig.setText(QStringLiteral("Text7"), QStringLiteral("5"));
-    QCOMPARE(rig.window.HScroll1->value(), 20000);
+    QCOMPARE(rig.ui.HScroll1->value(), 20000);
 }
 
 void tst_Monitorfrm::vanishedPortTellsAndReconnects()
@@ -321,22 +329,25 @@ void tst_Monitorfrm::vanishedPortTellsAndReconnects()
     ReplugPort port;
     qputenv("PELX_COM1", port.path().toLocal8Bit());
 
-    Monitorfrm w;
+    Console console;
+
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     QSignalSpy hints(&w, &Monitorfrm::hintShown);
-    w.Command1->click();
+    ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
 
     port.unplug();
     QVERIFY(hints.wait());
     QVERIFY(hints.last().at(1).toString().contains(QStringLiteral("已断开")));
     QVERIFY(!w.comm().PortOpen());
-    w.Command6->click();
+    ui.Command6->click();
     QVERIFY(hints.last().at(1).toString().contains(QStringLiteral("串口未连接")));
 
     QVERIFY(port.plugIn());
-    w.Command1->click();
+    ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
-    w.Command6->click();
+    ui.Command6->click();
     QCOMPARE(port.pty().read(10).size(), 10);
     qunsetenv("PELX_COM1");
 }
@@ -362,34 +373,36 @@ void tst_Monitorfrm::connectionStateStays()
     ReplugPort port;
     qputenv("PELX_COM1", port.path().toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("PELX_COM1"); });
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const HintBalloon &balloon = w.hintBalloon();
-    const QString instruction = w.Label11->text();
+    const QString instruction = ui.Label11->text();
 
-    w.Text2->setText(QStringLiteral("0")); // no port: the window stays as it was
-    w.Command1->click();
+    ui.Text2->setText(QStringLiteral("0")); // no port: the window stays as it was
+    ui.Command1->click();
     QVERIFY(!w.comm().PortOpen());
     QCOMPARE(w.linkState(), LinkState::NeverConnected);
     QCOMPARE(lampColour(w), QColor());
-    QCOMPARE(w.Label11->text(), instruction);
+    QCOMPARE(ui.Label11->text(), instruction);
 
-    w.Text2->setText(QStringLiteral("1"));
-    w.Command1->click();
+    ui.Text2->setText(QStringLiteral("1"));
+    ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
     const auto shows = [&](LinkState state, const QString &words) {
         return w.linkState() == state && lampColour(w) == ConnectionLamp::colour(state) &&
-               w.linkText().contains(words) && w.Label11->toolTip() == w.linkText() &&
-               w.Label11->text() != instruction;
+               w.linkText().contains(words) && ui.Label11->toolTip() == w.linkText() &&
+               ui.Label11->text() != instruction;
     };
     const QString device = QFileInfo(port.path()).fileName(); // a link outside /dev
     QVERIFY2(shows(LinkState::Connected, u"已连接 "_s + device + u"（9600,N,8,1）"_s),
              qPrintable(w.linkText()));
     // A hint comes and goes; the state stays.
-    w.Text9->setText(QStringLiteral("999"));
-    w.Command6->click();
+    ui.Text9->setText(QStringLiteral("999"));
+    ui.Command6->click();
     QVERIFY(balloon.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
     QVERIFY(shows(LinkState::Connected, device));
@@ -400,11 +413,11 @@ void tst_Monitorfrm::connectionStateStays()
     QVERIFY2(shows(LinkState::Lost, u"已断开"_s), qPrintable(w.linkText()));
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
     QVERIFY(shows(LinkState::Lost, device));
-    w.Command6->click(); // refused: the port is closed; the state still says why
+    ui.Command6->click(); // refused: the port is closed; the state still says why
     QVERIFY(shows(LinkState::Lost, u"已断开"_s));
 
     QVERIFY(port.plugIn());
-    w.Command1->click();
+    ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
     QVERIFY(shows(LinkState::Connected, device));
 }
@@ -436,7 +449,7 @@ void tst_Monitorfrm::unansweredReadBackLapses()
         QVERIFY(rig.pty.write(idAnswer));
     QVERIFY(lapsed.wait(MSComm::kThresholdLapseMs + 3000));
     QCOMPARE(rig.window.comm().RThreshold(), 7);
-    QCOMPARE(rig.lastHintAt(), rig.window.Command35);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command35);
     QVERIFY2(rig.lastHint().contains(u"没有收到参数块"_s) && rig.lastHint().contains(u"设备ID号"_s),
              qPrintable(rig.lastHint()));
     QVERIFY(lapsed.first().at(0).toString().contains(u"没有收到参数块"_s));
@@ -445,10 +458,10 @@ void tst_Monitorfrm::unansweredReadBackLapses()
         QCOMPARE(rig.window.linkState(), LinkState::NoAnswer);
         QVERIFY(rig.pty.write(idAnswer));
     }
-    QTRY_COMPARE(rig.window.Text9->text(), QStringLiteral("5"));
+    QTRY_COMPARE(rig.ui.Text9->text(), QStringLiteral("5"));
     QCOMPARE(chunks.count(), 1);
     QCOMPARE(chunks.first().at(0).toByteArray(), idAnswer);
-    QCOMPARE(rig.window.Text16->text(), QStringLiteral("FF EF BE 5 0 0 0 "));
+    QCOMPARE(rig.ui.Text16->text(), QStringLiteral("FF EF BE 5 0 0 0 "));
     QCOMPARE(rig.window.linkState(), LinkState::Connected); // the board answers
     QCOMPARE(lapsed.count(), 1);
 }
@@ -485,7 +498,7 @@ void tst_Monitorfrm::readBackBytesInTimeComeWhole()
     QCOMPARE(chunks.first().at(0).toByteArray(), bytes);
     QCOMPARE(lapsed.count(), 0);
     const bool block = bytes.at(4) == 0x0F;
-    QCOMPARE(rig.window.Text9->text(), block ? QStringLiteral("9") : QStringLiteral("1"));
+    QCOMPARE(rig.ui.Text9->text(), block ? QStringLiteral("9") : QStringLiteral("1"));
     if (block)
         QCOMPARE(rig.window.comm().RThreshold(), 7);
 }
@@ -570,8 +583,8 @@ void tst_Monitorfrm::lapseWhileTheTraceHasTheFocus()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(rig.connect());
-    w.extras().showTrace();
-    QVERIFY(QTest::qWaitForWindowActive(&w.extras().traceWindow()));
+    rig.console.trace().showTrace();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.console.trace().traceWindow()));
     QVERIFY(!w.isActiveWindow());
     QSignalSpy lapsed(&w, &Monitorfrm::readBackLapsed);
     rig.click(QStringLiteral("Command35"));
@@ -582,7 +595,7 @@ void tst_Monitorfrm::lapseWhileTheTraceHasTheFocus()
     QApplication::setActiveWindow(&w);
     QTRY_VERIFY(w.hintBalloon().remainingMs() > 6000);
     QCOMPARE(w.comm().RThreshold(), 7);
-    TraceModel &trace = w.extras().trace();
+    TraceModel &trace = rig.console.trace().model();
     trace.publish();
     QList<int> rows(trace.rowCount());
     std::iota(rows.begin(), rows.end(), 0);
@@ -616,30 +629,106 @@ void tst_Monitorfrm::clickOnAHintReachesTheControlBeneath()
 {
     ConsoleRig rig;
     Monitorfrm &w = rig.window;
+    const Ui::Monitorfrm &ui = rig.ui;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(rig.connect());
     const QString text = QString(400, u'长'); // wide and tall enough to cover the next row
-    w.showHint(w.Command22, text);
+    w.showHint(ui.Command22, text);
     const HintBalloon &balloon = w.hintBalloon();
-    const QPoint stop = w.Command7->mapTo(&w, w.Command7->rect().center());
+    const QPoint stop = ui.Command7->mapTo(&w, ui.Command7->rect().center());
     QVERIFY2(balloon.geometry().contains(stop),
              qPrintable(u"%1,%2 %3x%4"_s.arg(balloon.x()).arg(balloon.y()).arg(balloon.width())
                             .arg(balloon.height())));
-    QSignalSpy stops(w.Command7, &QAbstractButton::clicked);
+    QSignalSpy stops(ui.Command7, &QAbstractButton::clicked);
     // Through the window, as a real click is: the window finds the widget under the pointer.
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, stop);
     QCOMPARE(stops.count(), 1);
     QCOMPARE(rig.wire(), QByteArray::fromHex("ff aa 01 03 06 00 00 00 00 b3"));
 
     // A click on a part of the hint where no control lies dismisses it.
-    w.showHint(w.Command22, text);
+    w.showHint(ui.Command22, text);
     QVERIFY(!balloon.isHidden());
-    const QPoint free = w.Label4->mapTo(&w, w.Label4->rect().center()); // no control here
+    const QPoint free = ui.Label4->mapTo(&w, ui.Label4->rect().center()); // no control here
     QVERIFY(balloon.geometry().contains(free));
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, free);
     QVERIFY(balloon.isHidden());
     QCOMPARE(stops.count(), 1);
+}
+
+// The receive log's "保存为文本…" too: read-only, starting where the other dialogs start.
+void tst_Monitorfrm::logSaveDialogIsReadOnly()
+{
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool seen = false, readOnly = false;
+    QString start;
+    QTimer dialogPoll;
+    connect(&dialogPoll, &QTimer::timeout, &dialogPoll, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialogPoll.stop();
+        seen = true;
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        start = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTimer menuPoll;
+    connect(&menuPoll, &QTimer::timeout, &menuPoll, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menuPoll.stop();
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *a : actions)
+            if (a->text() == QStringLiteral("保存为文本…")) {
+                dialogPoll.start(20);
+                a->trigger();
+            }
+        menu->close();
+    });
+    menuPoll.start(20);
+    const QPoint at = ui.Text16->rect().center();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, ui.Text16->mapToGlobal(at));
+    QApplication::sendEvent(ui.Text16, &open);
+    QVERIFY(seen);
+    QVERIFY(readOnly);
+    QCOMPARE(start, QDir(DialogStartFolder()).absolutePath());
+}
+
+void tst_Monitorfrm::indicatorsTellTheirState()
+{
+    ConsoleRig rig;
+    const Ui::Monitorfrm &ui = rig.ui;
+    const auto list = [](const char *a, const char *b, const char *c, const char *d) {
+        return QStringList{QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c),
+                           QString::fromUtf8(d)};
+    };
+    const auto states = [&] {
+        return QStringList{ui.Shape1->accessibleDescription(), ui.Shape2->accessibleDescription(),
+                           ui.Shape4->accessibleDescription(), ui.Shape3->accessibleDescription()};
+    };
+    QCOMPARE(ui.Shape1->accessibleName(), QStringLiteral("IN3 输入"));
+    QCOMPARE(ui.Shape3->accessibleName(), QStringLiteral("I2 输入"));
+    QCOMPARE(states(), QStringList(4, QStringLiteral("未读取")));
+
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command19")); // the request: the pair is a state now
+    QCOMPARE(rig.wire().size(), 10);
+    QCOMPARE(states(), list("无效", "无效", "未读取", "未读取"));
+    rig.pty.write(QByteArray::fromHex("ffef01000c080f")); // IN3 active
+    QTRY_COMPARE(states(), list("有效", "无效", "未读取", "未读取"));
+    // A new read makes it white again. (That a reader is told of each change is read through
+    // AT-SPI by tst_accessibility.py: the offscreen platform has no accessibility bridge.)
+    rig.click(QStringLiteral("Command19"));
+    QCOMPARE(states(), list("无效", "无效", "未读取", "未读取"));
+    // The other pair is a state of its own.
+    rig.click(QStringLiteral("Command36"));
+    QCOMPARE(states(), list("无效", "无效", "无效", "无效"));
 }
 
 int main(int argc, char *argv[])

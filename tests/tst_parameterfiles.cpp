@@ -3,7 +3,7 @@
 #include "hintballoon.h"
 #include "look.h"
 #include "parameterfiles.h"
-#include "windowextras.h"
+#include "startfolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -136,7 +136,7 @@ void tst_ParameterFiles::saveThenLoadEveryField()
             else
                 rig.setText(QLatin1StringView(name), QString::fromUtf8(value));
         }
-        QVERIFY(rig.window.extras().parameterFiles().saveTo(path));
+        QVERIFY(rig.console.files().saveTo(path));
         QVERIFY(rig.lastHint().contains(QStringLiteral("参数已保存到")));
         QVERIFY(rig.pty.readNow().isEmpty());
     }
@@ -150,8 +150,8 @@ void tst_ParameterFiles::saveThenLoadEveryField()
 
     ConsoleRig rig; // start values
     QVERIFY(rig.connect());
-    const int oldSlider = rig.window.HScroll1->value();
-    QVERIFY(rig.window.extras().parameterFiles().loadFrom(path));
+    const int oldSlider = rig.ui.HScroll1->value();
+    QVERIFY(rig.console.files().loadFrom(path));
     QStringList expected;
     for (const auto &[name, value] : kOtherValues)
         expected << QString::fromUtf8(value);
@@ -162,7 +162,7 @@ void tst_ParameterFiles::saveThenLoadEveryField()
                                "运行速度 200 → 300", "设备ID号 1 → 7", "模式5设定值 0 → 1"})
         QVERIFY2(hint.contains(QString::fromUtf8(change)), qPrintable(hint));
     QVERIFY(hint.contains(QStringLiteral("未发送")));
-    QCOMPARE(rig.window.HScroll1->value(), oldSlider);
+    QCOMPARE(rig.ui.HScroll1->value(), oldSlider);
     QVERIFY(rig.pty.read(1, 200).isEmpty()); // loading sends nothing
 }
 
@@ -172,7 +172,7 @@ void tst_ParameterFiles::loadingTheSameValuesChangesNothing()
     const QString path = dir.filePath(QStringLiteral("start.json"));
     write(path, SerializeParameterFile({}));
     ConsoleRig rig;
-    QVERIFY(rig.window.extras().parameterFiles().loadFrom(path));
+    QVERIFY(rig.console.files().loadFrom(path));
     QVERIFY2(rig.lastHint().contains(QStringLiteral("没有改动")), qPrintable(rig.lastHint()));
 }
 
@@ -216,7 +216,7 @@ void tst_ParameterFiles::badFilesLeaveEveryField()
     ConsoleRig rig;
     rig.setText(QStringLiteral("Text7"), QStringLiteral("250")); // an edit of the operator's
     const QStringList before = allTexts(rig.window);
-    QVERIFY(!rig.window.extras().parameterFiles().loadFrom(path));
+    QVERIFY(!rig.console.files().loadFrom(path));
     QCOMPARE(allTexts(rig.window), before);
     QCOMPARE(rig.hints.count(), 1);
     QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
@@ -229,8 +229,8 @@ void tst_ParameterFiles::saveRefusesAValueItCouldNotLoad()
     const QString path = dir.filePath(QStringLiteral("p.json"));
     ConsoleRig rig;
     rig.setText(QStringLiteral("Text7"), QStringLiteral("40000"));
-    QVERIFY(!rig.window.extras().parameterFiles().saveTo(path));
-    QCOMPARE(rig.lastHintAt(), rig.window.Text7);
+    QVERIFY(!rig.console.files().saveTo(path));
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text7);
     QVERIFY2(rig.lastHint().contains(QStringLiteral("运行速度超出范围")),
              qPrintable(rig.lastHint()));
     QVERIFY(!QFile::exists(path));
@@ -240,8 +240,7 @@ void tst_ParameterFiles::saveToAnUnwritablePathSaysWhy()
 {
     QTemporaryDir dir;
     ConsoleRig rig;
-    QVERIFY(
-        !rig.window.extras().parameterFiles().saveTo(dir.filePath(QStringLiteral("no/p.json"))));
+    QVERIFY(!rig.console.files().saveTo(dir.filePath(QStringLiteral("no/p.json"))));
     QVERIFY2(rig.lastHint().contains(QStringLiteral("无法保存到")), qPrintable(rig.lastHint()));
 }
 
@@ -250,15 +249,15 @@ void tst_ParameterFiles::dialogsStartInDocumentsThenTheLastFolder()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.json"));
     ConsoleRig rig;
-    ParameterFiles &files = rig.window.extras().parameterFiles();
+    ParameterFiles &files = rig.console.files();
     QStringList asked;
     files.setPathChooser([&](QWidget *, const QString &folder, bool saving) {
         asked << folder;
         return saving ? path : QString(); // the load is cancelled
     });
-    rig.window.extras().saveParametersAction()->trigger();
+    rig.console.actions().saveParametersAction()->trigger();
     QVERIFY(QFile::exists(path));
-    rig.window.extras().loadParametersAction()->trigger();
+    rig.console.actions().loadParametersAction()->trigger();
     QCOMPARE(asked.size(), 2);
     // The save proposes a name that carries the board's ID and the date.
     const QString proposed =
@@ -288,9 +287,9 @@ void tst_ParameterFiles::dialogsStartAtHomeWithoutDocuments()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
     QCOMPARE(DialogStartFolder(), QDir::homePath());
     ConsoleRig rig;
-    QCOMPARE(rig.window.extras().parameterFiles().folder(), QDir::homePath());
-    QVERIFY2(rig.window.extras().aboutText().contains(QDir::toNativeSeparators(QDir::homePath())),
-             qPrintable(rig.window.extras().aboutText()));
+    QCOMPARE(rig.console.files().folder(), QDir::homePath());
+    QVERIFY2(rig.console.cards().aboutText().contains(QDir::toNativeSeparators(QDir::homePath())),
+             qPrintable(rig.console.cards().aboutText()));
     // Once the documents folder is there, it is where they start.
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
     QCOMPARE(DialogStartFolder(),
@@ -332,6 +331,7 @@ void tst_ParameterFiles::hintsStayAfterTheDialog()
         write(path, content);
     ConsoleRig rig;
     Monitorfrm &w = rig.window;
+    const Ui::Monitorfrm &ui = rig.ui;
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -339,7 +339,9 @@ void tst_ParameterFiles::hintsStayAfterTheDialog()
 
     bool readOnly = false;
     answerNextDialog(path, byMouse, &readOnly);
-    (saving ? w.extras().saveParametersAction() : w.extras().loadParametersAction())->trigger();
+    (saving ? rig.console.actions().saveParametersAction()
+            : rig.console.actions().loadParametersAction())
+        ->trigger();
     QVERIFY(readOnly);
     QCOMPARE(rig.hints.count(), 1);
     QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
@@ -349,7 +351,7 @@ void tst_ParameterFiles::hintsStayAfterTheDialog()
     // The window active and focused again: the hint is still there, its time only starting.
     QApplication::setActiveWindow(&w);
     QTRY_VERIFY(w.isActiveWindow());
-    w.Text2->setFocus();
+    ui.Text2->setFocus();
     QVERIFY(balloon.isVisible());
     QVERIFY2(balloon.remainingMs() > 6000, qPrintable(QString::number(balloon.remainingMs())));
     // It lies within the window, wrapped at its width when long.
@@ -381,15 +383,14 @@ void tst_ParameterFiles::onlyRegularFilesAreRead()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     const QStringList before = allTexts(rig.window);
-    rig.window.extras().parameterFiles().setPathChooser(
-        [&](QWidget *, const QString &, bool) { return path; });
-    rig.window.extras().loadParametersAction()->trigger();
+    rig.console.files().setPathChooser([&](QWidget *, const QString &, bool) { return path; });
+    rig.console.actions().loadParametersAction()->trigger();
     QVERIFY2(rig.lastHint().contains(u"不是普通文件"_s), qPrintable(rig.lastHint()));
     QCOMPARE(allTexts(rig.window), before);
     // The window was not held: 运行 and Esc go out at once.
     rig.click(QStringLiteral("Command6"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
-    rig.window.extras().stopAction()->trigger();
+    rig.console.actions().stopAction()->trigger();
     QCOMPARE(rig.wire().size(), 10);
 }
 
@@ -404,8 +405,8 @@ void tst_ParameterFiles::loadingDuringAReadBack()
     QVERIFY(rig.connect());
     rig.click(QStringLiteral("Command35"));
     QCOMPARE(rig.wire().size(), 10);
-    QVERIFY(rig.window.extras().parameterFiles().loadFrom(path));
-    QCOMPARE(rig.window.Text7->text(), QStringLiteral("300"));
+    QVERIFY(rig.console.files().loadFrom(path));
+    QCOMPARE(rig.ui.Text7->text(), QStringLiteral("300"));
     QCOMPARE(rig.window.comm().RThreshold(), 37);
 
     QByteArray block(37, '\0');
@@ -416,7 +417,7 @@ void tst_ParameterFiles::loadingDuringAReadBack()
     block[24] = 0x01;
     block[31] = 1;
     QVERIFY(rig.pty.write(block));
-    QTRY_COMPARE(rig.window.Text7->text(), QStringLiteral("400"));
+    QTRY_COMPARE(rig.ui.Text7->text(), QStringLiteral("400"));
     QCOMPARE(rig.window.comm().RThreshold(), 7);
 }
 
@@ -426,8 +427,10 @@ void tst_ParameterFiles::portLostWhileTheDialogIsOpen()
 {
     ReplugPort port;
     qputenv("PELX_COM1", port.path().toLocal8Bit());
-    Monitorfrm w;
-    w.Command1->click();
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    ui.Command1->click();
     qunsetenv("PELX_COM1");
     QVERIFY(w.comm().PortOpen());
     w.show();
@@ -449,7 +452,7 @@ void tst_ParameterFiles::portLostWhileTheDialogIsOpen()
         }
     });
     poll->start(20);
-    w.extras().loadParametersAction()->trigger();
+    console.actions().loadParametersAction()->trigger();
     QVERIFY(unplugged);
     QVERIFY(!w.comm().PortOpen());
     QCOMPARE(w.linkState(), LinkState::Lost);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "connect.h"
+#include "console.h"
+#include "formbinding.h"
 #include "hints.h"
 #include "language.h"
 #include "monitorfrm.h"
@@ -229,15 +231,17 @@ void tst_PortHelp::reasonsInTheWindowsLanguage()
 
 void tst_PortHelp::tooltipOfTheField()
 {
-    Monitorfrm w;
-    InstallPortHelp(w.Text2);
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    InstallPortHelp(ui.Text2);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     const auto hover = [&] {
         const QPoint at(4, 4);
-        QHelpEvent ev(QEvent::ToolTip, at, w.Text2->mapToGlobal(at));
-        QApplication::sendEvent(w.Text2, &ev);
+        QHelpEvent ev(QEvent::ToolTip, at, ui.Text2->mapToGlobal(at));
+        QApplication::sendEvent(ui.Text2, &ev);
         return QToolTip::text();
     };
 
@@ -289,14 +293,16 @@ QStringList shownChoices(const QCompleter *c)
 
 void tst_PortHelp::completerOffersThePorts()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     const QList<PortListing> ports = TwoAdapters();
-    SetPortLister(w.Text2, [&] { return ports; });
+    SetPortLister(ui.Text2, [&] { return ports; });
     QVERIFY(showActive(w));
-    const QRect field = w.Text2->geometry();
-    w.Text2->setFocus();
-    QTest::keyClick(w.Text2, Qt::Key_Down);
-    QCompleter *c = PortCompleter(w.Text2);
+    const QRect field = ui.Text2->geometry();
+    ui.Text2->setFocus();
+    QTest::keyClick(ui.Text2, Qt::Key_Down);
+    QCompleter *c = PortCompleter(ui.Text2);
     QVERIFY(c);
     QTRY_VERIFY(c->popup()->isVisible());
     const QStringList shown = shownChoices(c);
@@ -307,16 +313,16 @@ void tst_PortHelp::completerOffersThePorts()
              qPrintable(shown[0]));
     QVERIFY2(shown[1].contains(QStringLiteral("RS-485 Bridge")), qPrintable(shown[1]));
     // Wider than the narrow field, so that the names can be read.
-    QVERIFY(c->popup()->width() > w.Text2->width());
+    QVERIFY(c->popup()->width() > ui.Text2->width());
 
     // A choice writes what to type for it, nothing more; the field stays where it is.
     QTest::keyClick(c->popup(), Qt::Key_Down);
     QTest::keyClick(c->popup(), Qt::Key_Down);
     QTest::keyClick(c->popup(), Qt::Key_Return);
     QTRY_VERIFY(!c->popup()->isVisible());
-    QCOMPARE(w.Text2->text(), WhatToType(ports[1], env));
-    QCOMPARE(w.Text2->geometry(), field);
-    QCOMPARE(QApplication::focusWidget(), w.Text2);
+    QCOMPARE(ui.Text2->text(), WhatToType(ports[1], env));
+    QCOMPARE(ui.Text2->geometry(), field);
+    QCOMPARE(QApplication::focusWidget(), ui.Text2);
 }
 
 void tst_PortHelp::completerOffersMappedPorts()
@@ -325,13 +331,15 @@ void tst_PortHelp::completerOffersMappedPorts()
     // the list offers their numbers, but not a variable whose device is absent.
     setVariable(QStringLiteral("PELX_COM3"), m_pty.slavePath());
     setVariable(QStringLiteral("PELX_COM4"), QStringLiteral("/nonexistent/pelx-port"));
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     const QList<PortListing> ports = TwoAdapters();
-    SetPortLister(w.Text2, [&] { return ports; });
+    SetPortLister(ui.Text2, [&] { return ports; });
     QVERIFY(showActive(w));
-    w.Text2->setFocus();
-    QTest::keyClick(w.Text2, Qt::Key_Down);
-    QCompleter *c = PortCompleter(w.Text2);
+    ui.Text2->setFocus();
+    QTest::keyClick(ui.Text2, Qt::Key_Down);
+    QCompleter *c = PortCompleter(ui.Text2);
     QTRY_VERIFY(c->popup()->isVisible());
     const QStringList shown = shownChoices(c);
     QCOMPARE(shown.size(), 3);
@@ -340,50 +348,54 @@ void tst_PortHelp::completerOffersMappedPorts()
     QTest::keyClick(c->popup(), Qt::Key_Up); // from the field's row to the last entry
     QTest::keyClick(c->popup(), Qt::Key_Return);
     QTRY_VERIFY(!c->popup()->isVisible());
-    QCOMPARE(w.Text2->text(), QStringLiteral("3"));
+    QCOMPARE(ui.Text2->text(), QStringLiteral("3"));
 }
 
 void tst_PortHelp::completerFiltersAsYouType()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     const QList<PortListing> ports = TwoAdapters();
-    SetPortLister(w.Text2, [&] { return ports; });
+    SetPortLister(ui.Text2, [&] { return ports; });
     QVERIFY(showActive(w));
-    w.Text2->setFocus();
-    w.Text2->selectAll();
-    QTest::keyClicks(w.Text2, QStringLiteral("acm"));
-    QCompleter *c = PortCompleter(w.Text2);
+    ui.Text2->setFocus();
+    ui.Text2->selectAll();
+    QTest::keyClicks(ui.Text2, QStringLiteral("acm"));
+    QCompleter *c = PortCompleter(ui.Text2);
     QTRY_VERIFY(c->popup()->isVisible());
     QCOMPARE(shownChoices(c).size(), 1);
     QVERIFY(shownChoices(c)[0].contains(QStringLiteral("RS-485 Bridge")));
 
     // A port number is typed as always: no list opens in the way of the click on "连 接".
     // As with the direction box's list, the first Esc closes the list, the next one stops.
-    QSignalSpy stops(w.Command7, &QAbstractButton::clicked);
+    QSignalSpy stops(ui.Command7, &QAbstractButton::clicked);
     QTest::keyClick(c->popup(), Qt::Key_Escape);
     QTRY_VERIFY(!c->popup()->isVisible());
     QCOMPARE(stops.count(), 0);
-    QTest::keyClick(w.Text2, Qt::Key_Escape);
+    QTest::keyClick(ui.Text2, Qt::Key_Escape);
     QCOMPARE(stops.count(), 1);
     const QList<PortListing> numbered{Port(QStringLiteral("ttyS2"), QStringLiteral("/dev/ttyS2"))};
-    SetPortLister(w.Text2, [&] { return numbered; });
-    w.Text2->clear();
+    SetPortLister(ui.Text2, [&] { return numbered; });
+    ui.Text2->clear();
     const QString number = WhatToType(numbered[0], QProcessEnvironment::systemEnvironment());
-    QTest::keyClicks(w.Text2, number.left(1));
+    QTest::keyClicks(ui.Text2, number.left(1));
     QVERIFY(!c->popup()->isVisible());
-    QCOMPARE(w.Text2->text(), number.left(1));
+    QCOMPARE(ui.Text2->text(), number.left(1));
 }
 
 void tst_PortHelp::completerSurvivesChangesAndLongNames()
 {
-    Monitorfrm w;
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
     QList<PortListing> ports = TwoAdapters();
     ports[0].description = QString(5000, u'长'); // an adapter that names itself at length
-    SetPortLister(w.Text2, [&] { return ports; });
+    SetPortLister(ui.Text2, [&] { return ports; });
     QVERIFY(showActive(w));
-    w.Text2->setFocus();
-    QTest::keyClick(w.Text2, Qt::Key_Down);
-    QCompleter *c = PortCompleter(w.Text2);
+    ui.Text2->setFocus();
+    QTest::keyClick(ui.Text2, Qt::Key_Down);
+    QCompleter *c = PortCompleter(ui.Text2);
     QTRY_VERIFY(c->popup()->isVisible());
     QVERIFY(c->popup()->width() <= kPortPopupMaxWidth);
     for (const QString &entry : shownChoices(c))
@@ -392,19 +404,19 @@ void tst_PortHelp::completerSurvivesChangesAndLongNames()
     // The ports go away, and come back, while the list is open.
     QTest::keyClick(c->popup(), Qt::Key_Down);
     ports.clear();
-    SetPortLister(w.Text2, [&] { return ports; });
+    SetPortLister(ui.Text2, [&] { return ports; });
     QTest::keyClick(c->popup(), Qt::Key_Down);
     QTest::keyClick(c->popup(), Qt::Key_Return);
     ports = TwoAdapters();
-    SetPortLister(w.Text2, [&] { return ports; });
-    QTest::keyClick(w.Text2, Qt::Key_Escape);
+    SetPortLister(ui.Text2, [&] { return ports; });
+    QTest::keyClick(ui.Text2, Qt::Key_Escape);
     QTRY_VERIFY(!c->popup()->isVisible());
     // The field still holds its own text or a port's, and opens the list anew.
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QStringList valid{QStringLiteral("1"), WhatToType(ports[0], env),
                             WhatToType(ports[1], env)};
-    QVERIFY2(valid.contains(w.Text2->text()), qPrintable(w.Text2->text()));
-    QTest::keyClick(w.Text2, Qt::Key_Down);
+    QVERIFY2(valid.contains(ui.Text2->text()), qPrintable(ui.Text2->text()));
+    QTest::keyClick(ui.Text2, Qt::Key_Down);
     QTRY_VERIFY(c->popup()->isVisible());
     QCOMPARE(shownChoices(c).size(), 2);
 }

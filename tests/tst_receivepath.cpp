@@ -109,12 +109,12 @@ void tst_ReceivePath::firstChunk()
     QFETCH(bool, acknowledged);
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    look::SetFaceColour(rig.window.Command8, look::kRed);
+    look::SetFaceColour(rig.ui.Command8, look::kRed);
     rig.window.comm().setRThreshold(threshold);
 
     QVERIFY(receive(rig, bytes));
-    QCOMPARE(rig.window.Text16->text(), log);
-    QCOMPARE(look::FaceColour(rig.window.Command8), acknowledged ? look::kGreen : look::kRed);
+    QCOMPARE(rig.ui.Text16->text(), log);
+    QCOMPARE(look::FaceColour(rig.ui.Command8), acknowledged ? look::kGreen : look::kRed);
     QCOMPARE(rig.window.flagJ(), 1);
     QCOMPARE(rig.window.comm().RThreshold(), 7); // back to normal whatever it was
 }
@@ -124,28 +124,29 @@ void tst_ReceivePath::laterChunksFollowOnOneLine()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     Monitorfrm &w = rig.window;
-    look::SetFaceColour(w.Command8, look::kRed);
+    const Ui::Monitorfrm &ui = rig.ui;
+    look::SetFaceColour(ui.Command8, look::kRed);
 
     // Seven bytes that match no rule: logged, nothing else changes.
     QVERIFY(receive(rig, kNoRule));
-    QCOMPARE(w.Text16->text(), QStringLiteral("0 F F0 1 10 AB FF "));
-    QCOMPARE(w.Text9->text(), QStringLiteral("1"));
+    QCOMPARE(ui.Text16->text(), QStringLiteral("0 F F0 1 10 AB FF "));
+    QCOMPARE(ui.Text9->text(), QStringLiteral("1"));
 
     // Only the first chunk is repaired: this acknowledgement keeps its extra FF and so is none.
     QVERIFY(receive(rig, hex("ff") + kDistanceAck));
-    QCOMPARE(look::FaceColour(w.Command8), look::kRed);
+    QCOMPARE(look::FaceColour(ui.Command8), look::kRed);
 
     w.comm().setRThreshold(1);
     QVERIFY(receive(rig, hex("0a")));
-    QCOMPARE(w.Text16->text(), QStringLiteral("0 F F0 1 10 AB FF FF FF EF 1 3 3 0 0 A "));
+    QCOMPARE(ui.Text16->text(), QStringLiteral("0 F F0 1 10 AB FF FF FF EF 1 3 3 0 0 A "));
     QCOMPARE(w.comm().RThreshold(), 1); // only the first chunk resets it
 
     // A click empties the log; the next chunk stands alone at its start.
-    QTest::mouseClick(w.Text16, Qt::LeftButton);
-    QCOMPARE(w.Text16->text(), QString());
-    QCOMPARE(w.Text16->historyText(), QString());
+    QTest::mouseClick(ui.Text16, Qt::LeftButton);
+    QCOMPARE(ui.Text16->text(), QString());
+    QCOMPARE(ui.Text16->historyText(), QString());
     QVERIFY(receive(rig, hex("ef")));
-    QCOMPARE(w.Text16->text(), QStringLiteral("EF "));
+    QCOMPARE(ui.Text16->text(), QStringLiteral("EF "));
 }
 
 // flag_j belongs to the run, not to a connection: once the port has vanished and the same port
@@ -156,9 +157,12 @@ void tst_ReceivePath::reconnectKeepsTheFirstChunkDone()
     qputenv("PELX_COM1", port.path().toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("PELX_COM1"); });
 
-    Monitorfrm w;
-    w.Text2->setText(QStringLiteral("1"));
-    w.Command1->click();
+    Console console;
+
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    ui.Text2->setText(QStringLiteral("1"));
+    ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
     port.pty().write(kNoRule);
     QTRY_COMPARE(w.flagJ(), 1);
@@ -167,15 +171,15 @@ void tst_ReceivePath::reconnectKeepsTheFirstChunkDone()
     port.unplug();
     QVERIFY(lost.wait());
     QVERIFY(port.plugIn());
-    w.Command1->click();
+    ui.Command1->click();
     QVERIFY2(w.comm().PortOpen(), qPrintable(w.lastHint()));
-    w.Text16->clear();
-    look::SetFaceColour(w.Command8, look::kRed);
+    ui.Text16->clear();
+    look::SetFaceColour(ui.Command8, look::kRed);
     w.comm().setRThreshold(8);
 
     port.pty().write(hex("ff") + kDistanceAck);
-    QTRY_COMPARE(w.Text16->text(), QStringLiteral("FF FF EF 1 3 3 0 0 "));
-    QCOMPARE(look::FaceColour(w.Command8), look::kRed); // with its extra FF it is no reply
+    QTRY_COMPARE(ui.Text16->text(), QStringLiteral("FF FF EF 1 3 3 0 0 "));
+    QCOMPARE(look::FaceColour(ui.Command8), look::kRed); // with its extra FF it is no reply
     QCOMPARE(w.comm().RThreshold(), 8);                 // and the threshold is left alone
     QCOMPARE(w.flagJ(), 1);
 }
@@ -185,32 +189,33 @@ void tst_ReceivePath::chunksBelowThresholdWait()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     Monitorfrm &w = rig.window;
+    const Ui::Monitorfrm &ui = rig.ui;
     QVERIFY(receive(rig, kNoRule)); // the first chunk is out of the way
-    w.Text16->clear();
+    ui.Text16->clear();
     rig.click(QStringLiteral("Command8"));
     QCOMPARE(rig.wire().size(), 10);
-    QCOMPARE(look::FaceColour(w.Command8), look::kRed);
+    QCOMPARE(look::FaceColour(ui.Command8), look::kRed);
 
     // Six bytes at threshold 7 wait for the seventh and then come as one chunk.
     QVERIFY(staysBuffered(rig, kDistanceAck.first(6)));
-    QCOMPARE(w.Text16->text(), QString());
+    QCOMPARE(ui.Text16->text(), QString());
     QVERIFY(receive(rig, kDistanceAck.last(1)));
-    QCOMPARE(w.Text16->text(), QStringLiteral("FF EF 1 3 3 0 0 "));
-    QCOMPARE(look::FaceColour(w.Command8), look::kGreen);
+    QCOMPARE(ui.Text16->text(), QStringLiteral("FF EF 1 3 3 0 0 "));
+    QCOMPARE(look::FaceColour(ui.Command8), look::kGreen);
 
     // After a read-back request a 7-byte reply waits until 37 bytes have gathered; joined to
     // what follows it is still decoded, but it is no parameter block, so the threshold stays.
-    w.Text16->clear();
+    ui.Text16->clear();
     rig.click(QStringLiteral("Command8"));
     rig.click(QStringLiteral("Command35"));
     QCOMPARE(rig.wire(20).size(), 20);
     QCOMPARE(w.comm().RThreshold(), 37);
     QVERIFY(staysBuffered(rig, kDistanceAck));
-    QCOMPARE(look::FaceColour(w.Command8), look::kRed);
+    QCOMPARE(look::FaceColour(ui.Command8), look::kRed);
     QVERIFY(receive(rig, QByteArray(30, '\0')));
-    QCOMPARE(w.Text16->text(),
+    QCOMPARE(ui.Text16->text(),
              QStringLiteral("FF EF 1 3 3 0 0 ") + QStringLiteral("0 ").repeated(30));
-    QCOMPARE(look::FaceColour(w.Command8), look::kGreen);
+    QCOMPARE(look::FaceColour(ui.Command8), look::kGreen);
     QCOMPARE(w.comm().RThreshold(), 37);
 }
 
@@ -269,8 +274,8 @@ void tst_ReceivePath::statusPaintsIndicators()
     QFETCH(QString, fills);
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    Monitorfrm &w = rig.window;
-    QFrame *const shapes[] = {w.Shape1, w.Shape2, w.Shape3, w.Shape4};
+    const Ui::Monitorfrm &ui = rig.ui;
+    QFrame *const shapes[] = {ui.Shape1, ui.Shape2, ui.Shape3, ui.Shape4};
     // Green is a colour no reply and no button sets, so an untouched indicator shows.
     for (QFrame *s : shapes)
         look::SetFill(s, look::kGreen);
@@ -294,7 +299,7 @@ void tst_ReceivePath::readIdAddressesLaterFrames()
     rig.click(QStringLiteral("Command25"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa be 00 00 00 00 00 00 67"));
     QVERIFY(receive(rig, hex("ff ef be 0c 00 00 00 00 00 b8")));
-    QCOMPARE(rig.window.Text9->text(), QStringLiteral("12"));
+    QCOMPARE(rig.ui.Text9->text(), QStringLiteral("12"));
     rig.click(QStringLiteral("Command6"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 0c 03 09 00 00 00 00 c1"));
 }
@@ -304,8 +309,9 @@ void tst_ReceivePath::parameterBlockRefillsTheFields()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     Monitorfrm &w = rig.window;
+    const Ui::Monitorfrm &ui = rig.ui;
     QVERIFY(receive(rig, kNoRule)); // so that the decoder, not the first chunk, resets 7
-    w.HScroll1->setValue(1234);
+    ui.HScroll1->setValue(1234);
     rig.click(QStringLiteral("Command35"));
     QCOMPARE(rig.wire().size(), 10);
     QCOMPARE(w.comm().RThreshold(), 37);
@@ -313,32 +319,32 @@ void tst_ReceivePath::parameterBlockRefillsTheFields()
     const QByteArray block = parameterBlock();
     QVERIFY(staysBuffered(rig, block.first(36)));
     QVERIFY(receive(rig, block.last(1)));
-    QCOMPARE(w.Text3->text(), QStringLiteral("65535"));
-    QCOMPARE(w.Text1->text(), QStringLiteral("2.55"));
-    QCOMPARE(w.Text6->text(), QStringLiteral("40000"));
-    QCOMPARE(w.Combo5->currentText(), QStringLiteral("反向"));
-    QCOMPARE(w.Text10->text(), QStringLiteral("100"));
-    QCOMPARE(w.Text11->text(), QStringLiteral("30"));
-    QCOMPARE(w.Text7->text(), QStringLiteral("40000"));
-    QCOMPARE(w.Text13->text(), QStringLiteral("4"));
-    QCOMPARE(w.Text14->text(), QStringLiteral("2"));
-    QCOMPARE(w.Text12->text(), QStringLiteral("1"));
-    QCOMPARE(w.Text15->text(), QStringLiteral("1"));
-    QCOMPARE(w.Text9->text(), QStringLiteral("7"));
+    QCOMPARE(ui.Text3->text(), QStringLiteral("65535"));
+    QCOMPARE(ui.Text1->text(), QStringLiteral("2.55"));
+    QCOMPARE(ui.Text6->text(), QStringLiteral("40000"));
+    QCOMPARE(ui.Combo5->currentText(), QStringLiteral("反向"));
+    QCOMPARE(ui.Text10->text(), QStringLiteral("100"));
+    QCOMPARE(ui.Text11->text(), QStringLiteral("30"));
+    QCOMPARE(ui.Text7->text(), QStringLiteral("40000"));
+    QCOMPARE(ui.Text13->text(), QStringLiteral("4"));
+    QCOMPARE(ui.Text14->text(), QStringLiteral("2"));
+    QCOMPARE(ui.Text12->text(), QStringLiteral("1"));
+    QCOMPARE(ui.Text15->text(), QStringLiteral("1"));
+    QCOMPARE(ui.Text9->text(), QStringLiteral("7"));
     QCOMPARE(w.comm().RThreshold(), 7);
-    QCOMPARE(w.HScroll1->value(), 1234);
-    QCOMPARE(w.Text16->text(), QStringLiteral("0 F F0 1 10 AB FF "
-                                              "FF EF 1 3 F 0 0 FF FF FF 0 0 0 0 40 9C 0 0 0 64 "
-                                              "0 1E 0 40 9C 0 0 4 2 1 1 7 0 0 0 0 0 "));
+    QCOMPARE(ui.HScroll1->value(), 1234);
+    QCOMPARE(ui.Text16->text(), QStringLiteral("0 F F0 1 10 AB FF "
+                                               "FF EF 1 3 F 0 0 FF FF FF 0 0 0 0 40 9C 0 0 0 64 "
+                                               "0 1E 0 40 9C 0 0 4 2 1 1 7 0 0 0 0 0 "));
 }
 
 void tst_ReceivePath::typedTextStaysInFront()
 {
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    QTest::keyClicks(rig.window.Text16, QStringLiteral("note: "));
+    QTest::keyClicks(rig.ui.Text16, QStringLiteral("note: "));
     QVERIFY(receive(rig, kDistanceAck));
-    QCOMPARE(rig.window.Text16->text(), QStringLiteral("note: FF EF 1 3 3 0 0 "));
+    QCOMPARE(rig.ui.Text16->text(), QStringLiteral("note: FF EF 1 3 3 0 0 "));
 }
 
 void tst_ReceivePath::roundTripThroughTheVirtualBoard()
@@ -353,8 +359,10 @@ void tst_ReceivePath::roundTripThroughTheVirtualBoard()
     const auto stopBoard = qScopeGuard([&board] { board.stop(); });
 
     qputenv("PELX_COM1", link.toLocal8Bit());
-    Monitorfrm w;
-    w.Command1->click();
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    ui.Command1->click();
     qunsetenv("PELX_COM1");
     QVERIFY(w.comm().PortOpen());
     QSignalSpy events(&w.comm(), &MSComm::OnComm);
@@ -364,27 +372,27 @@ void tst_ReceivePath::roundTripThroughTheVirtualBoard()
         return events.wait(2000);
     };
 
-    QVERIFY(clickAndWait(w.Command8));
-    QCOMPARE(w.Text16->text(), QStringLiteral("FF EF 1 3 3 40 6 0 0 3B "));
-    QCOMPARE(look::FaceColour(w.Command8), look::kGreen);
+    QVERIFY(clickAndWait(ui.Command8));
+    QCOMPARE(ui.Text16->text(), QStringLiteral("FF EF 1 3 3 40 6 0 0 3B "));
+    QCOMPARE(look::FaceColour(ui.Command8), look::kGreen);
 
     QVERIFY(board.control(QStringLiteral("i1 on")).startsWith(QLatin1String("ok ")));
-    QVERIFY(clickAndWait(w.Command36));
-    QCOMPARE(look::Fill(w.Shape4), look::kRed);
-    QCOMPARE(look::Fill(w.Shape3), look::kWhite);
+    QVERIFY(clickAndWait(ui.Command36));
+    QCOMPARE(look::Fill(ui.Shape4), look::kRed);
+    QCOMPARE(look::Fill(ui.Shape3), look::kWhite);
 
-    w.Text3->setText(QStringLiteral("16"));
-    QVERIFY(clickAndWait(w.Command16));
-    w.Text3->setText(QStringLiteral("99"));
-    w.Text7->setText(QStringLiteral("5"));
-    QVERIFY(clickAndWait(w.Command35));
-    QCOMPARE(w.Text3->text(), QStringLiteral("16"));
-    QCOMPARE(w.Text7->text(), QStringLiteral("200"));
-    QCOMPARE(w.Text1->text(), QStringLiteral("1.8"));
+    ui.Text3->setText(QStringLiteral("16"));
+    QVERIFY(clickAndWait(ui.Command16));
+    ui.Text3->setText(QStringLiteral("99"));
+    ui.Text7->setText(QStringLiteral("5"));
+    QVERIFY(clickAndWait(ui.Command35));
+    QCOMPARE(ui.Text3->text(), QStringLiteral("16"));
+    QCOMPARE(ui.Text7->text(), QStringLiteral("200"));
+    QCOMPARE(ui.Text1->text(), QStringLiteral("1.8"));
     QCOMPARE(w.comm().RThreshold(), 7);
 
-    QVERIFY(clickAndWait(w.Command34));
-    QCOMPARE(look::FaceColour(w.Command34), look::kGreen);
+    QVERIFY(clickAndWait(ui.Command34));
+    QCOMPARE(look::FaceColour(ui.Command34), look::kGreen);
 
     QVERIFY(board.stop());
 }

@@ -9,7 +9,6 @@
 #include "look.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
-#include "windowextras.h"
 #include "waituntil.h"
 
 #include <QApplication>
@@ -463,7 +462,7 @@ void tst_Robustness::hostilePortNumber()
     } else {
         QVERIFY(!rig.window.comm().PortOpen());
         QCOMPARE(rig.hints.size(), 2); // the connect, then the fence that could not be sent
-        QCOMPARE(rig.hints.first().at(0).value<QWidget *>(), rig.window.Text2);
+        QCOMPARE(rig.hints.first().at(0).value<QWidget *>(), rig.ui.Text2);
         QVERIFY(rig.hints.first().at(1).toString().contains(QStringLiteral("串口号")));
         QVERIFY(rig.pty.readNow().isEmpty());
     }
@@ -497,11 +496,11 @@ void tst_Robustness::randomFlood()
     PELX_SOAK_TEST();
     ConsoleRig rig;
     QVERIFY(rig.connect());
-    ReceiveLog &log = *rig.window.Text16;
-    TraceModel &trace = rig.window.extras().trace();
+    ReceiveLog &log = *rig.ui.Text16;
+    TraceModel &trace = rig.console.trace().model();
     if (traceOpen) {
-        rig.window.extras().showTrace();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.window.extras().traceWindow()));
+        rig.console.trace().showTrace();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.console.trace().traceWindow()));
     }
     rig.pty.write(QByteArray::fromHex("000ff00110abff")); // the first chunk, out of the way
     QTRY_COMPARE(rig.window.flagJ(), 1);
@@ -556,9 +555,10 @@ void tst_Robustness::repliesAmidGarbage()
     ConsoleRig rig;
     QVERIFY(rig.connect());
     Monitorfrm &w = rig.window;
+    const Ui::Monitorfrm &ui = rig.ui;
     rig.pty.write(QByteArray::fromHex("000ff00110abff"));
     QTRY_COMPARE(w.flagJ(), 1);
-    w.Text16->clear();
+    ui.Text16->clear();
 
     // Each step is one reply followed by garbage in one write. The garbage holds no FF, so a
     // chunk that starts inside it has no reply header; the reply starts a chunk because the
@@ -607,7 +607,7 @@ void tst_Robustness::repliesAmidGarbage()
             return;
         }
         if (step % 3 == 2)
-            look::SetFaceColour(w.Command8, look::kRed);
+            look::SetFaceColour(ui.Command8, look::kRed);
         stepBytes = reply(step);
         const int length = garbageLength(random);
         for (int i = 0; i < length; ++i)
@@ -617,20 +617,20 @@ void tst_Robustness::repliesAmidGarbage()
     };
     // Runs after the window's own receive handler has logged and decoded the chunk.
     connect(&w.comm(), &MSComm::OnComm, this, [&] {
-        if (stop || w.Text16->length() < logOf(stepBytes).size())
+        if (stop || ui.Text16->length() < logOf(stepBytes).size())
             return;
-        if (w.Text16->text() != logOf(stepBytes))
+        if (ui.Text16->text() != logOf(stepBytes))
             failure = QStringLiteral("step %1: the log is not the bytes sent").arg(step);
         const bool active = step / 3 % 2;
-        const bool decoded = step % 3 == 0 ? w.Text9->text() == QString::number(step % 256)
+        const bool decoded = step % 3 == 0 ? ui.Text9->text() == QString::number(step % 256)
                              : step % 3 == 1
-                                 ? look::Fill(w.Shape1) == (active ? look::kRed : look::kWhite) &&
-                                       look::Fill(w.Shape2) == look::Fill(w.Shape1)
-                                 : look::FaceColour(w.Command8) == look::kGreen;
+                                 ? look::Fill(ui.Shape1) == (active ? look::kRed : look::kWhite) &&
+                                       look::Fill(ui.Shape2) == look::Fill(ui.Shape1)
+                                 : look::FaceColour(ui.Command8) == look::kGreen;
         if (!decoded && failure.isEmpty())
             failure = QStringLiteral("step %1: the reply was not decoded").arg(step);
         ++step;
-        w.Text16->clear();
+        ui.Text16->clear();
         next();
     });
 
@@ -646,7 +646,7 @@ void tst_Robustness::repliesAmidGarbage()
         writer->wait();
         QFAIL(qPrintable(QStringLiteral("stuck at step %1: %2 of %3 bytes logged")
                              .arg(step)
-                             .arg(w.Text16->length() / 3)
+                             .arg(ui.Text16->length() / 3)
                              .arg(stepBytes.size())));
     }
     responsiveness.stop();

@@ -4,6 +4,8 @@
 // wineboard.h and scripts/test-windows.sh). Every command goes out through the Windows serial
 // line and the board's answers come back through it, decoded into colours, fields and the log.
 
+#include "console.h"
+#include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
@@ -41,14 +43,16 @@ bool holds(WineBoard &board, const QStringList &expected)
 struct Bench
 {
     WineBoard board;
-    Monitorfrm window;
+    Console console;
+    Monitorfrm &window = console.window();
+    const Ui::Monitorfrm ui = BindForm(window);
     QSignalSpy hints{&window, &Monitorfrm::hintShown};
 
     // Types the board's COM port number and clicks "连 接"; true when the port is open.
     bool connect()
     {
-        window.Text2->setText(QString::number(WineBoard::comNumber()));
-        window.Command1->click();
+        ui.Text2->setText(QString::number(WineBoard::comNumber()));
+        ui.Command1->click();
         return window.comm().PortOpen();
     }
     void click(const char *button)
@@ -70,7 +74,7 @@ struct Bench
             return combo->currentText();
         return qobject_cast<QLineEdit *>(w)->text();
     }
-    QString log() const { return window.Text16->text(); }
+    QString log() const { return ui.Text16->text(); }
     QString lastHint() const { return hints.isEmpty() ? QString() : hints.last().at(1).toString(); }
 };
 
@@ -224,8 +228,8 @@ void tst_WineLine::parametersReadBackAndIdMoves()
 
     // Save turns green on its acknowledgement.
     b.click("Command34");
-    QCOMPARE(look::FaceColour(b.window.Command34), look::kRed);
-    QTRY_COMPARE_WITH_TIMEOUT(look::FaceColour(b.window.Command34), look::kGreen, kWaitMs);
+    QCOMPARE(look::FaceColour(b.ui.Command34), look::kRed);
+    QTRY_COMPARE_WITH_TIMEOUT(look::FaceColour(b.ui.Command34), look::kGreen, kWaitMs);
 
     // The parameter block, taken whole off the line, refills the fields.
     b.setField("Text3", QStringLiteral("8"));
@@ -236,13 +240,13 @@ void tst_WineLine::parametersReadBackAndIdMoves()
     QCOMPARE(b.window.comm().RThreshold(), 7);
 
     // A new ID, then reading it moves the console to it.
-    b.window.Text9->setText(QStringLiteral("7"));
+    b.ui.Text9->setText(QStringLiteral("7"));
     b.click("Command24");
     QTRY_VERIFY_WITH_TIMEOUT(b.log().endsWith(replyText({0xFF, 0xEF, 0xBD, 7, 0, 0, 0, 0, 0})),
                              kWaitMs);
-    b.window.Text9->setText(QStringLiteral("1"));
+    b.ui.Text9->setText(QStringLiteral("1"));
     b.click("Command25");
-    QTRY_COMPARE_WITH_TIMEOUT(b.window.Text9->text(), QStringLiteral("7"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ui.Text9->text(), QStringLiteral("7"), kWaitMs);
     QVERIFY(b.board.stop());
 }
 
@@ -253,16 +257,16 @@ void tst_WineLine::inputsPaintIndicators()
     QCOMPARE(b.board.control(QStringLiteral("in3 on")).left(2), QStringLiteral("ok"));
     QCOMPARE(b.board.control(QStringLiteral("i2 on")).left(2), QStringLiteral("ok"));
     QVERIFY(b.connect());
-    Monitorfrm &w = b.window;
-    for (QFrame *s : {w.Shape1, w.Shape2, w.Shape3, w.Shape4})
+    const Ui::Monitorfrm &ui = b.ui;
+    for (QFrame *s : {ui.Shape1, ui.Shape2, ui.Shape3, ui.Shape4})
         look::SetFill(s, look::kGreen);
     b.click("Command19");
-    QTRY_COMPARE_WITH_TIMEOUT(look::Fill(w.Shape1), look::kRed, kWaitMs);
-    QCOMPARE(look::Fill(w.Shape2), look::kWhite);
-    QCOMPARE(look::Fill(w.Shape3), look::kGreen);
+    QTRY_COMPARE_WITH_TIMEOUT(look::Fill(ui.Shape1), look::kRed, kWaitMs);
+    QCOMPARE(look::Fill(ui.Shape2), look::kWhite);
+    QCOMPARE(look::Fill(ui.Shape3), look::kGreen);
     b.click("Command36");
-    QTRY_COMPARE_WITH_TIMEOUT(look::Fill(w.Shape3), look::kRed, kWaitMs); // I2
-    QCOMPARE(look::Fill(w.Shape4), look::kWhite);                         // I1
+    QTRY_COMPARE_WITH_TIMEOUT(look::Fill(ui.Shape3), look::kRed, kWaitMs); // I2
+    QCOMPARE(look::Fill(ui.Shape4), look::kWhite);                         // I1
     QVERIFY(b.board.stop());
 }
 
@@ -273,11 +277,11 @@ void tst_WineLine::firstReplyGlitchIsRepaired()
                            QStringLiteral("5")}));
     QVERIFY(b.connect());
     b.click("Command25");
-    QTRY_COMPARE_WITH_TIMEOUT(b.window.Text9->text(), QStringLiteral("5"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ui.Text9->text(), QStringLiteral("5"), kWaitMs);
     QCOMPARE(b.log(), replyText({0xFF, 0xEF, 0xBE, 5, 0, 0, 0, 0, 0}));
     QCOMPARE(b.window.flagJ(), 1);
     b.click("Command8");
-    QTRY_COMPARE_WITH_TIMEOUT(look::FaceColour(b.window.Command8), look::kGreen, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(look::FaceColour(b.ui.Command8), look::kGreen, kWaitMs);
     QVERIFY(b.board.stop());
 }
 
@@ -287,7 +291,7 @@ void tst_WineLine::vanishedBoardIsOneLostPortAndReconnects()
     QVERIFY(b.board.start({QStringLiteral("--id"), QStringLiteral("3")}));
     QVERIFY(b.connect());
     b.click("Command25");
-    QTRY_COMPARE_WITH_TIMEOUT(b.window.Text9->text(), QStringLiteral("3"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ui.Text9->text(), QStringLiteral("3"), kWaitMs);
 
     QSignalSpy lost(&b.window.comm(), &MSComm::portLost);
     QVERIFY(b.board.stop());
@@ -295,7 +299,7 @@ void tst_WineLine::vanishedBoardIsOneLostPortAndReconnects()
     QVERIFY(!b.window.comm().PortOpen());
     QVERIFY2(b.lastHint().contains(QStringLiteral("已断开")),
              qPrintable(b.lastHint()));
-    QCOMPARE(b.hints.last().at(0).value<QWidget *>(), b.window.Command1);
+    QCOMPARE(b.hints.last().at(0).value<QWidget *>(), b.ui.Command1);
     // The closed port stays quiet: no second report while the board is away.
     const qsizetype hints = b.hints.size();
     QTest::qWait(500);
@@ -305,7 +309,7 @@ void tst_WineLine::vanishedBoardIsOneLostPortAndReconnects()
     QVERIFY(b.board.start({QStringLiteral("--id"), QStringLiteral("4")}));
     QVERIFY2(b.connect(), qPrintable(b.lastHint()));
     b.click("Command25");
-    QTRY_COMPARE_WITH_TIMEOUT(b.window.Text9->text(), QStringLiteral("4"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ui.Text9->text(), QStringLiteral("4"), kWaitMs);
     QVERIFY(b.board.stop());
 }
 
@@ -313,8 +317,8 @@ void tst_WineLine::missingPortIsRefused()
 {
     // A number with no COM port behind it: refused with the system's reason, nothing hangs.
     Bench b;
-    b.window.Text2->setText(QStringLiteral("250"));
-    b.window.Command1->click();
+    b.ui.Text2->setText(QStringLiteral("250"));
+    b.ui.Command1->click();
     QVERIFY(!b.window.comm().PortOpen());
     QVERIFY2(b.lastHint().contains(QStringLiteral("COM250")), qPrintable(b.lastHint()));
 }

@@ -4,6 +4,6 @@
 # against a fake driver that fails each of its calls as real drivers do (run in Wine's first
 # round with the other test programs).
 if(WIN32)
-    pelx_add_test(wineline SOURCES tst_wineline.cpp wineboard.h LIBS pelx_console)
+    pelx_add_test(wineline SOURCES tst_wineline.cpp wineboard.h LIBS pelx_console pelx_formbinding)
     pelx_add_test(winline_faults SOURCES tst_winline_faults.cpp LIBS pelx_serial)
 endif()

@@ -706,6 +706,92 @@
     </message>
 </context>
 <context>
+    <name>pelx::ConsoleTrace</name>
+    <message>
+        <source>串口 %1 已断开：%2</source>
+        <translation>Port %1 was lost: %2</translation>
+    </message>
+    <message>
+        <source>“%1”%2</source>
+        <translation>&quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>串口 %1 已打开（%2）</source>
+        <translation>Port %1 opened (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>pelx::HelpCards</name>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>快捷键</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>右键</source>
+        <translation>Right click</translation>
+    </message>
+    <message>
+        <source>窗口空白处、标签、分组框或指示灯上：打开本窗口的菜单</source>
+        <translation>on the window&apos;s background, a label, a group box or an indicator: opens the window&apos;s menu</translation>
+    </message>
+    <message>
+        <source>在“串口号”中：列出现有的串口及其适配器名称，选中的写入其串口号或设备名</source>
+        <translation>in &quot;Port&quot;: lists the ports present with their adapter names; a choice writes its port number or device name</translation>
+    </message>
+    <message>
+        <source>按窗口的顺序移到下一个控件（Shift+Tab 返回）</source>
+        <translation>moves to the next control in the window&apos;s order (Shift+Tab goes back)</translation>
+    </message>
+    <message>
+        <source>提示的含义</source>
+        <translation>What the hints mean</translation>
+    </message>
+    <message>
+        <source>操作没有发出时，提示出现在相关的字段或按钮旁，说明原因：字段超出范围（并给出范围）、串口未连接、串口拒绝写入。</source>
+        <translation>When an action sends nothing, a hint beside the field or button concerned says why: a field out of its range (with the range), no port connected, a port that refused the write.</translation>
+    </message>
+    <message>
+        <source>命令发出后 %1 毫秒内没有收到任何字节时，提示板卡没有应答，并列出要检查的事项。</source>
+        <translation>When not a byte comes back within %1 ms of a command, a hint says that the board did not answer and what to check.</translation>
+    </message>
+    <message>
+        <source>串口断开、参数文件的保存和载入也以提示告知。</source>
+        <translation>A port that goes away, and saving and loading parameter files, are told by hints too.</translation>
+    </message>
+    <message>
+        <source>指示灯：红色表示输入有效，白色表示无效或尚未读取。</source>
+        <translation>Indicators: red means the input is active, white that it is inactive or not read yet.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt; 版本 %2</source>
+        <translation>&lt;b&gt;%1&lt;/b&gt; version %2</translation>
+    </message>
+    <message>
+        <source>许可：MIT 许可证（随程序附带的 LICENSE 文件）。</source>
+        <translation>Licence: the MIT licence (the LICENSE file that comes with the program).</translation>
+    </message>
+    <message>
+        <source>接收数据显示的较早记录存放在临时文件夹 %1 中（pelx-receivelog-*），清空或关闭后删除。</source>
+        <translation>The receive log&apos;s older entries are kept in the temporary folder %1 (pelx-receivelog-*) and removed when it is cleared or the console closes.</translation>
+    </message>
+    <message>
+        <source>通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。</source>
+        <translation>The traffic trace&apos;s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
+    </message>
+    <message>
+        <source>保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 开始（文档文件夹，没有时为主文件夹）。</source>
+        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in %1 (the documents folder, else the home folder).</translation>
+    </message>
+</context>
+<context>
     <name>pelx::Monitorfrm</name>
     <message>
         <source>反向</source>
@@ -859,6 +945,13 @@
     </message>
 </context>
 <context>
+    <name>pelx::SilenceWatch</name>
+    <message>
+        <source>板卡没有应答：命令已发出，但 %1 毫秒内没有收到任何字节。请检查：串口号 %2 是否就是接板卡的设备（%3）；RS-485 的 A、B 线是否接反；设备ID号 %4 是否与板卡一致；板卡是否上电；通信参数应为 9600 波特、8N1。</source>
+        <translation>The board does not answer: the command went out, but no byte came back within %1 ms. Check that port number %2 is the device wired to the board (%3); that the RS-485 A and B wires are not swapped; that device ID %4 matches the board; that the board has power; and that the line is 9600 baud, 8N1.</translation>
+    </message>
+</context>
+<context>
     <name>pelx::TraceModel</name>
     <message>
         <source>发送</source>
@@ -985,7 +1078,7 @@
     </message>
 </context>
 <context>
-    <name>pelx::WindowExtras</name>
+    <name>pelx::WindowActions</name>
     <message>
         <source>停止电机</source>
         <translation>Stop the motor</translation>
@@ -1003,22 +1096,6 @@
         <translation>Load parameters from a file…</translation>
     </message>
     <message>
-        <source>串口 %1 已断开：%2</source>
-        <translation>Port %1 was lost: %2</translation>
-    </message>
-    <message>
-        <source>“%1”%2</source>
-        <translation>&quot;%1&quot;: %2</translation>
-    </message>
-    <message>
-        <source>板卡没有应答：命令已发出，但 %1 毫秒内没有收到任何字节。请检查：串口号 %2 是否就是接板卡的设备（%3）；RS-485 的 A、B 线是否接反；设备ID号 %4 是否与板卡一致；板卡是否上电；通信参数应为 9600 波特、8N1。</source>
-        <translation>The board does not answer: the command went out, but no byte came back within %1 ms. Check that port number %2 is the device wired to the board (%3); that the RS-485 A and B wires are not swapped; that device ID %4 matches the board; that the board has power; and that the line is 9600 baud, 8N1.</translation>
-    </message>
-    <message>
-        <source>串口 %1 已打开（%2）</source>
-        <translation>Port %1 opened (%2)</translation>
-    </message>
-    <message>
         <source>帮助…</source>
         <translation>Help…</translation>
     </message>
@@ -1029,74 +1106,6 @@
     <message>
         <source>最近的参数文件</source>
         <translation>Recent parameter files</translation>
-    </message>
-    <message>
-        <source>帮助</source>
-        <translation>Help</translation>
-    </message>
-    <message>
-        <source>关于</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>快捷键</source>
-        <translation>Shortcuts</translation>
-    </message>
-    <message>
-        <source>右键</source>
-        <translation>Right click</translation>
-    </message>
-    <message>
-        <source>窗口空白处、标签、分组框或指示灯上：打开本窗口的菜单</source>
-        <translation>on the window&apos;s background, a label, a group box or an indicator: opens the window&apos;s menu</translation>
-    </message>
-    <message>
-        <source>在“串口号”中：列出现有的串口及其适配器名称，选中的写入其串口号或设备名</source>
-        <translation>in &quot;Port&quot;: lists the ports present with their adapter names; a choice writes its port number or device name</translation>
-    </message>
-    <message>
-        <source>按窗口的顺序移到下一个控件（Shift+Tab 返回）</source>
-        <translation>moves to the next control in the window&apos;s order (Shift+Tab goes back)</translation>
-    </message>
-    <message>
-        <source>提示的含义</source>
-        <translation>What the hints mean</translation>
-    </message>
-    <message>
-        <source>操作没有发出时，提示出现在相关的字段或按钮旁，说明原因：字段超出范围（并给出范围）、串口未连接、串口拒绝写入。</source>
-        <translation>When an action sends nothing, a hint beside the field or button concerned says why: a field out of its range (with the range), no port connected, a port that refused the write.</translation>
-    </message>
-    <message>
-        <source>命令发出后 %1 毫秒内没有收到任何字节时，提示板卡没有应答，并列出要检查的事项。</source>
-        <translation>When not a byte comes back within %1 ms of a command, a hint says that the board did not answer and what to check.</translation>
-    </message>
-    <message>
-        <source>串口断开、参数文件的保存和载入也以提示告知。</source>
-        <translation>A port that goes away, and saving and loading parameter files, are told by hints too.</translation>
-    </message>
-    <message>
-        <source>指示灯：红色表示输入有效，白色表示无效或尚未读取。</source>
-        <translation>Indicators: red means the input is active, white that it is inactive or not read yet.</translation>
-    </message>
-    <message>
-        <source>&lt;b&gt;%1&lt;/b&gt; 版本 %2</source>
-        <translation>&lt;b&gt;%1&lt;/b&gt; version %2</translation>
-    </message>
-    <message>
-        <source>许可：MIT 许可证（随程序附带的 LICENSE 文件）。</source>
-        <translation>Licence: the MIT licence (the LICENSE file that comes with the program).</translation>
-    </message>
-    <message>
-        <source>接收数据显示的较早记录存放在临时文件夹 %1 中（pelx-receivelog-*），清空或关闭后删除。</source>
-        <translation>The receive log&apos;s older entries are kept in the temporary folder %1 (pelx-receivelog-*) and removed when it is cleared or the console closes.</translation>
-    </message>
-    <message>
-        <source>通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。</source>
-        <translation>The traffic trace&apos;s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
-    </message>
-    <message>
-        <source>保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 开始（文档文件夹，没有时为主文件夹）。</source>
-        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in %1 (the documents folder, else the home folder).</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// Silence told (silencewatch.h): a frame without an answer shows one hint per silent streak.
+
+#include "consolerig.h"
+#include "hintballoon.h"
+#include "look.h"
+#include "tracemodel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+using namespace pelx;
+
+namespace {
+
+bool isSilenceHint(const QString &text)
+{
+    return text.contains(QStringLiteral("板卡没有应答"));
+}
+
+qsizetype silenceHints(const QSignalSpy &hints)
+{
+    return std::count_if(hints.begin(), hints.end(), [](const QList<QVariant> &h) {
+        return isSilenceHint(h.at(1).toString());
+    });
+}
+
+} // namespace
+
+class tst_SilenceWatch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void silenceIsToldOncePerStreak();
+    void answeredFrameIsNotSilence();
+};
+
+void tst_SilenceWatch::silenceIsToldOncePerStreak()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QElapsedTimer clock;
+    clock.start();
+    rig.click(QStringLiteral("Command6"));
+    QVERIFY(rig.hints.wait(5000));
+    QVERIFY(clock.elapsed() >= SilenceWatch::kSilenceMs);
+    QVERIFY(isSilenceHint(rig.lastHint()));
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command6); // beside the button that sent
+    for (const char *check : {"A、B", "设备ID号 1", "9600", "8N1"})
+        QVERIFY2(rig.lastHint().contains(QString::fromUtf8(check)), check);
+    QCOMPARE(look::FaceColour(rig.ui.Command6), look::kGreen);
+    QCOMPARE(rig.window.comm().RThreshold(), 7);
+
+    // The line stays silent: the streak goes on, and nothing more is said.
+    rig.click(QStringLiteral("Command7"));
+    QVERIFY(!rig.hints.wait(3 * SilenceWatch::kSilenceMs));
+    QCOMPARE(silenceHints(rig.hints), 1);
+
+    // One byte ends the streak, and takes the hint away that it makes untrue; the next silent
+    // frame is told again.
+    const HintBalloon &balloon = rig.window.hintBalloon();
+    QVERIFY(!balloon.isHidden());
+    QCOMPARE(balloon.text(), rig.lastHint());
+    QSignalSpy bytes(&rig.window.comm(), &MSComm::bytesReceived);
+    rig.pty.write(QByteArray(1, '\x0a'));
+    QVERIFY(bytes.wait());
+    QVERIFY(balloon.isHidden());
+    rig.click(QStringLiteral("Command22"));
+    QVERIFY(rig.hints.wait(5000));
+    QCOMPARE(silenceHints(rig.hints), 2);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command22);
+
+    TraceModel &trace = rig.console.trace().model();
+    trace.publish();
+    int silentLines = 0;
+    for (int r = 0; r < trace.rowCount(); ++r)
+        silentLines += trace.line(r).kind == TraceLine::Kind::Silence;
+    QCOMPARE(silentLines, 2);
+}
+
+void tst_SilenceWatch::answeredFrameIsNotSilence()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    for (const char *button : {"Command8", "Command25", "Command19"}) {
+        rig.click(QString::fromLatin1(button));
+        QCOMPARE(rig.wire().size(), 10);
+        rig.pty.write(QByteArray::fromHex("ffef0103030000"));
+    }
+    QVERIFY(!rig.hints.wait(3 * SilenceWatch::kSilenceMs));
+    QCOMPARE(silenceHints(rig.hints), 0);
+    // A refused action starts no wait either.
+    rig.setText(QStringLiteral("Text9"), QStringLiteral("-1"));
+    rig.click(QStringLiteral("Command6"));
+    QCOMPARE(rig.hints.count(), 1);
+    QVERIFY(!rig.hints.wait(3 * SilenceWatch::kSilenceMs));
+    QCOMPARE(silenceHints(rig.hints), 0);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    look::InstallChineseFonts();
+    tst_SilenceWatch t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_silencewatch.moc"
