@@ -25,12 +25,13 @@ ConsoleTrace::ConsoleTrace(Monitorfrm &window, QAction *stop)
     connect(&m_window, &Monitorfrm::chunkReceived, m_model.get(), &TraceModel::addReceived);
     connect(&m_window, &Monitorfrm::actionReported, this, &ConsoleTrace::actionReported);
     connect(&m_window, &Monitorfrm::readBackLapsed, m_model.get(), &TraceModel::addSilence);
-    // After the window's own handler has tried to connect.
-    connect(m_window.connectButton(), &QAbstractButton::clicked, this,
-            &ConsoleTrace::connectClicked);
+    connect(&m_window, &Monitorfrm::portOpened, this, [this] {
+        m_model->addPortNote(tr("串口 %1 已打开（%2）")
+                                 .arg(QDir::toNativeSeparators(m_window.comm().device()),
+                                      m_window.comm().Settings()));
+    });
     connect(&m_window.comm(), &MSComm::portLost, this,
             [this](const QString &device, const QString &reason) {
-                m_portWasOpen = false;
                 m_model->addPortNote(tr("串口 %1 已断开：%2").arg(device, reason));
             });
 }
@@ -76,14 +77,5 @@ void ConsoleTrace::actionReported(QWidget *clicked, bool sent, const QString &wh
     m_model->addStopped(tr("“%1”%2").arg(what, why));
 }
 
-void ConsoleTrace::connectClicked()
-{
-    const bool open = m_window.comm().PortOpen();
-    if (open && !m_portWasOpen)
-        m_model->addPortNote(tr("串口 %1 已打开（%2）")
-                                 .arg(QDir::toNativeSeparators(m_window.comm().device()),
-                                      m_window.comm().Settings()));
-    m_portWasOpen = open;
-}
 
 } // namespace pelx

@@ -38,13 +38,11 @@ protected:
 
 private:
     void actionReported(QWidget *clicked, bool sent, const QString &why);
-    void connectClicked();
 
     Monitorfrm &m_window;
     QAction *m_stop;
     std::unique_ptr<TraceModel> m_model;
     std::unique_ptr<TraceWindow> m_traceWindow;
-    bool m_portWasOpen = false;
 };
 
 } // namespace pelx

@@ -293,6 +293,7 @@ void Monitorfrm::connectClicked()
     case ConnectResult::Outcome::Opened:
         m_ui->Command1->setToolTip(hints::Connected(r.device));
         setLinkState(LinkState::Connected, hints::LinkConnected(r.device, m_comm->Settings()));
+        Q_EMIT portOpened();
         break;
     case ConnectResult::Outcome::AlreadyOpen:
         hint(m_ui->Command1, hints::AlreadyOpen(r.device));

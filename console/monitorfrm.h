@@ -86,6 +86,8 @@ public:
 Q_SIGNALS:
     // A hint was shown beside `at`: why an action sent nothing, or what the port did.
     void hintShown(QWidget *at, const QString &text);
+    // A click on "连 接" opened the port (a click on an open port, or one that failed, does not).
+    void portOpened();
     // Taps for the trace: a frame the line took, a receive chunk once logged (after the
     // first-reception repair, which `repaired` tells), and what became of a button's action:
     // sent, or stopped with the hint that said why.

@@ -6,7 +6,6 @@
 #include "mscomm.h"
 #include "tracemodel.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,13 +15,9 @@ namespace pelx {
 SilenceWatch::SilenceWatch(Monitorfrm &window, TraceModel &trace) : m_window(window), m_trace(trace)
 {
     connect(&m_window, &Monitorfrm::actionReported, this, &SilenceWatch::actionReported);
-    // After the window's own handler has tried to connect.
-    connect(m_window.connectButton(), &QAbstractButton::clicked, this,
-            &SilenceWatch::connectClicked);
-    connect(&m_window.comm(), &MSComm::portLost, this, [this] {
-        m_portWasOpen = false;
-        m_silence.stop();
-    });
+    // A port opened anew starts a new streak: its first silence is told again.
+    connect(&m_window, &Monitorfrm::portOpened, this, [this] { m_silenceTold = false; });
+    connect(&m_window.comm(), &MSComm::portLost, &m_silence, &QTimer::stop);
 
     m_silence.setSingleShot(true);
     m_silence.setInterval(kSilenceMs);
@@ -81,12 +76,5 @@ QString SilenceWatch::silenceHint() const
              m_window.idField()->text());
 }
 
-void SilenceWatch::connectClicked()
-{
-    const bool open = m_window.comm().PortOpen();
-    if (open && !m_portWasOpen)
-        m_silenceTold = false;
-    m_portWasOpen = open;
-}
 
 } // namespace pelx

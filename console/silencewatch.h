@@ -31,7 +31,6 @@ public:
 private:
     void actionReported(QWidget *clicked, bool sent);
     void lineSilent();
-    void connectClicked();
     QString silenceHint() const;
 
     Monitorfrm &m_window;
@@ -40,7 +39,6 @@ private:
     QPointer<QWidget> m_silentAt; // the button whose frame is waiting
     bool m_silenceTold = false;   // told once per silent streak
     QString m_silenceText;        // the silence hint last shown
-    bool m_portWasOpen = false;
 };
 
 } // namespace pelx

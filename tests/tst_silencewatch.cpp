@@ -34,6 +34,7 @@ class tst_SilenceWatch : public QObject
 private Q_SLOTS:
     void silenceIsToldOncePerStreak();
     void answeredFrameIsNotSilence();
+    void reopenedPortStartsANewStreak();
 };
 
 void tst_SilenceWatch::silenceIsToldOncePerStreak()
@@ -96,6 +97,30 @@ void tst_SilenceWatch::answeredFrameIsNotSilence()
     QCOMPARE(rig.hints.count(), 1);
     QVERIFY(!rig.hints.wait(3 * SilenceWatch::kSilenceMs));
     QCOMPARE(silenceHints(rig.hints), 0);
+}
+
+// The line went silent and then the port was lost: once the operator connects again, the first
+// silent frame on the new port is told, not taken for the old streak.
+void tst_SilenceWatch::reopenedPortStartsANewStreak()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command6"));
+    QVERIFY(rig.hints.wait(5000));
+    QCOMPARE(silenceHints(rig.hints), 1);
+
+    QSignalSpy lost(&rig.window.comm(), &MSComm::portLost);
+    rig.pty.closeMaster();
+    QVERIFY(lost.wait(5000));
+    PtyPair replugged;
+    qputenv("PELX_COM1", replugged.slavePath().toLocal8Bit());
+    rig.ui.Command1->click();
+    qunsetenv("PELX_COM1");
+    QVERIFY(rig.window.comm().PortOpen());
+
+    rig.click(QStringLiteral("Command7"));
+    QTRY_COMPARE_WITH_TIMEOUT(silenceHints(rig.hints), 2, 5000);
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command7);
 }
 
 int main(int argc, char *argv[])
