@@ -11,12 +11,24 @@
 #include "ptypair.h"
 #include "receivelog.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+// "停 止" for board 1, as hex text: what Esc sends from wherever it is pressed.
+inline const QByteArray kStopFrame = "ff aa 01 03 06 00 00 00 00 b3";
+
+// Shows `w` active, as the operator has it, so that its shortcuts are live.
+inline bool showActive(QWidget &w)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    return QTest::qWaitForWindowActive(&w);
+}
 
 struct ConsoleRig
 {

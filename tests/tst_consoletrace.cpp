@@ -18,20 +18,6 @@
 
 using namespace pelx;
 
-namespace {
-
-const QByteArray kStopFrame = "ff aa 01 03 06 00 00 00 00 b3";
-
-// Shows the window active, as the operator has it, so that its shortcuts are live.
-bool showActive(Monitorfrm &w)
-{
-    w.show();
-    QApplication::setActiveWindow(&w);
-    return QTest::qWaitForWindowActive(&w);
-}
-
-} // namespace
-
 class tst_ConsoleTrace : public QObject
 {
     Q_OBJECT

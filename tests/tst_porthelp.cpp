@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "connect.h"
 #include "console.h"
+#include "consolerig.h"
 #include "formbinding.h"
 #include "hints.h"
 #include "language.h"
@@ -22,23 +23,10 @@
 #include <QToolTip>
 
 using namespace pelx;
+using portfacts::EnvironmentOf;
 using portfacts::Names;
 using portfacts::Port;
 using portfacts::ShownAs;
-
-namespace {
-
-QProcessEnvironment EnvironmentOf(const QStringList &variables)
-{
-    QProcessEnvironment env;
-    for (const QString &v : variables) {
-        const qsizetype eq = v.indexOf(u'=');
-        env.insert(v.left(eq), v.mid(eq + 1));
-    }
-    return env;
-}
-
-} // namespace
 
 class tst_PortHelp : public QObject
 {
@@ -271,13 +259,6 @@ QList<PortListing> TwoAdapters()
     PortListing ftdi = Port(QStringLiteral("ttyACM4"));
     ftdi.description = QStringLiteral("RS-485 Bridge");
     return {usb, ftdi};
-}
-
-bool showActive(QWidget &w)
-{
-    w.show();
-    QApplication::setActiveWindow(&w);
-    return QTest::qWaitForWindowActive(&w);
 }
 
 QStringList shownChoices(const QCompleter *c)

@@ -7,21 +7,8 @@
 
 using namespace pelx;
 using portfacts::DefaultName;
+using portfacts::EnvironmentOf;
 using portfacts::Port;
-
-namespace {
-
-QProcessEnvironment EnvironmentOf(const QStringList &variables)
-{
-    QProcessEnvironment env;
-    for (const QString &v : variables) {
-        const qsizetype eq = v.indexOf(u'=');
-        env.insert(v.left(eq), v.mid(eq + 1));
-    }
-    return env;
-}
-
-} // namespace
 
 // The port listing's text from given ports and variables: what to type for each port, and how
 // the list is ordered and cut. The same cases run on every system, with its own port names.

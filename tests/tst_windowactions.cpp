@@ -20,16 +20,6 @@ using namespace pelx;
 
 namespace {
 
-const QByteArray kStopFrame = "ff aa 01 03 06 00 00 00 00 b3";
-
-// Shows the window active, as the operator has it, so that its shortcuts are live.
-bool showActive(Monitorfrm &w)
-{
-    w.show();
-    QApplication::setActiveWindow(&w);
-    return QTest::qWaitForWindowActive(&w);
-}
-
 // The texts of a menu's actions with their shortcuts, separators left out.
 QStringList entries(const QMenu *menu)
 {

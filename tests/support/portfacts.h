@@ -9,7 +9,9 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -32,6 +34,17 @@ QString DefaultName(int n);
 
 // The port list's line on what a port number stands for.
 QString NumberMeaning();
+
+// The variables "NAME=value" as an environment, for the listing's and the port text's `env`.
+inline QProcessEnvironment EnvironmentOf(const QStringList &variables)
+{
+    QProcessEnvironment env;
+    for (const QString &v : variables) {
+        const qsizetype eq = v.indexOf(u'=');
+        env.insert(v.left(eq), v.mid(eq + 1));
+    }
+    return env;
+}
 
 // The cases of what to type that only this system has, as rows of (port, env, typed).
 void AddWhatToTypeRows();
