@@ -7,6 +7,7 @@
 #include "mscomm.h"
 #include "parameterfile.h"
 #include "ptypair.h"
+#include "replytext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,18 +72,6 @@ QString settledLog(BoardProcess &board)
     return board.log();
 }
 
-// The factory values' parameter block as the board sends it for ID 1.
-QByteArray factoryBlock()
-{
-    QByteArray b(37, '\0');
-    const std::pair<int, int> bytes[] = {{0, 0xFF},  {1, 0xEF},  {2, 0x01},  {3, 0x03},
-                                         {4, 0x0F},  {7, 0x08},  {9, 0xB4},  {14, 0x40},
-                                         {15, 0x06}, {18, 0x01}, {19, 0x32}, {21, 0x14},
-                                         {23, 0xC8}, {28, 0x01}, {31, 0x01}};
-    for (const auto &[at, value] : bytes)
-        b[at] = static_cast<char>(value);
-    return b;
-}
 
 // The next frame pelx writes to `line`. Until pelx opens its side the master reports a hang-up,
 // so it reads until the frame is in.
@@ -391,7 +380,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("message");
         const QByteArray read = QByteArray::fromHex("FFAA01030F00000000BC");
-        QByteArray otherId = factoryBlock();
+        QByteArray otherId = startValuesBlock();
         otherId[31] = 5;
         QTest::addRow("garbage") << QStringList{u"read"_s} << read
                                  << QByteArray::fromHex("0102030405060708")
@@ -403,7 +392,7 @@ private Q_SLOTS:
         QTest::addRow("block for another ID") << QStringList{u"read"_s} << read << otherId
                                               << u"the parameter block names ID 5, not 1"_s;
         QTest::addRow("block cut short")
-            << QStringList{u"read"_s} << read << factoryBlock().left(30)
+            << QStringList{u"read"_s} << read << startValuesBlock().left(30)
             << u"is incomplete: 30 of 37 bytes; raise --timeout"_s;
         QTest::addRow("input status") << QStringList{u"inputs"_s}
                                       << QByteArray::fromHex("FFAA01000C05080000C3")
@@ -692,7 +681,7 @@ private Q_SLOTS:
         const QByteArray read = QByteArray::fromHex("FFAA01030F00000000BC");
         for (int copy = 0; copy < 2; ++copy) {
             QCOMPARE(readFrame(line, p), read);
-            line.write(factoryBlock());
+            line.write(startValuesBlock());
         }
         const QByteArray motorSetup = readFrame(line, p);
         QCOMPARE(motorSetup.toHex(' ').left(14), QByteArray("ff aa 01 03 01"));
@@ -729,7 +718,7 @@ private Q_SLOTS:
                                                u"1-5"_s});
         QVERIFY(p.waitForStarted(kRunMs));
         QCOMPARE(readFrame(line, p), QByteArray::fromHex("FFAA01030F00000000BC"));
-        line.write(factoryBlock());
+        line.write(startValuesBlock());
         QCOMPARE(readFrame(line, p), QByteArray::fromHex("FFAA02030F00000000BD"));
         line.closeMaster();
         QVERIFY(p.waitForFinished(kRunMs));

@@ -5,6 +5,7 @@
 #include "commandhandlers.h"
 #include "mscomm.h"
 #include "ptypair.h"
+#include "replytext.h"
 #include "requestlink.h"
 
 #include <QSignalSpy>
@@ -23,19 +24,6 @@ namespace {
 
 constexpr auto kTimeout = 2000ms; // long enough for a loaded machine; the silent case waits it out
 
-// The start values' parameter block: subdivision 8, step angle 1.8, distance 1600, forward,
-// start frequency 50, ramp 20, speed 200, modes 0/0/1/0, ID 1.
-QByteArray startValuesBlock()
-{
-    QByteArray b(37, '\0');
-    const std::pair<int, int> bytes[] = {{0, 0xFF},  {1, 0xEF},  {2, 0x01},  {3, 0x03},
-                                         {4, 0x0F},  {7, 0x08},  {9, 0xB4},  {14, 0x40},
-                                         {15, 0x06}, {18, 0x01}, {19, 0x32}, {21, 0x14},
-                                         {23, 0xC8}, {28, 0x01}, {31, 0x01}};
-    for (const auto &[at, value] : bytes)
-        b[at] = static_cast<char>(value);
-    return b;
-}
 
 const QByteArray kIdReply = QByteArray::fromHex("FFEFBE0500000000000000");
 
