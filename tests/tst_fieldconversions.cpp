@@ -196,9 +196,9 @@ void tst_FieldConversions::decimalTextReadsBack_data()
     // 1.797693134862315e308 and below round down to fifteen digits as they always did.
     QTest::addRow("below the rounding edge") << 1.7976931348623149e308 << largestText;
     QTest::addRow("smallest normal") << std::numeric_limits<double>::min() << QString();
-    QTest::addRow("smallest subnormal") << std::numeric_limits<double>::denorm_min()
-                                        << QStringLiteral("0.") + QString(323, u'0') +
-                                               QStringLiteral("494065645841247");
+    QTest::addRow("smallest subnormal")
+        << std::numeric_limits<double>::denorm_min()
+        << QStringLiteral("0.") + QString(323, u'0') + QStringLiteral("494065645841247");
     QTest::addRow("largest subnormal")
         << std::nextafter(std::numeric_limits<double>::min(), 0.0) << QString();
 }
@@ -214,8 +214,9 @@ void tst_FieldConversions::decimalTextReadsBack()
         QCOMPARE(text, expected);
     const double back = ParseNumber(text);
     QVERIFY2(std::isfinite(back), qPrintable(text.left(20)));
-    QVERIFY2(std::fabs(back - x) <= std::fabs(x) * 1e-14,
-             qPrintable(QStringLiteral("%1 read back as %2").arg(x, 0, 'g', 17).arg(back, 0, 'g', 17)));
+    QVERIFY2(
+        std::fabs(back - x) <= std::fabs(x) * 1e-14,
+        qPrintable(QStringLiteral("%1 read back as %2").arg(x, 0, 'g', 17).arg(back, 0, 'g', 17)));
 }
 
 void tst_FieldConversions::hexText()

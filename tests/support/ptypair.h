@@ -232,4 +232,3 @@ private:
     QString m_link = m_dir.filePath(QStringLiteral("port"));
     std::unique_ptr<PtyPair> m_pty;
 };
-
