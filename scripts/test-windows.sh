@@ -122,9 +122,10 @@ xvfb_start 1280x1024x24 "$run/xvfb.log" || fail "Xvfb did not start (see $run/xv
 # winemenubuilder off: nothing a test installs may reach this machine's menus or file types.
 export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# None of the folders may exist (a fresh home): find then fails, which is no failure here.
 menu_entries() {
-    find "$HOME/.local/share/applications" "$HOME/.local/share/mime" "$HOME/.config/menus" \
-        "$HOME/.local/share/desktop-directories" -type f 2>/dev/null | sort
+    { find "$HOME/.local/share/applications" "$HOME/.local/share/mime" "$HOME/.config/menus" \
+        "$HOME/.local/share/desktop-directories" -type f 2>/dev/null || true; } | sort
 }
 menus_before=$(menu_entries)
 wineboot -i > "$run/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
