@@ -13,26 +13,30 @@
 apt_get() {
     local wait=${PELX_APT_WAIT:-600} err status told='' nap
     local deadline=$((SECONDS + wait))
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    local busy='Could not get lock\|Unable to acquire the dpkg frontend lock'
+    # Through env, so that sudo keeps the variables; apt's messages in English, as they are
+    # read here.
+    local apt=(env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 LANGUAGE= apt-get)
+    [ "$(id -u)" -eq 0 ] || apt=(sudo "${apt[@]}")
     err=$(mktemp) || return 1
     while :; do
         status=0
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "$@" 2>"$err" || status=$?
-        if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock\|Unable to acquire the dpkg frontend lock' "$err"; then
+        "${apt[@]}" "$@" 2>"$err" || status=$?
+        if [ "$status" -eq 0 ] || ! grep -q "$busy" "$err"; then
             cat "$err" >&2
             rm -f "$err"
             return "$status"
         fi
         if [ "$SECONDS" -ge "$deadline" ]; then
-            grep -m1 'Could not get lock\|Unable to acquire' "$err" >&2
+            grep -m1 "$busy" "$err" >&2
             echo "apt is still busy after ${wait} s: the program above holds its lock. Let it" \
                 "finish (or give it more time with PELX_APT_WAIT=SECONDS), then run this again." >&2
             rm -f "$err"
             return "$status"
         fi
         if [ -z "$told" ]; then
-            echo "Waiting for apt's lock (up to ${wait} s): $(grep -m1 'Could not get lock\|Unable to acquire' "$err" | sed 's/^E: //')" >&2
+            echo "Waiting for apt's lock (up to ${wait} s):" \
+                "$(grep -m1 "$busy" "$err" | sed 's/^E: //')" >&2
             told=yes
         fi
         nap=$((deadline - SECONDS))
