@@ -5,6 +5,7 @@
 #include "commandcodes.h"
 #include "commandhandlers.h"
 #include "connect.h"
+#include "connection.h"
 #include "fieldconversions.h"
 #include "formlook.h"
 #include "hintballoon.h"
@@ -12,7 +13,6 @@
 #include "look.h"
 #include "mscomm.h"
 #include "porthelp.h"
-#include "receivehandler.h"
 #include "receivelog.h"
 #include "startfolder.h"
 #include "ui_monitorfrm.h"
@@ -57,20 +57,15 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::Monitorfrm>()), m_comm(new pelx::MSComm(this)),
-      m_module({
-          .output = [this](const Frame &frame) -> std::optional<Refusal> {
-              if (!m_comm->PortOpen())
-                  return Refusal::PortClosed();
-              if (m_comm->Output(frame)) {
-                  Q_EMIT frameSent(QByteArray(reinterpret_cast<const char *>(frame.data()),
-                                              qsizetype(frame.size())));
-                  return std::nullopt;
-              }
-              return Refusal::PortClosed(m_comm->errorString());
-          },
-          .deviceIdText = [this] { return m_ui->Text9->text(); },
-          .runPendingEvents = [] { QCoreApplication::processEvents(); },
-      })
+      m_link(new Connection(*m_comm,
+                            {
+                                .deviceIdText = [this] { return m_ui->Text9->text(); },
+                                .runPendingEvents = [] { QCoreApplication::processEvents(); },
+                                .appendLog =
+                                    [this](QStringView text) { m_ui->Text16->appendText(text); },
+                            },
+                            this)),
+      m_module(m_link->module())
 {
     m_comm->setObjectName(QStringLiteral("MSComm"));
     initConsoleResources(); // the form's icon
@@ -86,19 +81,18 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     wireModeRow();
     wireReceiveLog();
 
-    m_receive = std::make_unique<ReceiveHandler>(ReceiveHandler::Wiring{
-        .commEvent = [this] { return m_comm->CommEvent(); },
-        .input = [this] { return m_comm->Input(); },
-        .setRThreshold = [this](int bytes) { m_comm->setRThreshold(bytes); },
-        .appendLog = [this](QStringView text) { m_ui->Text16->appendText(text); },
-        .decode = [this](std::span<const std::uint8_t> chunk) { apply(DecodeReply(chunk)); },
+    connect(m_link, &Connection::frameSent, this, [this](const Frame &frame) {
+        Q_EMIT frameSent(
+            QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size())));
     });
-    m_receive->setTap([this](const QByteArray &chunk, bool repaired) {
-        m_bytesSinceReadBack += chunk.size();
-        answered(); // an answer held back by a lapsed read-back comes here, not as an arrival
-        Q_EMIT chunkReceived(chunk, repaired);
-    });
-    connect(m_comm, &MSComm::OnComm, this, [this] { m_receive->OnComm(); });
+    connect(m_link, &Connection::chunkReceived, this,
+            [this](const QByteArray &chunk, bool repaired, const DecodedReply &reply) {
+                m_bytesSinceReadBack += chunk.size();
+                // An answer held back by a lapsed read-back comes here, not as an arrival.
+                answered();
+                Q_EMIT chunkReceived(chunk, repaired);
+                apply(reply);
+            });
     connect(m_comm, &MSComm::portLost, this, &Monitorfrm::portLost);
     connect(m_comm, &MSComm::lineStalled, this, [this](const QString &device, qint64 pending) {
         setLinkState(LinkState::Stalled, hints::LinkStalled(device));
@@ -131,7 +125,7 @@ Monitorfrm::~Monitorfrm() = default;
 
 std::int16_t Monitorfrm::flagJ() const
 {
-    return m_receive->flag_j;
+    return m_link->flag_j();
 }
 
 void Monitorfrm::wireConnectionRow()

@@ -24,9 +24,9 @@ class Monitorfrm;
 
 namespace pelx {
 
+class Connection;
 class HintBalloon;
 class MSComm;
-class ReceiveHandler;
 
 // Where a window of outer size `outer` goes to be centred on a screen of size `screen`: each
 // edge at (screen - outer) / 2, to the nearest pixel; negative when the window is the larger.
@@ -44,7 +44,6 @@ public:
     ~Monitorfrm() override;
 
     pelx::MSComm &comm() { return *m_comm; }
-    Module1 &module() { return m_module; }
 
     // The last hint shown to the operator (empty before the first).
     QString lastHint() const { return m_lastHint; }
@@ -132,8 +131,8 @@ private:
 
     std::unique_ptr<Ui::Monitorfrm> m_ui;
     pelx::MSComm *m_comm; // the serial-port component "MSComm", not drawn
-    Module1 m_module;
-    std::unique_ptr<ReceiveHandler> m_receive;
+    Connection *m_link;   // the line composed with its frame output and receive path
+    Module1 &m_module;    // the connection's: the window's handlers send through it
     QString m_lastHint;
     bool m_centredOnShow = false;
     HintBalloon *m_balloon;

@@ -2,7 +2,6 @@
 #include "requestlink.h"
 
 #include "commandcodes.h"
-#include "frameoutput.h"
 
 namespace pelx {
 
@@ -75,30 +74,31 @@ RequestReply::RequestReply(Listen listen, QObject *parent) : QObject(parent), m_
 }
 
 RequestLink::RequestLink(MSComm &comm, QObject *parent)
-    : QObject(parent), m_comm(comm),
-      m_module({
-          .output =
-              [this](const Frame &frame) {
-                  const std::optional<Refusal> refusal = SendFrame(m_comm, frame);
-                  if (!refusal)
-                      Q_EMIT frameSent(frame);
-                  return refusal;
-              },
-          .deviceIdText = [this] { return m_deviceIdText; },
-          .runPendingEvents = [] {},
-      }),
-      m_receive({
-          .commEvent = [this] { return m_comm.CommEvent(); },
-          .input = [this] { return m_comm.Input(); },
-          .setRThreshold = [this](int bytes) { m_comm.setRThreshold(bytes); },
-          .appendLog = {}, // no receive log: the chunks go to the answer
-          .decode = {},    // decoded as they are collected, each by itself and the answer whole
-      })
+    : QObject(parent),
+      m_ownConnection(std::make_unique<Connection>(
+          comm, Connection::Wiring{.deviceIdText = [this] { return m_deviceIdText; },
+                                   .runPendingEvents = {}, // the pause is 0 ms: nothing to run
+                                   .appendLog = {}})),     // no log: the chunks go to the answer
+      m_connection(*m_ownConnection), m_comm(comm)
 {
+    listen();
+}
+
+RequestLink::RequestLink(Connection &connection, QObject *parent)
+    : QObject(parent), m_connection(connection), m_comm(connection.comm())
+{
+    listen();
+}
+
+void RequestLink::listen()
+{
+    connect(&m_connection, &Connection::frameSent, this, &RequestLink::frameSent);
     // Every chunk, after the first-reception repair, one-byte ones included: they are part of
     // the answer even though no rule reads them.
-    m_receive.setTap([this](const QByteArray &chunk, bool) { collect(chunk); });
-    connect(&m_comm, &MSComm::OnComm, this, [this] { m_receive.OnComm(); });
+    connect(&m_connection, &Connection::chunkReceived, this,
+            [this](const QByteArray &chunk, bool, const DecodedReply &reply) {
+                collect(chunk, reply);
+            });
 }
 
 RequestLink::~RequestLink() = default;
@@ -108,9 +108,9 @@ std::function<void()> RequestLink::blockThreshold()
     return [this] { m_comm.setRThreshold(code::kParameterBlockSize); };
 }
 
-void RequestLink::collect(const QByteArray &bytes)
+void RequestLink::collect(const QByteArray &bytes, const DecodedReply &reply)
 {
-    Q_EMIT chunkReceived(bytes, MeaningOf(DecodeReply(span(bytes))));
+    Q_EMIT chunkReceived(bytes, MeaningOf(reply));
     if (!m_pending)
         return;
     Answer &a = m_pending->m_answer;
@@ -139,7 +139,7 @@ void RequestLink::timeUp()
     // What waits below the threshold at the end is still part of the answer: a short or
     // garbled reply would otherwise go unseen.
     if (!m_pending->m_answer.answered && m_comm.PortOpen())
-        m_receive.Receive();
+        m_connection.receiveWaiting();
     if (m_pending)
         finish();
 }
@@ -181,12 +181,12 @@ RequestReply *RequestLink::request(const std::function<SendResult(Module1 &)> &s
 
     m_pending = reply;
     reply->m_clock.start();
-    answer.sent = send(m_module);
+    answer.sent = send(module());
     if (!answer.sent.sent()) {
         finish();
         return reply;
     }
-    answer.frame = m_module.TxFrame;
+    answer.frame = module().TxFrame;
     // The names the callers give must agree with the verdict the frame gets.
     Q_ASSERT((awaited == Awaited::AnyReply) == !AnswerInterpreted(answer.frame));
     Q_UNUSED(awaited);

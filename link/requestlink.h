@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The request/answer layer: sends one command frame through Module1 and MSComm and returns at
-// once a RequestReply, which collects the chunks the board sends back, decoding each with
-// DecodeReply, until the awaited answer has come or the time is up, and then says finished().
-// It owns the receive path while it is used (its own receive handler with the first-reception
-// repair, and the receive threshold); no widgets, and it never waits itself: the caller runs
-// the event loop.
+// The request/answer layer on top of a Connection: sends one command frame through its Module1
+// and returns at once a RequestReply, which collects the chunks the board sends back, each as
+// the connection decoded it, until the awaited answer has come or the time is up, and then says
+// finished(). It sets the receive threshold while it is used; no widgets, and it never waits
+// itself: the caller runs the event loop.
 
+#include "connection.h"
 #include "module1.h"
 #include "mscomm.h"
-#include "receivehandler.h"
 #include "replymeaning.h"
 #include "replyverdict.h"
 
@@ -24,6 +23,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace pelx {
 
@@ -106,16 +106,21 @@ class RequestLink : public QObject
     Q_OBJECT
 
 public:
-    // Uses `comm`, which must outlive this object and be open before the first request.
+    // Uses `comm` through a connection of its own, whose senders read deviceIdText() as the
+    // device ID. `comm` must outlive this object and be open before the first request.
     explicit RequestLink(MSComm &comm, QObject *parent = nullptr);
+    // Uses `connection`, which must outlive this object; its senders read the device ID its own
+    // wiring gives, so setDeviceIdText does not reach them.
+    explicit RequestLink(Connection &connection, QObject *parent = nullptr);
     ~RequestLink() override;
 
-    // The text the senders read as the device ID, as the window's ID field ("1" to start).
+    // The text the senders of the link's own connection read as the device ID, as the window's
+    // ID field ("1" to start).
     void setDeviceIdText(const QString &text) { m_deviceIdText = text; }
     QString deviceIdText() const { return m_deviceIdText; }
 
     // Module1 wired to the line: senders and command handlers write their frames through it.
-    Module1 &module() { return m_module; }
+    Module1 &module() { return m_connection.module(); }
 
     // Raises the receive threshold to the parameter block's size; pass it to Command35Click.
     std::function<void()> blockThreshold();
@@ -143,15 +148,16 @@ Q_SIGNALS:
     void staleDiscarded(const QByteArray &bytes);
 
 private:
-    void collect(const QByteArray &chunk);
+    void collect(const QByteArray &chunk, const DecodedReply &reply);
     void timeUp();
     void finish();
+    void listen();
     static void judge(Answer &answer);
 
-    MSComm &m_comm;
     QString m_deviceIdText = QStringLiteral("1");
-    Module1 m_module;
-    ReceiveHandler m_receive;
+    std::unique_ptr<Connection> m_ownConnection; // when made over a bare MSComm
+    Connection &m_connection;
+    MSComm &m_comm;
     QPointer<RequestReply> m_pending; // the request being listened for
 };
 
