@@ -20,12 +20,6 @@ QString hexText(int byte)
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-std::span<const std::uint8_t> span(const QByteArray &bytes)
-{
-    return {reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
-
 } // namespace
 
 QString DescribeVerdict(const ReplyVerdict &v)
@@ -110,28 +104,21 @@ std::function<void()> RequestLink::blockThreshold()
 
 void RequestLink::collect(const QByteArray &bytes, const DecodedReply &reply)
 {
-    Q_EMIT chunkReceived(bytes, MeaningOf(reply));
+    const ReplyMeaning meaning = MeaningOf(reply);
+    Q_EMIT chunkReceived(bytes, meaning);
     if (!m_pending)
         return;
-    Answer &a = m_pending->m_answer;
+    RequestReply &r = *m_pending;
+    Answer &a = r.m_answer;
     a.chunks << bytes;
-    judge(a);
-    if (m_pending->m_listen == Listen::UntilAnswered && a.verdict.good())
-        finish();
-}
-
-void RequestLink::judge(Answer &a)
-{
-    const QByteArray all = a.bytes();
-    a.verdict = JudgeReply(span(all), a.frame);
+    r.m_chunksMeant.merge(meaning);
+    r.m_scan.add(bytes, reply);
+    a.verdict = r.m_scan.verdict();
     a.answered = a.verdict.good();
-    if (a.answered) {
-        a.meaning = MeaningOf(DecodeReply(span(all.mid(a.verdict.skipped, a.verdict.length))));
-        return;
-    }
-    a.meaning = {};
-    for (const QByteArray &chunk : a.chunks)
-        a.meaning.merge(MeaningOf(DecodeReply(span(chunk))));
+    const DecodedReply *accepted = r.m_scan.accepted();
+    a.meaning = accepted ? MeaningOf(*accepted) : r.m_chunksMeant;
+    if (r.m_listen == Listen::UntilAnswered && a.answered)
+        finish();
 }
 
 void RequestLink::timeUp()
@@ -164,8 +151,7 @@ void RequestLink::cancel()
 }
 
 RequestReply *RequestLink::request(const std::function<SendResult(Module1 &)> &send,
-                                   Awaited awaited, std::chrono::milliseconds timeout,
-                                   Listen listen)
+                                   std::chrono::milliseconds timeout, Listen listen)
 {
     Q_ASSERT(!m_pending); // one request at a time
     auto *reply = new RequestReply(listen, this);
@@ -187,14 +173,7 @@ RequestReply *RequestLink::request(const std::function<SendResult(Module1 &)> &s
         return reply;
     }
     answer.frame = module().TxFrame;
-    // The names the callers give must agree with the verdict the frame gets.
-    Q_ASSERT((awaited == Awaited::AnyReply) == !AnswerInterpreted(answer.frame));
-    Q_UNUSED(awaited);
-    judge(answer);
-    if (listen == Listen::UntilAnswered && answer.answered) {
-        finish();
-        return reply;
-    }
+    reply->m_scan = ReplyScan(answer.frame);
 
     connect(&reply->m_timer, &QTimer::timeout, this, &RequestLink::timeUp);
     reply->m_portLost =

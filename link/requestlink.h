@@ -11,6 +11,7 @@
 #include "module1.h"
 #include "mscomm.h"
 #include "replymeaning.h"
+#include "replyscan.h"
 #include "replyverdict.h"
 
 #include <QByteArray>
@@ -26,18 +27,6 @@
 #include <memory>
 
 namespace pelx {
-
-// The answer a request waits for. The verdict on it (JudgeReply) follows from the frame sent;
-// these names only say, for a reader of the caller, which answer that is.
-enum class Awaited : std::uint8_t {
-    AnyReply,       // any reply: the board's answer to this command is not interpreted
-    DistanceAck,    // the SetDistance acknowledgement
-    SaveAck,        // the SaveParameters acknowledgement
-    In3In4,         // the IN3/IN4 input status
-    I1I2,           // the I1/I2 input status
-    ParameterBlock, // the parameter block
-    BoardId,        // an answer naming the board's ID (ReadId)
-};
 
 // How long a request listens.
 enum class Listen : std::uint8_t {
@@ -95,6 +84,8 @@ private:
 
     Answer m_answer;
     Listen m_listen;
+    ReplyScan m_scan;           // the replies among the chunks, judged as the answer
+    ReplyMeaning m_chunksMeant; // what the chunks said, each by itself, merged
     bool m_finished = false;
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -122,18 +113,19 @@ public:
     // Module1 wired to the line: senders and command handlers write their frames through it.
     Module1 &module() { return m_connection.module(); }
 
-    // Raises the receive threshold to the parameter block's size; pass it to Command35Click.
+    // Raises the receive threshold to the parameter block's size, as a read-back request does
+    // after its frame is written.
     std::function<void()> blockThreshold();
 
     // Takes in and throws away what waits unread (late answers to earlier requests, reported
     // through staleDiscarded and Answer::stale), sets the normal threshold, calls `send` (which
     // must send exactly one frame through module()), and returns the reply, which collects
     // chunks until the verdict on them accepts an answer (or, with Listen::WholeTimeout, until
-    // the timeout in any case). Bytes still buffered below the threshold when the time is up
-    // are taken as one last chunk, so a short or garbled answer is seen too. `awaited` names
-    // the answer the frame asks for: AnyReply exactly for the frames whose answer the reply
-    // rules do not interpret. One request at a time: the next one after this one's finished().
-    RequestReply *request(const std::function<SendResult(Module1 &)> &send, Awaited awaited,
+    // the timeout in any case). The answer awaited is the one the frame sent asks for
+    // (JudgeReply). Bytes still buffered below the threshold when the time is up are taken as
+    // one last chunk, so a short or garbled answer is seen too. One request at a time: the
+    // next one after this one's finished().
+    RequestReply *request(const std::function<SendResult(Module1 &)> &send,
                           std::chrono::milliseconds timeout, Listen listen = Listen::UntilAnswered);
 
     // Ends the request being listened for (an interrupt): its reply finishes at once with
@@ -152,7 +144,6 @@ private:
     void timeUp();
     void finish();
     void listen();
-    static void judge(Answer &answer);
 
     QString m_deviceIdText = QStringLiteral("1");
     std::unique_ptr<Connection> m_ownConnection; // when made over a bare MSComm

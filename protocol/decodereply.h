@@ -7,6 +7,7 @@
 // Monitorfrm::apply. ReplyEffects spells the same value out as one call per visible change, in
 // the order the window makes them, for those that record the changes.
 
+#include "commandcodes.h"
 #include "module1.h"
 #include "parametertable.h"
 
@@ -41,6 +42,16 @@ struct BlockField
     int scale = 1;
 };
 
+// The reply rules, in the order DecodeReply tests them.
+enum class ReplyRule : std::uint8_t {
+    DistanceAcknowledged, // FF EF .. .. 03: Command8 turns green
+    InputsIn3In4,         // FF EF .. .. 0C 08 s
+    InputsI1I2,           // FF EF .. .. 0C 09 s
+    DeviceId,             // FF EF BE id
+    ParametersSaved,      // FF EF .. .. 0E: Command34 turns green
+    ParameterBlock,       // FF EF .. .. 0F, 32 bytes or more: every parameter field and Text9
+};
+
 // The board's reply layout: the only place that says at which byte a reply keeps what.
 namespace reply {
 
@@ -72,6 +83,33 @@ inline constexpr std::array<BlockField, kParameterTable.size()> kBlockFields = [
 // The bytes the block rule reads: 0..31 of the 37 the board sends.
 inline constexpr std::size_t kBlockLength = kBlockFields.back().bytes.end();
 
+// Which reply answers which command. The board answers a command with the command's own code,
+// kept where the frame keeps it: byte 4 for an addressed command, byte 2 for ReadId (kIdMark),
+// and for an input read the I/O function in byte 5 (the frame's byte 6).
+struct AnswerRule
+{
+    ReplyRule rule;
+    ReplyBytes mark;                        // kCode, or kIdMark for ReadId
+    std::uint8_t code;                      // the command's code, in the reply and in the frame
+    std::optional<std::uint8_t> ioFunction; // the input reads: the function answered
+    std::size_t reads;                      // bytes the rule reads, from the header on
+    std::size_t answerLength;               // bytes of a whole answer (the block: 37)
+};
+
+// One row per reply rule, in the order DecodeReply tests them. Every other command's answer
+// has no layout the rules read.
+inline constexpr std::array<AnswerRule, 6> kAnswerRules{{
+    // clang-format off
+    // rule                         mark     code                   I/O function          reads          whole answer
+    {ReplyRule::DistanceAcknowledged, kCode,   code::SetDistance,     {},                   kCode.end(),   kCode.end()},
+    {ReplyRule::InputsIn3In4,         kCode,   code::IoControl,       code::kIoReadIn3In4,  kStatus.end(), kStatus.end()},
+    {ReplyRule::InputsI1I2,           kCode,   code::IoControl,       code::kIoReadI1I2,    kStatus.end(), kStatus.end()},
+    {ReplyRule::DeviceId,             kIdMark, code::ReadId,          {},                   kId.end(),     kId.end()},
+    {ReplyRule::ParametersSaved,      kCode,   code::SaveParameters,  {},                   kCode.end(),   kCode.end()},
+    {ReplyRule::ParameterBlock,       kCode,   code::ReadParameters,  {},                   kBlockLength,  code::kParameterBlockSize},
+    // clang-format on
+}};
+
 } // namespace reply
 
 // One value a frame or reply carries, named by the field it belongs to: Field::DeviceId for a
@@ -94,15 +132,6 @@ enum class AckButton : std::uint8_t {
     Command34, // parameters saved
 };
 
-// The reply rules, in the order DecodeReply tests them.
-enum class ReplyRule : std::uint8_t {
-    DistanceAcknowledged, // FF EF .. .. 03: Command8 turns green
-    InputsIn3In4,         // FF EF .. .. 0C 08 s
-    InputsI1I2,           // FF EF .. .. 0C 09 s
-    DeviceId,             // FF EF BE id
-    ParametersSaved,      // FF EF .. .. 0E: Command34 turns green
-    ParameterBlock,       // FF EF .. .. 0F, 32 bytes or more: every parameter field and Text9
-};
 
 // Byte 6 of an input-status reply.
 enum class InputStatus : std::uint8_t {
@@ -152,6 +181,14 @@ struct DecodedReply
     std::vector<RuleMatch> matches; // every rule that matched, in the order they are tested
     // The reply header and code 0x0F, but fewer than 32 bytes: the block rule read nothing.
     bool shortParameterBlock = false;
+    // What the chunk says of the command it answers, whether or not a rule matched: the reply
+    // header, the chunk's length, and the bytes that name the command (each unset without the
+    // header or past the chunk's end). The verdict on an answer is judged from these.
+    bool header = false;
+    std::size_t length = 0;
+    std::optional<std::uint8_t> idMark;     // byte 2: BE in the answer to ReadId
+    std::optional<std::uint8_t> code;       // byte 4: the code of the command answered
+    std::optional<std::uint8_t> ioFunction; // byte 5: the I/O function an input read answers
 };
 
 // Whether `chunk` starts with the reply header FF EF.
