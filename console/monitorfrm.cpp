@@ -245,9 +245,8 @@ void Monitorfrm::startUp()
     winId(); // the platform window exists now, so its frame can be measured for centring
     centre();
 
+    // Input is binary and read whole: MSComm has no other mode.
     m_comm->setSettings(QString::fromLatin1(kLineSettings));
-    m_comm->setInputMode(1);
-    m_comm->setInputLen(0);
     m_comm->setRThreshold(code::kNormalThreshold);
 
     m_ui->Combo5->addItem(tr("反向"));
@@ -398,39 +397,40 @@ QWidget *Monitorfrm::fieldWidget(Field f) const
     return control;
 }
 
+// The one place where what a reply says meets the controls that show it: the acknowledgements
+// are the faces of Command8 and Command34, the inputs IN3, IN4, I2 and I1 the fills of Shape1
+// to Shape4, the fields the table's controls.
+class Monitorfrm::ShownReply final : public ReplyEffects
+{
+public:
+    explicit ShownReply(Monitorfrm &window) : m_window(window), m_ui(*window.m_ui) {}
+
+    void acknowledge(Acknowledgement what) override
+    {
+        SetFaceColour(what == Acknowledgement::Distance ? m_ui.Command8 : m_ui.Command34, kGreen);
+    }
+    void setIndicator(Indicator indicator, bool active) override
+    {
+        QFrame *const shapes[] = {m_ui.Shape1, m_ui.Shape2, m_ui.Shape3, m_ui.Shape4};
+        SetFill(shapes[static_cast<int>(indicator)], active ? kRed : kWhite);
+    }
+    void setFieldText(Field field, const QString &text) override
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(m_window.fieldWidget(field)))
+            SetText(edit, text);
+    }
+    void setDirectionEntry(int entry) override { m_window.setDirectionEntry(entry); }
+    void setRThreshold(int bytes) override { m_window.m_comm->setRThreshold(bytes); }
+
+private:
+    Monitorfrm &m_window;
+    Ui::Monitorfrm &m_ui;
+};
+
 void Monitorfrm::apply(const DecodedReply &reply)
 {
-    QFrame *const shapes[] = {m_ui->Shape1, m_ui->Shape2, m_ui->Shape3,
-                              m_ui->Shape4}; // as Indicator numbers them
-    for (const RuleMatch &m : reply.matches) {
-        switch (m.rule) {
-        case ReplyRule::DistanceAcknowledged:
-            SetFaceColour(m_ui->Command8, kGreen);
-            break;
-        case ReplyRule::ParametersSaved:
-            SetFaceColour(m_ui->Command34, kGreen);
-            break;
-        case ReplyRule::InputsIn3In4:
-        case ReplyRule::InputsI1I2:
-            for (const IndicatorChange &i : m.indicators) {
-                if (i.state != IndicatorState::Unchanged)
-                    SetFill(shapes[static_cast<int>(i.indicator)],
-                            i.state == IndicatorState::Active ? kRed : kWhite);
-            }
-            break;
-        case ReplyRule::DeviceId:
-        case ReplyRule::ParameterBlock:
-            for (const MeaningValue &v : m.values) {
-                if (v.field == Field::Direction)
-                    setDirectionEntry(v.value == 0 ? 0 : 1);
-                else if (auto *edit = qobject_cast<QLineEdit *>(fieldWidget(v.field)))
-                    SetText(edit, DecimalText(v.value));
-            }
-            break;
-        }
-        if (m.rThreshold)
-            m_comm->setRThreshold(*m.rThreshold);
-    }
+    ShownReply shown(*this);
+    ApplyReply(reply, shown);
 }
 
 void Monitorfrm::setDirectionEntry(int entry)

@@ -68,11 +68,11 @@ public:
     // shows (the channel, the board I/O bytes).
     QWidget *fieldWidget(Field field) const;
 
-    // Shows what a receive chunk means, rule by rule in the order DecodeReply tested them:
-    // Command8 or Command34 green for an acknowledgement, each input indicator that changes red
-    // or white (first, then second), each value as its field's decimal text ("1.8" for a step
-    // angle of 180 hundredths) and the direction as Combo5's entry, and the receive threshold
-    // last. Each change is shown at once; nothing is read back.
+    // Shows what a receive chunk means (ApplyReply, rule by rule in the order DecodeReply tested
+    // them): Command8 or Command34 green for an acknowledgement, each input indicator that
+    // changes red or white (first, then second), each value as its field's decimal text ("1.8"
+    // for a step angle of 180 hundredths) and the direction as Combo5's entry, and the receive
+    // threshold last. Each change is shown at once; nothing is read back.
     void apply(const DecodedReply &reply);
 
     // What the port is doing, as the lamp beside the connect button and the line under the
@@ -100,6 +100,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    class ShownReply;
+
     // Wiring, one group of controls each.
     void wireConnectionRow();
     void wireLedPanel();

@@ -13,6 +13,7 @@
 
 #include "module1.h"
 #include "parametertable.h"
+#include "requests.h"
 
 #include <QString>
 
@@ -58,24 +59,12 @@ SendResult ModeClick(Module1 &m, ModeSetting setting, const QString &fieldText);
 // Command34: SendSave.
 SendResult Command34Click(Module1 &m);
 
-// Command35, ReadParameters: FF AA, device ID, 03, 0F, 00 00 00 00; after the write and before
-// the pause it calls `raiseThreshold`, which sets the port's receive threshold to the parameter
-// block's size. A refused action does not call it.
-SendResult Command35Click(Module1 &m, const std::function<void()> &raiseThreshold);
-
-// Command32, QueryDone: FF AA, device ID, 03, 02, 00 00 00 00.
-SendResult Command32Click(Module1 &m);
-
-// Command24, SetId: FF AA BD, then the device ID field as the new ID, then five zero bytes;
-// refuses as DeviceId.
-SendResult Command24Click(Module1 &m);
-
-// Command25, ReadId: the constant FF AA BE 00 00 00 00 00 00 67. Reads no field, so only a
-// closed port can refuse it.
-SendResult Command25Click(Module1 &m);
-
-// The ten board I/O buttons (LEDs, outputs OC1..OC3, the two input reads): SendIoCommand(5,
-// function), `function` 0..9 as in code::kIo*.
+// The buttons that send a request of requests.h, each onto its one:
+SendResult Command35Click(Module1 &m, const std::function<void()> &raiseThreshold); // read back
+SendResult Command32Click(Module1 &m); // SendQueryDone
+SendResult Command24Click(Module1 &m); // SendNewId
+SendResult Command25Click(Module1 &m); // SendReadId
+// The ten board I/O buttons (LEDs, outputs OC1..OC3, the two input reads): SendIoFunction.
 SendResult IoButtonClick(Module1 &m, std::uint8_t function);
 
 } // namespace pelx

@@ -111,9 +111,9 @@ RuleMatch match(ReplyRule rule, Chunk c)
     const auto status = [c] { return static_cast<std::uint8_t>(valueAt(c, reply::kStatus)); };
     switch (rule) {
     case ReplyRule::InputsIn3In4:
-        return inputMatch(rule, status(), Indicator::Shape1, Indicator::Shape2);
+        return inputMatch(rule, status(), Indicator::In3, Indicator::In4);
     case ReplyRule::InputsI1I2:
-        return inputMatch(rule, status(), Indicator::Shape4, Indicator::Shape3);
+        return inputMatch(rule, status(), Indicator::I1, Indicator::I2);
     case ReplyRule::DeviceId:
         return plainMatch(rule, {{Field::DeviceId, static_cast<double>(valueAt(c, reply::kId))}});
     case ReplyRule::ParameterBlock:
@@ -160,10 +160,10 @@ void ApplyReply(const DecodedReply &reply, ReplyEffects &effects)
     for (const RuleMatch &m : reply.matches) {
         switch (m.rule) {
         case ReplyRule::DistanceAcknowledged:
-            effects.setAckGreen(AckButton::Command8);
+            effects.acknowledge(Acknowledgement::Distance);
             break;
         case ReplyRule::ParametersSaved:
-            effects.setAckGreen(AckButton::Command34);
+            effects.acknowledge(Acknowledgement::Save);
             break;
         case ReplyRule::InputsIn3In4:
         case ReplyRule::InputsI1I2:

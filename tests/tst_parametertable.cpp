@@ -139,7 +139,7 @@ class FieldTexts : public ReplyEffects
 public:
     std::map<ParameterKey, QString> texts;
 
-    void setAckGreen(AckButton) override {}
+    void acknowledge(Acknowledgement) override {}
     void setIndicator(Indicator, bool) override {}
     void setFieldText(Field field, const QString &text) override
     {
