@@ -138,7 +138,15 @@ void SetValue(ParameterValues &values, ParameterKey key, double value);
 // The field that a refusal names for `key` (Field::DeviceId for the ID).
 Field FieldOf(ParameterKey key);
 
-// Sends `command` with its parameters from `values`, converted as its button converts them:
+// Whether the sender of `row` takes `value`: the value rounded to a step of 1 / scale (a half
+// to the even neighbour) lies within min..max; for a row whose low byte settles the fraction
+// (lowByteFraction), the multiple of 256 below the value lies within min..max and the remainder
+// rounds to at most 255. The one range check of every parameter, which SendParameterCommand
+// applies before it converts.
+bool Accepts(const ParameterRow &row, double value);
+
+// Sends `command` with its parameters from `values`, each checked with Accepts and then
+// converted as its button converts it:
 //   MotorSetup         SendMotorSetup(3, ToInt16(subdivision), ToInt16(step angle x 100))
 //   SetStartFrequency  SendStartFrequency(3, forward ? 1 : 0, ToInt16(start frequency))
 //   SetSpeed           SendSpeed(3, speed, ToInt16(ramp))
