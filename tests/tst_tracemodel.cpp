@@ -215,13 +215,19 @@ void tst_TraceModel::viewsSeeLinesOnlyWhenPublished()
     for (int i = 0; i < 50; ++i)
         m.addSent(hex("ffaa01030900000000b6"));
     QCOMPARE(m.rowCount(), 100);
+    QVERIFY(m.publicationDue());
     QTRY_COMPARE(m.rowCount(), 150);
     QCOMPARE(inserted.count(), 2);
+    QVERIFY(!m.publicationDue());
 
-    m.setPublishing(false); // closed or paused
+    m.setPublishing(false); // closed or paused: no publication is due, whatever comes
     m.addSent(hex("ffaa01030900000000b6"));
-    QTest::qWait(3 * TraceModel::kPublishMs);
+    QVERIFY(!m.publicationDue());
+    QCoreApplication::processEvents();
     QCOMPARE(m.rowCount(), 150);
+    m.setPublishing(true); // the line waited, and comes at once
+    QCOMPARE(m.rowCount(), 151);
+    QCOMPARE(inserted.count(), 3);
 }
 
 void tst_TraceModel::oldLinesSpoolAndAllAreSaved()
