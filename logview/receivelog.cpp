@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "receivelog.h"
 
+#include "accessibletext.h"
+
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -73,102 +74,6 @@ QString withShortcut(const QString &text, QKeySequence::StandardKey key)
 
 } // namespace
 
-// What a screen reader reads of the box: an editable one-line text whose value is the display,
-// with the caret at its end and the operator's selection.
-class ReceiveLogAccessible : public QAccessibleWidget, public QAccessibleTextInterface
-{
-public:
-    explicit ReceiveLogAccessible(ReceiveLog *log)
-        : QAccessibleWidget(log, QAccessible::EditableText)
-    {
-    }
-
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return log()->text();
-        return QAccessibleWidget::text(t);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.editable = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    // QAccessibleTextInterface
-    void selection(int index, int *start, int *end) const override
-    {
-        *start = *end = 0;
-        if (index == 0 && log()->hasSelection()) {
-            *start = static_cast<int>(log()->m_selStart);
-            *end = static_cast<int>(log()->m_selEnd);
-        }
-    }
-    int selectionCount() const override { return log()->hasSelection() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int) override { log()->deselect(); }
-    void setSelection(int, int start, int end) override
-    {
-        const qsizetype n = log()->length();
-        log()->m_selStart = std::clamp<qsizetype>(std::min(start, end), 0, n);
-        log()->m_selEnd = std::clamp<qsizetype>(std::max(start, end), 0, n);
-        log()->update();
-    }
-    int cursorPosition() const override { return static_cast<int>(log()->length()); }
-    void setCursorPosition(int) override {} // the caret stays at the end, where text goes
-    QString text(int start, int end) const override
-    {
-        const QStringView shown = log()->displayed();
-        const qsizetype from = std::clamp<qsizetype>(start, 0, shown.size());
-        const qsizetype to = std::clamp<qsizetype>(end, from, shown.size());
-        return shown.sliced(from, to - from).toString();
-    }
-    int characterCount() const override { return static_cast<int>(log()->length()); }
-    QRect characterRect(int offset) const override
-    {
-        const QTextLayout &layout = log()->textLayout();
-        const qsizetype at = offset - log()->m_tail.start();
-        if (layout.lineCount() == 0 || at < 0 || offset >= log()->length())
-            return QRect();
-        const QTextLine line = layout.lineAt(0);
-        const qreal x0 = line.cursorToX(static_cast<int>(at));
-        const qreal x1 = line.cursorToX(static_cast<int>(at + 1));
-        const QRect local =
-            QRectF(log()->m_tail.x() + x0, log()->m_tail.y(), x1 - x0, line.height()).toAlignedRect();
-        return QRect(log()->mapToGlobal(local.topLeft()), local.size());
-    }
-    int offsetAtPoint(const QPoint &point) const override
-    {
-        return static_cast<int>(log()->indexAt(log()->mapFromGlobal(point)));
-    }
-    void scrollToSubstring(int, int) override {} // the box always shows its end
-    QString attributes(int offset, int *start, int *end) const override
-    {
-        *start = *end = offset;
-        return QString();
-    }
-
-private:
-    ReceiveLog *log() const { return static_cast<ReceiveLog *>(widget()); }
-};
-
-static QAccessibleInterface *receiveLogAccessible(const QString &className, QObject *object)
-{
-    if (className == u"pelx::ReceiveLog" && object && object->isWidgetType())
-        return new ReceiveLogAccessible(static_cast<ReceiveLog *>(object));
-    return nullptr;
-}
-
 ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
     : QWidget(parent), m_buffer(displayCap)
 {
@@ -176,7 +81,7 @@ ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
     static std::once_flag once;
     std::call_once(once, [] {
         LogBuffer::RemoveLeftovers();
-        QAccessible::installFactory(receiveLogAccessible);
+        InstallAccessibleText("pelx::ReceiveLog");
     });
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -438,6 +343,43 @@ const QTextLayout &ReceiveLog::textLayout() const
 LogPicture::Scene ReceiveLog::scene(QPalette::ColorGroup group) const
 {
     return {displayed(), palette(), group, palette().cacheKey(), m_frameContents, contentsArea()};
+}
+
+QString ReceiveLog::readableText() const
+{
+    return text();
+}
+
+void ReceiveLog::readableSelection(qsizetype *start, qsizetype *end) const
+{
+    *start = m_selStart;
+    *end = m_selEnd;
+}
+
+void ReceiveLog::setReadableSelection(qsizetype start, qsizetype end)
+{
+    m_selStart = start;
+    m_selEnd = end;
+    update();
+}
+
+QRect ReceiveLog::readableCharacterRect(qsizetype offset) const
+{
+    const QTextLayout &layout = textLayout();
+    const qsizetype at = offset - m_tail.start();
+    if (layout.lineCount() == 0 || at < 0 || offset >= length())
+        return QRect();
+    const QTextLine line = layout.lineAt(0);
+    const qreal x0 = line.cursorToX(static_cast<int>(at));
+    const qreal x1 = line.cursorToX(static_cast<int>(at + 1));
+    const QRect local =
+        QRectF(m_tail.x() + x0, m_tail.y(), x1 - x0, line.height()).toAlignedRect();
+    return QRect(mapToGlobal(local.topLeft()), local.size());
+}
+
+qsizetype ReceiveLog::readableOffsetAt(QPoint global) const
+{
+    return indexAt(mapFromGlobal(global));
 }
 
 qsizetype ReceiveLog::indexAt(QPoint pos) const

@@ -10,6 +10,7 @@
 // The text, its display cap and its history on disk are a LogBuffer; this widget paints and
 // edits it.
 
+#include "accessibletext.h"
 #include "logbuffer.h"
 #include "logpicture.h"
 #include "taillayout.h"
@@ -29,7 +30,7 @@ class QStyleOptionFrame;
 
 namespace pelx {
 
-class ReceiveLog : public QWidget
+class ReceiveLog : public QWidget, public ReadableText
 {
     Q_OBJECT
 
@@ -124,7 +125,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
-    friend class ReceiveLogAccessible;
+    // What a screen reader reads (accessibletext.h): the display, the selection, the places.
+    QString readableText() const override;
+    qsizetype readableLength() const override { return length(); }
+    void readableSelection(qsizetype *start, qsizetype *end) const override;
+    void setReadableSelection(qsizetype start, qsizetype end) override;
+    QRect readableCharacterRect(qsizetype offset) const override;
+    qsizetype readableOffsetAt(QPoint global) const override;
+
     QStringView displayed() const { return m_buffer.displayed(); }
     void insertTyped(QStringView text);
     void removeSelection();
