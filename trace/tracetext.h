@@ -35,6 +35,8 @@ public:
     static QString hex(const QByteArray &bytes, qsizetype limit = -1);
 
 private:
+    static QString command(const FrameMeaning &m);
+    static QString ioFrame(const FrameMeaning &m);
     static QString value(Field f, double v);
     // A value of the parameter block with the trace's short name for it: "细分数 8".
     static QString blockValue(const MeaningValue &v);
