@@ -360,6 +360,7 @@ private Q_SLOTS:
         block[4] = code::ReadParameters;
         for (const ParameterRow &row : kParameterTable) {
             const Carried carried = kCarried.at(row.key);
+            QCOMPARE(row.frameOffset, carried.frameByte); // where DescribeFrame reads it
             for (int i = 0; i < row.blockWidth; ++i)
                 block[static_cast<std::size_t>(row.blockOffset + i)] =
                     frames[carried.command][static_cast<std::size_t>(carried.frameByte + i)];
