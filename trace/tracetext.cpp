@@ -35,40 +35,17 @@ QString TraceText::value(Field f, double v)
     return DecimalText(v);
 }
 
-QString TraceText::blockValue(const MeaningValue &mv)
+QString TraceText::parameterValue(const MeaningValue &mv)
 {
-    const QString v = value(mv.field, mv.value);
-    switch (mv.field) {
-    case Field::Subdivision:
-        return tr("细分数 %1").arg(v);
-    case Field::StepAngle:
-        return tr("步进角 %1").arg(v);
-    case Field::Distance:
-        return tr("距离 %1").arg(v);
-    case Field::Direction:
-        return tr("方向 %1").arg(v);
-    case Field::StartFrequency:
-        return tr("启动频率 %1").arg(v);
-    case Field::Ramp:
-        return tr("加减频率 %1").arg(v);
-    case Field::Speed:
-        return tr("速度 %1").arg(v);
-    case Field::Homing:
-        return tr("上电回零 %1").arg(v);
-    case Field::RunMode:
-        return tr("运行模式 %1").arg(v);
-    case Field::StopMode:
-        return tr("停止模式 %1").arg(v);
-    case Field::TriggerMode:
-        return tr("模式5 %1").arg(v);
-    case Field::DeviceId:
-        return tr("设备ID %1").arg(v);
-    case Field::Channel:
-    case Field::IoArgument:
-    case Field::IoFunction:
-        break; // not in the block
-    }
-    return v;
+    const ParameterRow *row = RowOf(mv.field);
+    if (!row)
+        return value(mv.field, mv.value);
+    // The operator's name of the parameter, as the window's hints give it.
+    QString text = QCoreApplication::translate("Hints", row->caption.data()) + u' ' +
+                   value(mv.field, mv.value);
+    if (!row->unit.empty())
+        text += u' ' + QLatin1StringView(row->unit.data(), qsizetype(row->unit.size()));
+    return text;
 }
 
 // A board I/O frame: the function, and a first argument other than the buttons' own.
@@ -128,7 +105,6 @@ QString TraceText::frame(const FrameMeaning &m)
 // The command and its values, without the address.
 QString TraceText::command(const FrameMeaning &m)
 {
-    const auto v = [&](Field f) { return value(f, valueOf(m.values, f)); };
     switch (m.command) {
     case Command::Stop:
         return tr("停止");
@@ -138,38 +114,26 @@ QString TraceText::command(const FrameMeaning &m)
         return tr("反转");
     case Command::Run:
         return tr("运行");
-    case Command::MotorSetup:
-        return tr("设定步进角 %1、细分数 %2").arg(v(Field::StepAngle), v(Field::Subdivision));
-    case Command::SetStartFrequency:
-        return tr("设定方向 %1、启动频率 %2").arg(v(Field::Direction), v(Field::StartFrequency));
-    case Command::SetSpeed:
-        return tr("设定加减频率 %1 Hz、运行速度 %2 RPM").arg(v(Field::Ramp), v(Field::Speed));
-    case Command::SetDistance:
-        return tr("设定距离 %1").arg(v(Field::Distance));
-    case Command::SetHoming:
-        return tr("上电回零设定 %1").arg(v(Field::Homing));
-    case Command::SetRunMode:
-        return tr("运行模式设定 %1").arg(v(Field::RunMode));
-    case Command::SetStopMode:
-        return tr("停止模式设定 %1").arg(v(Field::StopMode));
-    case Command::SetTriggerMode:
-        return tr("模式5设定 %1").arg(v(Field::TriggerMode));
     case Command::SaveParameters:
         return tr("数据保存");
     case Command::ReadParameters:
         return tr("数据读取");
     case Command::QueryDone:
         return tr("读是否运行到位");
-    case Command::SetId:
-        return tr("设定ID %1").arg(v(Field::DeviceId));
     case Command::ReadId:
         return tr("读取ID");
     case Command::IoControl:
         return ioFrame(m);
     case Command::Unknown:
         return tr("不是控制台的命令帧");
+    default:
+        break;
     }
-    return {};
+    // A parameter command: its values, each named as the parameter table names it.
+    QStringList values;
+    for (const MeaningValue &mv : m.values)
+        values << parameterValue(mv);
+    return tr("设定%1").arg(values.join(tr("、")));
 }
 
 QString TraceText::chunk(const ChunkMeaning &m)
@@ -194,7 +158,6 @@ QString TraceText::chunk(const ChunkMeaning &m)
         return tr("%1 状态：%2 未解读").arg(pair, hex(QByteArray(1, char(r.statusByte))));
     };
     for (const RuleMatch &r : m.matches) {
-        const auto v = [&](Field f) { return value(f, valueOf(r.values, f)); };
         switch (r.rule) {
         case ReplyRule::DistanceAcknowledged:
             parts << tr("距离应答");
@@ -207,7 +170,7 @@ QString TraceText::chunk(const ChunkMeaning &m)
             parts << inputs(r, QStringLiteral("I1/I2"), QStringLiteral("I1"), QStringLiteral("I2"));
             break;
         case ReplyRule::DeviceId:
-            parts << tr("设备ID %1").arg(v(Field::DeviceId));
+            parts << parameterValue(r.values.front());
             break;
         case ReplyRule::ParametersSaved:
             parts << tr("保存应答");
@@ -216,7 +179,7 @@ QString TraceText::chunk(const ChunkMeaning &m)
             // The values in the order the block holds them, as the decoder read them.
             QStringList values;
             for (const MeaningValue &mv : r.values)
-                values << blockValue(mv);
+                values << parameterValue(mv);
             parts << tr("参数块：%1").arg(values.join(tr("，")));
             break;
         }
