@@ -150,7 +150,7 @@ private Q_SLOTS:
     }
 
     // An answer that is not the awaited one does not end the wait; the awaited one does.
-    void otherAnswerThenAwaited()
+    void otherAnswerThenTheOneAsked()
     {
         answerLater(QByteArray::fromHex("FFEF0103090000000000"), 5);        // a Run answer
         answerAfterFirstChunk(QByteArray::fromHex("FFEF0103034006000000")); // the distance ack
