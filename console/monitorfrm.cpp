@@ -30,6 +30,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <functional>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initConsoleResources()
@@ -150,7 +151,7 @@ void Monitorfrm::wireMotionPanel()
 {
     const auto motion = [this](QPushButton *b, SendResult (Module1::*send)(std::int16_t)) {
         connect(b, &QPushButton::clicked, this,
-                [this, b, send] { report((m_module.*send)(code::kMotorChannel), b); });
+                [this, b, send] { report(std::invoke(send, m_module, code::kMotorChannel), b); });
     };
     motion(m_ui->Command22, &Module1::SendForward);
     motion(m_ui->Command23, &Module1::SendReverse);
