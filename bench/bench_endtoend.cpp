@@ -22,7 +22,10 @@
 //   i. the console and the floor each in a process of its own, measured from outside in the same
 //      way: start-up until the window is on the screen, memory idle and after a 2 MB flood, CPU
 //      time per receive event and per megabyte of the paced stream, and the console's figures
-//      over the floor's.
+//      over the floor's;
+//   j. on xcb, the console's program against the bare form (the console's form in Qt's own
+//      classes and nothing else), each started in turn and timed from outside until its window is
+//      mapped and drawn, and the console's start-up over the form's.
 // --mode xcb runs all of it on a real X server (Xvfb with the xcb platform), where painting and
 // flushing to the X server cost what they cost on an operator's machine; the default offscreen
 // platform draws into memory and leaves most of that out.
@@ -39,6 +42,7 @@
 #include "paintcounter.h"
 #include "ptypair.h"
 #include "quiettime.h"
+#include "startupwatch.h"
 #include "receivelog.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
@@ -114,6 +118,7 @@ struct Options
     int eventSamples = 100;  // receive events timed per case of (f)
     int eventPeriodMs = 100; // one event this often, as a board answering at the line's pace
     double streamSeconds = 20.0; // of replies back to back at the line's pace, for (g)
+    int launches = 15;           // of the console and of the bare form each, for (j)
     unsigned seed = 1;
     bool json = false;
     bool soloOnly = false; // --only solo: (i) alone
@@ -124,7 +129,7 @@ const char kUsage[] =
     "usage: pelx-bench-endtoend [--json] [--clicks N] [--roundtrips N] [--ingest-bytes N]\n"
     "                           [--samples N] [--idle-seconds S] [--event-samples N]\n"
     "                           [--event-period-ms MS] [--stream-seconds S] [--seed N]\n"
-    "                           [--board PATH]\n"
+    "                           [--launches N] [--board PATH]\n"
     "                           [--mode offscreen|xcb] [--only solo]\n"
     "  --clicks N        clicks timed from click to frame on the line (default 10000)\n"
     "  --roundtrips N    ReadParameters round trips through the virtual board (default 1000)\n"
@@ -138,8 +143,10 @@ const char kUsage[] =
     "                    measured (default 20)\n"
     "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
     "                    DISPLAY names, e.g. Xvfb\n"
-    "  --only solo       only the console and the floor each in a process of its own, and\n"
-    "                    their ratios\n"
+    "  --launches N      start-ups of the console and of the bare form each, on xcb\n"
+    "                    (default 15)\n"
+    "  --only solo       only the console and the floor each in a process of its own, the\n"
+    "                    start-ups against the bare form, and their ratios\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
     "  --board PATH      the virtual board program (default: the one built with this)\n"
     "  --json            one {\"name\":...} line per figure instead of the table\n";
@@ -173,6 +180,8 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.eventPeriodMs = v.toInt(&ok);
         else if (a == u"--stream-seconds")
             o.streamSeconds = v.toDouble(&ok);
+        else if (a == u"--launches")
+            o.launches = v.toInt(&ok);
         else if (a == u"--mode")
             ok = v == u"offscreen" || v == u"xcb"; // read before the application starts
         else if (a == u"--only")
@@ -188,7 +197,7 @@ std::optional<Options> parseOptions(const QStringList &args)
     }
     if (o.clicks < 1 || o.roundtrips < 1 || o.ingestBytes < 64 || o.samples < 1 ||
         !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 60 ||
-        !(o.streamSeconds > 0) || o.streamSeconds > 3600)
+        !(o.streamSeconds > 0) || o.streamSeconds > 3600 || o.launches < 1)
         return std::nullopt;
     return o;
 }
@@ -1800,6 +1809,39 @@ void soloCost(const Options &o, int quietMs, Report &report)
     ratio("event-ack-10B@1M", console->eventMsAt1M, floor->eventMsAt1M, 1.1);
     ratio("stream-cpu-per-MB", console->streamSPerMB, floor->streamSPerMB, 1.1);
 }
+
+// j. The console's program as an operator starts it against the bare form, launched in turn and
+// timed from outside on the X server (startupwatch.h): medians, their quartiles, and the ratios.
+// Offscreen there is no server to watch, and nothing is measured.
+void startupAgainstForm(const Options &o, Report &report)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
+    bench::StartupWatch watch;
+    const auto series =
+        watch.isValid()
+            ? bench::LaunchInterleaved(watch,
+                                       {{"form", {bench::BareFormProgram()}},
+                                        {"console", {bench::ConsoleProgram()}}},
+                                       o.launches)
+            : std::nullopt;
+    if (!series)
+        return report.error("Startup", watch.error().toStdString());
+    const auto n = static_cast<std::int64_t>(o.launches);
+    for (const bench::LaunchSeries &s : *series)
+        for (const auto &[what, v] : {std::pair{"mapped", &s.mappedMs}, {"drawn", &s.drawnMs}})
+            for (const auto &[q, suffix] : {std::pair{0.25, "-p25"}, {0.5, "-p50"}, {0.75, "-p75"}})
+                report.add({"Startup/" + s.name + "/" + what + suffix, quantile(*v, q), "ms", n, "",
+                            {}, "-"});
+    const bench::LaunchSeries &form = series->at(0);
+    const bench::LaunchSeries &console = series->at(1);
+    report.add(atMost("Ratio/startup-mapped-to-form",
+                      quantile(console.mappedMs, 0.5) / quantile(form.mappedMs, 0.5), "x", n, 1.15,
+                      "console/form"));
+    report.add(atMost("Ratio/startup-drawn-to-form",
+                      quantile(console.drawnMs, 0.5) / quantile(form.drawnMs, 0.5), "x", n, 1.15,
+                      "console/form"));
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -1848,6 +1890,7 @@ int main(int argc, char **argv)
 
     if (o.soloOnly) {
         soloCost(o, w.comm().quietTime().ms, report);
+        startupAgainstForm(o, report);
         report.printTable();
         return report.failed() ? 1 : 0;
     }
@@ -1910,6 +1953,7 @@ int main(int argc, char **argv)
     eventCost(o, w, pty, report);
     streamCost(o, w, pty, report);
     soloCost(o, w.comm().quietTime().ms, report);
+    startupAgainstForm(o, report);
     // The same with the traffic trace open beside the window: it shows every chunk as a line,
     // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
     root->trace().showTrace();
