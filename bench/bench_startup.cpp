@@ -5,10 +5,11 @@
 // interleaved, so that a machine busy with something else slows both alike; the figures are
 // medians with their spread, and each program's over the bare form's.
 //
-//   pelx-bench-startup [--launches N] [--json] [--program NAME=PATH]...
+//   pelx-bench-startup [--launches N] [--json] [--program NAME=PATH]... [--grab DIR]
 //
 // The programs are the bare form ("form", the floor) and the console ("console"), then each
-// --program: another build of the console to compare, say.
+// --program: another build of the console to compare, say. --grab writes the first frame of each
+// program's first launch to DIR/<name>.png, for `compare -metric AE`.
 
 #include "startupwatch.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char **argv)
     const QCoreApplication app(argc, argv);
     int launches = 15;
     bool json = false;
+    QString grabDir;
     std::vector<Launched> programs = {{"form", {BareFormProgram()}},
                                       {"console", {ConsoleProgram()}}};
     const QStringList args = QCoreApplication::arguments();
@@ -73,13 +75,15 @@ int main(int argc, char **argv)
             json = true;
         } else if (args[i] == u"--launches" && i + 1 < args.size()) {
             launches = args[++i].toInt();
+        } else if (args[i] == u"--grab" && i + 1 < args.size()) {
+            grabDir = args[++i];
         } else if (args[i] == u"--program" && i + 1 < args.size() && args[i + 1].contains(u'=')) {
             const QString p = args[++i];
             const qsizetype eq = p.indexOf(u'=');
             programs.push_back({p.left(eq).toStdString(), {p.mid(eq + 1)}});
         } else {
             std::fprintf(stderr, "usage: pelx-bench-startup [--launches N] [--json] "
-                                 "[--program NAME=PATH]...\n");
+                                 "[--program NAME=PATH]... [--grab DIR]\n");
             return 2;
         }
     }
@@ -89,7 +93,7 @@ int main(int argc, char **argv)
     }
 
     StartupWatch watch;
-    const auto series = watch.isValid() ? LaunchInterleaved(watch, programs, launches)
+    const auto series = watch.isValid() ? LaunchInterleaved(watch, programs, launches, grabDir)
                                         : std::nullopt;
     if (!series) {
         const std::string why = watch.error().toStdString();

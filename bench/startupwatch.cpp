@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "startupwatch.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -58,6 +58,31 @@ struct StartupWatch::Connection
         return pid;
     }
 
+    // The picture `w` shows now, as a 24-bit server holds it; null when it cannot be read.
+    QImage image(xcb_window_t w) const
+    {
+        xcb_get_geometry_reply_t *g =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        if (!g)
+            return {};
+        const int width = g->width;
+        const int height = g->height;
+        const int depth = g->depth;
+        std::free(g);
+        xcb_get_image_reply_t *r = xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, std::uint16_t(width),
+                          std::uint16_t(height), ~0u),
+            nullptr);
+        QImage out;
+        if (r && (depth == 24 || depth == 32) &&
+            xcb_get_image_data_length(r) >= width * height * 4)
+            out = QImage(xcb_get_image_data(r), width, height, width * 4, QImage::Format_RGB32)
+                      .copy();
+        std::free(r);
+        return out;
+    }
+
     // Waits until the server has handled every request sent so far, and drops the events.
     void settle() const
     {
@@ -104,7 +129,8 @@ StartupWatch::StartupWatch() : m_x(std::make_unique<Connection>())
 
 StartupWatch::~StartupWatch() = default;
 
-std::optional<LaunchTimes> StartupWatch::launch(const QStringList &command, int timeoutMs)
+std::optional<LaunchTimes> StartupWatch::launch(const QStringList &command, int timeoutMs,
+                                                const QString &grabTo)
 {
     if (!isValid() || command.isEmpty())
         return std::nullopt;
@@ -129,6 +155,7 @@ std::optional<LaunchTimes> StartupWatch::launch(const QStringList &command, int 
     std::vector<xcb_damage_damage_t> damages;
     xcb_window_t ours = 0;
     LaunchTimes times;
+    QImage frame;
     bool drawn = false;
     bool ended = false;
     const double deadline = t0 + timeoutMs;
@@ -163,6 +190,8 @@ std::optional<LaunchTimes> StartupWatch::launch(const QStringList &command, int 
             if (damaged->drawable == ours) {
                 times.drawnMs = at - t0;
                 drawn = true;
+                if (!grabTo.isEmpty())
+                    frame = m_x->image(ours);
             }
         }
         std::free(e);
@@ -181,12 +210,17 @@ std::optional<LaunchTimes> StartupWatch::launch(const QStringList &command, int 
                         : QStringLiteral("%1 drew no window in %2 ms").arg(command.first()).arg(timeoutMs);
         return std::nullopt;
     }
+    if (!grabTo.isEmpty() && !frame.save(grabTo, "PNG")) {
+        m_error = QStringLiteral("the first frame of %1 could not be written to %2")
+                      .arg(command.first(), grabTo);
+        return std::nullopt;
+    }
     return times;
 }
 
 std::optional<std::vector<LaunchSeries>> LaunchInterleaved(StartupWatch &watch,
                                                            const std::vector<Launched> &programs,
-                                                           int rounds)
+                                                           int rounds, const QString &grabDir)
 {
     std::vector<LaunchSeries> series;
     for (const Launched &p : programs)
@@ -195,7 +229,11 @@ std::optional<std::vector<LaunchSeries>> LaunchInterleaved(StartupWatch &watch,
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = (k + std::size_t(r)) % n;
-            const std::optional<LaunchTimes> t = watch.launch(programs[i].command);
+            const QString grab = grabDir.isEmpty() || r > 0
+                                     ? QString()
+                                     : QDir(grabDir).filePath(
+                                           QString::fromStdString(programs[i].name + ".png"));
+            const std::optional<LaunchTimes> t = watch.launch(programs[i].command, 10'000, grab);
             if (!t)
                 return std::nullopt;
             series[i].mappedMs.push_back(t->mappedMs);

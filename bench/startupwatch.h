@@ -43,9 +43,12 @@ public:
     QString error() const { return m_error; }
 
     // Starts `command`, waits until its window is mapped and drawn into, then ends the program
-    // (SIGTERM) and waits for it to go. Nullopt, with error() set, when the program could not be
-    // started, ended early or drew nothing within `timeoutMs`.
-    std::optional<LaunchTimes> launch(const QStringList &command, int timeoutMs = 10'000);
+    // (SIGTERM) and waits for it to go. With `grabTo`, the window's first frame, as the server
+    // holds it right after that first drawing, is written there as a PNG picture. Nullopt, with
+    // error() set, when the program could not be started, ended early, drew nothing within
+    // `timeoutMs`, or its frame could not be written.
+    std::optional<LaunchTimes> launch(const QStringList &command, int timeoutMs = 10'000,
+                                      const QString &grabTo = {});
 
 private:
     struct Connection;
@@ -62,11 +65,12 @@ struct LaunchSeries
 };
 
 // Launches each program `rounds` times, interleaved: one launch of each per round, the order
-// turned by one each round so that no program always follows the same one. Returns one series
-// per program in the order given; nullopt (error() of `watch` set) when a launch failed.
+// turned by one each round so that no program always follows the same one. With `grabDir`, the
+// first frame of each program's first launch is written to `grabDir`/<name>.png. Returns one
+// series per program in the order given; nullopt (error() of `watch` set) when a launch failed.
 std::optional<std::vector<LaunchSeries>> LaunchInterleaved(StartupWatch &watch,
                                                            const std::vector<Launched> &programs,
-                                                           int rounds);
+                                                           int rounds, const QString &grabDir = {});
 
 // The program that shows the bare form (pelx-bench-bareform), built beside the benchmarks.
 QString BareFormProgram();
