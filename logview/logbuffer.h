@@ -77,7 +77,7 @@ public:
     QString droppedNote() const;
 
     // Removes the spool files of processes that ended without removing them (a crash). Run once
-    // when the program starts.
+    // when the program starts (the receive log runs it right after its first frame).
     static void RemoveLeftovers();
 
 private:

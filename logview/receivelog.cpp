@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace pelx {
@@ -77,12 +78,8 @@ QString withShortcut(const QString &text, QKeySequence::StandardKey key)
 ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
     : QWidget(parent), m_buffer(displayCap)
 {
-    // Spool files that a console which crashed left behind go when the next one starts.
     static std::once_flag once;
-    std::call_once(once, [] {
-        LogBuffer::RemoveLeftovers();
-        InstallAccessibleText("pelx::ReceiveLog");
-    });
+    std::call_once(once, [] { InstallAccessibleText("pelx::ReceiveLog"); });
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     // Every paint covers its whole area (see paintEvent), so the window is not painted beneath.
@@ -400,6 +397,13 @@ QRect ReceiveLog::caretRect() const
 
 void ReceiveLog::paintEvent(QPaintEvent *e)
 {
+    // Spool files that a console which crashed left behind go when the next one starts: once its
+    // log is first on the screen, queued behind that frame, since they are looked for among
+    // everything in the temporary folder (thousands of files there cost milliseconds).
+    static bool leftoversLookedFor = false;
+    if (!std::exchange(leftoversLookedFor, true))
+        QMetaObject::invokeMethod(this, &LogBuffer::RemoveLeftovers, Qt::QueuedConnection);
+
     QPainter p(this);
     const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
                                        : isActiveWindow() ? QPalette::Active

@@ -71,7 +71,7 @@ void tst_Monitorfrm::nothingSentBeforeConnect()
         QVERIFY(rig.lastHint().contains(QStringLiteral("串口未连接")));
         QCOMPARE(rig.lastHintAt()->objectName(), QString::fromLatin1(name));
     }
-    QCOMPARE(rig.ui.Command8->styleSheet().contains(QStringLiteral("#00ff00")), true);
+    QCOMPARE(look::FaceColour(rig.ui.Command8), look::kGreen);
     QCOMPARE(rig.window.comm().RThreshold(), 7);
     QVERIFY(rig.pty.readNow().isEmpty());
 }
