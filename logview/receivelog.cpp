@@ -397,12 +397,9 @@ QRect ReceiveLog::caretRect() const
 
 void ReceiveLog::paintEvent(QPaintEvent *e)
 {
-    // Spool files that a console which crashed left behind go when the next one starts: once its
-    // log is first on the screen, queued behind that frame, since they are looked for among
-    // everything in the temporary folder (thousands of files there cost milliseconds).
-    static bool leftoversLookedFor = false;
-    if (!std::exchange(leftoversLookedFor, true))
-        QMetaObject::invokeMethod(this, &LogBuffer::RemoveLeftovers, Qt::QueuedConnection);
+    // Spool files that a crashed console left behind go once this log is first on the screen:
+    // they are looked for among everything in the temporary folder (thousands cost milliseconds).
+    LogBuffer::RemoveLeftoversSoon();
 
     QPainter p(this);
     const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
