@@ -41,7 +41,8 @@ const char kExitText[] =
     "Exit status: 0 done and verified (or answered, for a command whose answer is not\n"
     "interpreted); 1 the board did not answer, answered wrongly, read back other values, or a\n"
     "file could not be written; 2 usage error or bad value (nothing sent); 3 the port could\n"
-    "not be opened or was lost; 130 and 143 interrupted by SIGINT and SIGTERM.\n";
+    "not be opened or was lost; 128 + the signal when interrupted: 129 SIGHUP, 130 SIGINT,\n"
+    "141 SIGPIPE, 143 SIGTERM.\n";
 
 #define ONCE "  --once  take the parameter block once instead of twice"
 // Where a command's help lists the parameters' names, taken from the parameter table.

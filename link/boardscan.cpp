@@ -3,8 +3,6 @@
 
 #include "board.h"
 
-#include "commandcodes.h"
-
 #include <QElapsedTimer>
 
 namespace pelx {
@@ -19,32 +17,34 @@ ScanStep Board::scanId(int id)
         return step;
     }
     m_link.setDeviceIdText(QString::number(id));
-    const QString what = QStringLiteral("ReadParameters to ID %1").arg(id);
-    const Sender send = readParametersSender();
     // A silent ID is the rule in a scan and is asked once; an answer that came garbled is asked
-    // again, so that line noise is not taken for two boards sharing an ID.
-    Answer a = ask(what, send, Awaited::ParameterBlock);
-    for (int tries = 0; tries < m_retries && !a.interrupted && a.sent.sent() &&
-                        a.portLost.isEmpty() && !a.answered && !a.chunks.isEmpty();
-         ++tries) {
-        countRetry(what, a);
-        a = ask(what, send, Awaited::ParameterBlock);
-    }
+    // again, so that line noise is not taken for two boards sharing an ID, and a block is taken
+    // twice, as a read takes it.
+    m_scanning = true;
+    const BlockRead read = readBlock(id, false, true);
+    m_scanning = false;
     m_link.setDeviceIdText(QString::number(m_id));
+    const Answer &a = read.last;
+    step.named = read.named;
 
     using Kind = ScanStep::Kind;
-    if (a.interrupted || !a.sent.sent() || !a.portLost.isEmpty()) {
-        step.kind = Kind::Stopped;
-        step.problem = judge(what, a);
-    } else if (a.answered) {
+    if (read.values) {
         step.kind = Kind::Found;
-        step.values = *a.meaning.parameters;
+        step.values = *read.values;
+    } else if (a.interrupted || !a.sent.sent() || !a.portLost.isEmpty()) {
+        step.kind = Kind::Stopped;
+        step.problem = read.problem;
+    } else if (read.disagreed) {
+        step.kind = Kind::Disagree;
+        step.message = QStringLiteral("ID %1: %2").arg(id).arg(read.problem->message);
     } else if (a.verdict.problem == ReplyVerdict::Problem::WrongId) {
         // A block for another ID: a late answer to the ID before, or a board that does not
         // report the ID it answers to. Either way it does not show a board at `id`.
         step.kind = Kind::OtherId;
-        step.message =
-            QStringLiteral("ID %1: the answer names ID %2; not counted").arg(id).arg(a.verdict.found);
+        step.message = QStringLiteral("ID %1: the answer names ID %2 (garbled, or another board "
+                                      "answered); not counted")
+                           .arg(id)
+                           .arg(a.verdict.found);
     } else if (a.verdict.kind == ReplyVerdict::Kind::Incomplete) {
         step.kind = Kind::Incomplete;
         step.message = QStringLiteral("ID %1: the answer is %2: raise --timeout (now %3 ms)")
@@ -69,12 +69,33 @@ ScanResult Board::scan(const QList<int> &ids, const std::function<void(qsizetype
     ScanResult result;
     QElapsedTimer clock;
     clock.start();
+    QList<int> silent; // the IDs that sent nothing so far
     for (qsizetype k = 0; k < ids.size(); ++k) {
         if (IsIdentityCode(ids[k]))
             continue;
         if (before)
             before(k);
-        const ScanStep step = scanId(ids[k]);
+        ScanStep step = scanId(ids[k]);
+        // A block naming an ID that sent nothing, waiting before this ID's frame or in its
+        // answer: that board answered, only after the wait.
+        for (const int named : step.named) {
+            if (!silent.removeOne(named))
+                continue;
+            ScanStep slow;
+            slow.id = named;
+            slow.kind = ScanStep::Kind::Slow;
+            slow.message = QStringLiteral("ID %1 answered only after the wait of %2 ms: the board "
+                                          "is slow; raise --timeout")
+                               .arg(named)
+                               .arg(m_timeout.count());
+            result.slow.append(named);
+            if (after)
+                after(slow);
+            if (step.kind == ScanStep::Kind::OtherId)
+                step.kind = ScanStep::Kind::Silent; // the late block, not a board here
+        }
+        if (step.kind == ScanStep::Kind::Silent)
+            silent << step.id;
         switch (step.kind) {
         case ScanStep::Kind::Found:
             result.boards.append({step.id, step.values});
@@ -85,11 +106,15 @@ ScanResult Board::scan(const QList<int> &ids, const std::function<void(qsizetype
         case ScanStep::Kind::Clash:
             result.clashes.append(step.id);
             break;
+        case ScanStep::Kind::Disagree:
+            result.disagree.append(step.id);
+            break;
         case ScanStep::Kind::Stopped:
             result.problem = step.problem;
             break;
         case ScanStep::Kind::Silent:
         case ScanStep::Kind::OtherId:
+        case ScanStep::Kind::Slow:
             break;
         }
         if (after)
@@ -106,9 +131,16 @@ ScanResult Board::scan(const QList<int> &ids, const std::function<void(qsizetype
     if (!result.clashes.isEmpty())
         result.problem = failed(
             QStringLiteral("possible ID clash at ID %1").arg(result.clashes.first()));
+    else if (!result.disagree.isEmpty())
+        result.problem = failed(QStringLiteral("the copies of the parameter block from ID %1 do "
+                                               "not agree: not counted as a board")
+                                    .arg(result.disagree.first()));
     else if (!result.incomplete.isEmpty())
         result.problem = failed(QStringLiteral("incomplete answer at ID %1; raise --timeout")
                                     .arg(result.incomplete.first()));
+    else if (!result.slow.isEmpty())
+        result.problem = failed(QStringLiteral("slow answer at ID %1; raise --timeout")
+                                    .arg(result.slow.first()));
     else if (result.boards.isEmpty())
         result.problem = Problem{Problem::Kind::NoAnswer, QStringLiteral("no board answered"), {}, {}};
     return result;
