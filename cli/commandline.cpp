@@ -35,7 +35,17 @@ const char kGlobalOptions[] =
     "  -v, --trace          show every frame sent and every chunk received on stderr, with\n"
     "                       milliseconds since start and what it meant\n"
     "  -h, --help           show this help, or a command's with `pelx COMMAND --help`\n"
-    "  --version            show the version\n";
+    "  --version            show the version\n"
+    "\n"
+    "Options of single commands (pelx COMMAND --help tells more):\n"
+    "  --once               read, backup, set, restore: take the parameter block once instead\n"
+    "                       of until two copies agree; the result is not verified\n"
+    "  --save               set, restore: then store the parameters in the board\n"
+    "                       (SaveParameters) and wait for its acknowledgement\n"
+    "  --with-id            restore: also give the board the file's ID (SetId), after\n"
+    "                       checking that exactly one board answers\n"
+    "  --force              set-id: send SetId even when ReadId does not find one board\n"
+    "  --ids LIST           scan: the IDs to try, such as 1,2,7 or 0-10,20 (default 0-255)\n";
 
 const char kExitText[] =
     "Exit status: 0 done and verified (or answered, for a command whose answer is not\n"
