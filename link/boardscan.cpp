@@ -7,6 +7,33 @@
 
 namespace pelx {
 
+namespace {
+
+// The scan's verdict once every ID was tried: what is wrong, first the faults that can hide a
+// board, or empty when each board answered cleanly.
+std::optional<Problem> verdict(const ScanResult &r)
+{
+    const auto failed = [](const QString &message) {
+        return Problem{Problem::Kind::WrongAnswer, message, {}, {}};
+    };
+    if (!r.clashes.isEmpty())
+        return failed(QStringLiteral("possible ID clash at ID %1").arg(r.clashes.first()));
+    if (!r.disagree.isEmpty())
+        return failed(QStringLiteral("the copies of the parameter block from ID %1 do not agree: "
+                                     "not counted as a board")
+                          .arg(r.disagree.first()));
+    if (!r.incomplete.isEmpty())
+        return failed(
+            QStringLiteral("incomplete answer at ID %1; raise --timeout").arg(r.incomplete.first()));
+    if (!r.slow.isEmpty())
+        return failed(QStringLiteral("slow answer at ID %1; raise --timeout").arg(r.slow.first()));
+    if (r.boards.isEmpty())
+        return Problem{Problem::Kind::NoAnswer, QStringLiteral("no board answered"), {}, {}};
+    return std::nullopt;
+}
+
+} // namespace
+
 ScanStep Board::scanId(int id)
 {
     ScanStep step;
@@ -123,26 +150,8 @@ ScanResult Board::scan(const QList<int> &ids, const std::function<void(qsizetype
             break;
     }
     result.elapsed = std::chrono::milliseconds(clock.elapsed());
-    if (result.problem)
-        return result;
-    const auto failed = [](const QString &message) {
-        return Problem{Problem::Kind::WrongAnswer, message, {}, {}};
-    };
-    if (!result.clashes.isEmpty())
-        result.problem = failed(
-            QStringLiteral("possible ID clash at ID %1").arg(result.clashes.first()));
-    else if (!result.disagree.isEmpty())
-        result.problem = failed(QStringLiteral("the copies of the parameter block from ID %1 do "
-                                               "not agree: not counted as a board")
-                                    .arg(result.disagree.first()));
-    else if (!result.incomplete.isEmpty())
-        result.problem = failed(QStringLiteral("incomplete answer at ID %1; raise --timeout")
-                                    .arg(result.incomplete.first()));
-    else if (!result.slow.isEmpty())
-        result.problem = failed(QStringLiteral("slow answer at ID %1; raise --timeout")
-                                    .arg(result.slow.first()));
-    else if (result.boards.isEmpty())
-        result.problem = Problem{Problem::Kind::NoAnswer, QStringLiteral("no board answered"), {}, {}};
+    if (!result.problem)
+        result.problem = verdict(result);
     return result;
 }
 

@@ -992,6 +992,13 @@ private Q_SLOTS:
         QCOMPARE(flagged, clashes);
         if (!clashes.isEmpty())
             QVERIFY(r.err.contains(QStringLiteral("possible ID clash")));
+        // A read of the shared ID is told the same cause.
+        for (const int id : clashes) {
+            const Run read = pelx({u"--id"_s, QString::number(id), u"read"_s});
+            QCOMPARE(read.status, 1);
+            QVERIFY2(read.err.contains(u"two boards"_s) && read.err.contains(u"ID %1"_s.arg(id)),
+                     qPrintable(read.err));
+        }
     }
 
     // Each board of a bus has its own parameters and its own section of the state file.
