@@ -130,8 +130,9 @@ struct ScanStep
     ParameterValues values;         // Found
     QString message;                // OtherId, Incomplete, Clash, Disagree, Slow: one line
     std::optional<Problem> problem; // Stopped
-    QList<int> named; // the IDs that blocks of other IDs named, in this ID's answers or in the
-                      // bytes found waiting before them
+    // IDs scanned before that sent nothing, whose blocks turned up now (waiting before this
+    // ID's frame, or in its answer): boards that answered only after the wait.
+    QList<int> slow;
 };
 
 struct ScannedBoard
@@ -233,7 +234,7 @@ public:
     // ID.
     SetIdResult setId(int newId, bool force);
     // ReadParameters to `id` until two copies agree: what that ID shows. The address is left as
-    // it was.
+    // it was. A block of an ID scanned shortly before that sent nothing is told in `slow`.
     ScanStep scanId(int id);
     // scanId for each of `ids` in turn, until an interrupt or a failed port; `before` is
     // called with each index before it is tried, `after` with what it showed.
@@ -307,6 +308,7 @@ private:
     bool m_lastSilent = false; // the last try of this request got nothing
     bool m_lateAnswer = false; // ... and its answer came later, before the next try
     bool m_scanning = false;   // a silent ID is the rule: no listening on after it
+    QList<int> m_silentIds;    // the last IDs scanned that sent nothing
 };
 
 } // namespace pelx

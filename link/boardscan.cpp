@@ -52,7 +52,14 @@ ScanStep Board::scanId(int id)
     m_scanning = false;
     m_link.setDeviceIdText(QString::number(m_id));
     const Answer &a = read.last;
-    step.named = read.named;
+    // A block naming an ID that sent nothing: that board answered, only after the wait.
+    bool late = false;
+    for (const int named : read.named) {
+        if (m_silentIds.removeOne(named)) {
+            step.slow << named;
+            late = late || a.verdict.found == named;
+        }
+    }
 
     using Kind = ScanStep::Kind;
     if (read.values) {
@@ -64,7 +71,7 @@ ScanStep Board::scanId(int id)
     } else if (read.disagreed) {
         step.kind = Kind::Disagree;
         step.message = QStringLiteral("ID %1: %2").arg(id).arg(read.problem->message);
-    } else if (a.verdict.problem == ReplyVerdict::Problem::WrongId) {
+    } else if (a.verdict.problem == ReplyVerdict::Problem::WrongId && !late) {
         // A block for another ID: a late answer to the ID before, or a board that does not
         // report the ID it answers to. Either way it does not show a board at `id`.
         step.kind = Kind::OtherId;
@@ -87,6 +94,12 @@ ScanStep Board::scanId(int id)
                            .arg(a.bytes().size())
                            .arg(SpacedHex(a.bytes()));
     }
+    if (step.kind == Kind::Silent) {
+        constexpr qsizetype kRemembered = 8; // IDs: a late block comes within a few
+        m_silentIds << id;
+        if (m_silentIds.size() > kRemembered)
+            m_silentIds.removeFirst();
+    }
     return step;
 }
 
@@ -96,33 +109,25 @@ ScanResult Board::scan(const QList<int> &ids, const std::function<void(qsizetype
     ScanResult result;
     QElapsedTimer clock;
     clock.start();
-    QList<int> silent; // the IDs that sent nothing so far
+    m_silentIds.clear();
     for (qsizetype k = 0; k < ids.size(); ++k) {
         if (IsIdentityCode(ids[k]))
             continue;
         if (before)
             before(k);
-        ScanStep step = scanId(ids[k]);
-        // A block naming an ID that sent nothing, waiting before this ID's frame or in its
-        // answer: that board answered, only after the wait.
-        for (const int named : step.named) {
-            if (!silent.removeOne(named))
-                continue;
+        const ScanStep step = scanId(ids[k]);
+        for (const int id : step.slow) {
             ScanStep slow;
-            slow.id = named;
+            slow.id = id;
             slow.kind = ScanStep::Kind::Slow;
             slow.message = QStringLiteral("ID %1 answered only after the wait of %2 ms: the board "
                                           "is slow; raise --timeout")
-                               .arg(named)
+                               .arg(id)
                                .arg(m_timeout.count());
-            result.slow.append(named);
+            result.slow.append(id);
             if (after)
                 after(slow);
-            if (step.kind == ScanStep::Kind::OtherId)
-                step.kind = ScanStep::Kind::Silent; // the late block, not a board here
         }
-        if (step.kind == ScanStep::Kind::Silent)
-            silent << step.id;
         switch (step.kind) {
         case ScanStep::Kind::Found:
             result.boards.append({step.id, step.values});
