@@ -10,7 +10,7 @@ set(pelx_packaging_check ${CMAKE_CURRENT_SOURCE_DIR}/tst_packaging.sh)
 
 # Installing and packaging need a complete build; this brings the program and the files made
 # beside it (manual page, changelog, AppStream metadata) up to date first.
-set(pelx_packaged_targets pelx-console pelx pelx-console-package-files)
+set(pelx_packaged_targets pelx-console pelx pelx-console-package-files pelx_python)
 foreach(page IN ITEMS pelx-console-manpage pelx-manpage)
     if(TARGET ${page})
         list(APPEND pelx_packaged_targets ${page})
