@@ -6,8 +6,15 @@
 #include "porttext.h"
 #include "requestlink.h"
 
+#include "commandline.h"
+#include "commandcodes.h"
+#include "commandhandlers.h"
+#include "refusaltext.h"
+
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <mutex>
 #include <set>
@@ -136,9 +143,107 @@ void Connection::openOnThread(const Options &options)
     }
     m_claim = name;
     m_device = r.device;
+    m_id = options.id;
+    m_timeout = options.timeout.value_or(cli::DefaultTimeout());
+    m_retries = options.retries;
     m_link = std::make_unique<RequestLink>(*comm);
     m_comm = std::move(comm);
     m_open = true;
+}
+
+QByteArray Connection::notInterpreted(const QString &command,
+                                      const std::function<SendResult(Module1 &)> &send,
+                                      bool repeatable)
+{
+    if (!m_open)
+        throw Failure(Failure::Kind::Refused, QStringLiteral("the Board is closed"));
+    const QString what = QStringLiteral("%1 to ID %2").arg(command).arg(m_id);
+    Answer a;
+    call([&] {
+        m_link->setDeviceIdText(QString::number(m_id));
+        for (int tries = 0;; ++tries) {
+            if (m_interrupted)
+                throw Failure(Failure::Kind::Interrupted,
+                              QStringLiteral("interrupted before sending %1").arg(what));
+            const std::unique_ptr<RequestReply> reply(
+                m_link->request(send, Awaited::AnyReply, m_timeout));
+            if (!reply->isFinished()) {
+                QEventLoop loop;
+                QObject::connect(reply.get(), &RequestReply::finished, &loop, &QEventLoop::quit);
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, [this] {
+                    if (m_interrupted)
+                        m_link->cancel();
+                });
+                poll.start(BoardThread::kPollInterval);
+                loop.exec();
+            }
+            a = reply->result();
+            const bool again = !a.interrupted && a.sent.sent() && a.portLost.isEmpty() &&
+                               !a.answered && repeatable && tries < m_retries;
+            if (!again)
+                break;
+        }
+    });
+    if (a.interrupted)
+        throw Failure(Failure::Kind::Interrupted,
+                      QStringLiteral("interrupted while waiting for the answer to %1").arg(what));
+    if (!a.sent.sent())
+        throw Failure(RefusedForRange(*a.sent.refusal) ? Failure::Kind::Refused
+                                                       : Failure::Kind::PortError,
+                      DescribeRefusal(*a.sent.refusal));
+    if (!a.portLost.isEmpty())
+        throw Failure(Failure::Kind::PortError,
+                      QStringLiteral("the port was lost while waiting for the answer to %1 (%2): "
+                                     "check the adapter and its cable")
+                          .arg(what, a.portLost));
+    if (a.chunks.isEmpty())
+        throw Failure(Failure::Kind::NoAnswer, QStringLiteral("no answer to %1 within %2 ms")
+                                                   .arg(what)
+                                                   .arg(m_timeout.count()));
+    if (!a.answered)
+        throw Failure(Failure::Kind::WrongAnswer,
+                      QStringLiteral("the answer to %1 is wrong: %2: %3")
+                          .arg(what, DescribeVerdict(a.verdict),
+                               QString::fromLatin1(a.bytes().toHex(' ').toUpper())),
+                      a.bytes());
+    return a.bytes().mid(a.verdict.skipped, a.verdict.length);
+}
+
+QByteArray Connection::move(Motion motion)
+{
+    switch (motion) {
+    case Motion::Run:
+        return notInterpreted(QStringLiteral("Run"), [](Module1 &m) { return m.SendRun(3); },
+                              false);
+    case Motion::Stop:
+        return notInterpreted(QStringLiteral("Stop"), [](Module1 &m) { return m.SendStop(3); },
+                              true);
+    case Motion::Forward:
+        return notInterpreted(QStringLiteral("Forward"),
+                              [](Module1 &m) { return m.SendForward(3); }, false);
+    case Motion::Reverse:
+        return notInterpreted(QStringLiteral("Reverse"),
+                              [](Module1 &m) { return m.SendReverse(3); }, false);
+    }
+    return {};
+}
+
+QByteArray Connection::setOutput(int output, bool on)
+{
+    std::uint8_t function = on ? code::kIoLedOn : code::kIoLedOff;
+    QString name = QStringLiteral("LED");
+    if (output > 0) {
+        function = static_cast<std::uint8_t>(code::kIoOc1On + 2 * (output - 1) + (on ? 0 : 1));
+        name = QStringLiteral("OC%1").arg(output);
+    }
+    return notInterpreted(QStringLiteral("%1 %2").arg(name, on ? u"on" : u"off"),
+                          [function](Module1 &m) { return IoButtonClick(m, function); }, true);
+}
+
+QByteArray Connection::queryDone()
+{
+    return notInterpreted(QStringLiteral("QueryDone"), &Command32Click, true);
 }
 
 void Connection::close()

@@ -20,7 +20,9 @@
 
 namespace pelx {
 class MSComm;
+class Module1;
 class RequestLink;
+struct SendResult;
 } // namespace pelx
 
 namespace pelx::python {
@@ -76,6 +78,19 @@ public:
     bool isOpen() const { return m_open; }
     // The device opened ("/dev/ttyUSB0"), also after close().
     QString device() const { return m_device; }
+    // The addressed board, the wait for each answer, the further tries.
+    int id() const { return m_id; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+    int retries() const { return m_retries; }
+
+    // The motion commands and Stop: the board's answer, which pelx does not interpret. Run,
+    // Forward and Reverse are sent once whatever comes back; Stop is tried again.
+    enum class Motion : std::uint8_t { Run, Stop, Forward, Reverse };
+    QByteArray move(Motion motion);
+    // The LEDs (0) or the open-collector output OC1..OC3 (1..3) on or off; QueryDone. Their
+    // answers are not interpreted either.
+    QByteArray setOutput(int output, bool on);
+    QByteArray queryDone();
 
     // Runs `job` on the port's thread, polling as the constructor says meanwhile.
     void call(const std::function<void()> &job);
@@ -85,6 +100,8 @@ public:
 
 private:
     void openOnThread(const Options &options);
+    QByteArray notInterpreted(const QString &what, const std::function<SendResult(Module1 &)> &send,
+                              bool repeatable);
 
     BoardThread m_thread;
     std::function<bool()> m_poll;
@@ -93,6 +110,9 @@ private:
     std::unique_ptr<RequestLink> m_link; // likewise
     QString m_device;
     QString m_claim; // the device as the other Boards of this process know it
+    int m_id = 1;
+    std::chrono::milliseconds m_timeout{0};
+    int m_retries = 2;
     bool m_open = false;
 };
 

@@ -13,6 +13,7 @@
 
 #include <clocale>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,11 @@ bool pythonSignalled()
 QString text(const std::string &s)
 {
     return QString::fromStdString(s);
+}
+
+py::bytes bytesOf(const QByteArray &b)
+{
+    return {b.constData(), static_cast<size_t>(b.size())};
 }
 
 // Runs `work` (no Python inside) with the GIL released. When a signal handler raised during
@@ -146,6 +152,26 @@ PYBIND11_MODULE(_pelx, m)
              py::arg("port"), py::arg("id"), py::arg("timeout_ms"), py::arg("retries"))
         .def("close", [](Connection &c) { waiting([&] { c.close(); }); })
         .def_property_readonly("closed", [](const Connection &c) { return !c.isOpen(); })
+        .def("move",
+             [](Connection &c, const std::string &motion) {
+                 static const std::map<std::string, Connection::Motion> kMotions = {
+                     {"run", Connection::Motion::Run},
+                     {"stop", Connection::Motion::Stop},
+                     {"forward", Connection::Motion::Forward},
+                     {"reverse", Connection::Motion::Reverse}};
+                 return bytesOf(waiting([&] { return c.move(kMotions.at(motion)); }));
+             })
+        .def("set_output",
+             [](Connection &c, const std::string &output, bool on) {
+                 static const std::map<std::string, int> kOutputs = {
+                     {"led", 0}, {"oc1", 1}, {"oc2", 2}, {"oc3", 3}};
+                 return bytesOf(waiting([&] { return c.setOutput(kOutputs.at(output), on); }));
+             })
+        .def("query_done", [](Connection &c) { return bytesOf(waiting([&] { return c.queryDone(); })); })
         .def_property_readonly("device",
-                               [](const Connection &c) { return c.device().toStdString(); });
+                               [](const Connection &c) { return c.device().toStdString(); })
+        .def_property_readonly("id", &Connection::id)
+        .def_property_readonly("timeout_ms",
+                               [](const Connection &c) { return c.timeout().count(); })
+        .def_property_readonly("retries", &Connection::retries);
 }
