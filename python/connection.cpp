@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: MIT
+// The port of a Python Board: the options checked, the port opened as pelx opens it and held,
+// the operations run on the port's thread, and the problems they end with made failures.
+
 #include "connection.h"
 
 #include "connect.h"
+#include "linetime.h"
 #include "mscomm.h"
 #include "porttext.h"
+#include "refusaltext.h"
 #include "requestlink.h"
 
-#include "commandline.h"
-#include "commandcodes.h"
-#include "commandhandlers.h"
-#include "refusaltext.h"
-
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QTimer>
 
 #include <mutex>
 #include <set>
@@ -23,13 +21,16 @@ namespace pelx::python {
 
 namespace {
 
-// The devices the Boards of this process hold open. The system would let a second open of the
-// same device through (the lock is per process), and two Boards on one line would take each
+constexpr int kMaxTimeoutMs = 60000; // milliseconds, as pelx takes --timeout
+constexpr int kMaxRetries = 10;      // as pelx takes --retries
+
+// The devices the Boards of this process hold open. The system lets a second open of the same
+// device through (its lock is per process), and two Boards on one line would take each
 // other's answers.
 std::mutex g_claimsMutex;
 std::set<QString> g_claims;
 
-// The name by which two Boards would see that they hold the same device: links resolved.
+// The name by which two Boards see that they hold the same device: links resolved.
 QString claimName(const QString &device)
 {
     const QString canonical = QFileInfo(device).canonicalFilePath();
@@ -58,11 +59,29 @@ bool looksLikeDevice(const QString &text)
     return !(c.isDigit() || c == u'+' || c == u'-' || c == u'.' || c == u'&');
 }
 
+// pelx's messages name its options; a Board's user knows them as its arguments.
+QString boardWords(QString message)
+{
+    static const std::pair<const char *, const char *> kWords[] = {
+        {"--timeout", "timeout_ms"}, {"--retries", "retries"},
+        {"--id ", "id="},            {"--with-id", "with_id"},
+        {"--force", "force=True"},   {"set-id", "set_id"},
+    };
+    for (const auto &[option, argument] : kWords)
+        message.replace(QLatin1String(option), QLatin1String(argument));
+    return message;
+}
+
 } // namespace
 
-Failure::Failure(Kind kind, const QString &message, QByteArray bytes)
-    : std::runtime_error(message.toStdString()), m_kind(kind), m_bytes(std::move(bytes))
+Failure::Failure(Kind kind, const QString &message, QByteArray bytes, std::optional<int> id)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_bytes(std::move(bytes)), m_id(id)
 {
+}
+
+Failure Connection::refused(const QString &message) const
+{
+    return Failure(Failure::Kind::Refused, message, {}, m_id);
 }
 
 int Failure::status() const
@@ -84,17 +103,25 @@ int Failure::status() const
 Connection::Connection(const Options &options, std::function<bool()> poll)
     : m_poll(std::move(poll))
 {
-    call([&] { openOnThread(options); });
-}
-
-void Connection::call(const std::function<void()> &job)
-{
-    m_interrupted = false;
-    m_thread.run(job, [this] {
-        if (m_poll && m_poll())
-            m_interrupted = true;
-        return m_interrupted.load();
-    });
+    // Checked before the port is opened, as pelx checks its options.
+    if (options.id < 0 || options.id > 255)
+        throw Failure(Failure::Kind::Refused, QStringLiteral("id %1 out of range (%2): nothing sent")
+                                                  .arg(options.id)
+                                                  .arg(RangeText(Field::DeviceId)));
+    if (IsIdentityCode(options.id))
+        throw Failure(Failure::Kind::Refused, IdentityCodeText(options.id));
+    m_id = options.id;
+    if (options.retries < 0 || options.retries > kMaxRetries)
+        throw refused(QStringLiteral("retries %1 out of range (0 to %2): nothing sent")
+                          .arg(options.retries)
+                          .arg(kMaxRetries));
+    if (options.timeout && (options.timeout->count() < 1 || options.timeout->count() > kMaxTimeoutMs))
+        throw refused(QStringLiteral("timeout_ms %1 out of range (1 to %2): nothing sent")
+                          .arg(options.timeout->count())
+                          .arg(kMaxTimeoutMs));
+    m_timeout = options.timeout.value_or(DefaultTimeout());
+    m_retries = options.retries;
+    m_thread.run([&] { openOnThread(options); });
 }
 
 Connection::~Connection()
@@ -108,21 +135,19 @@ void Connection::openOnThread(const Options &options)
     const QString port = options.port.isEmpty() ? env.value(QStringLiteral("PELX_PORT"))
                                                 : options.port;
     if (port.trimmed().isEmpty())
-        throw Failure(Failure::Kind::Refused,
-                      QStringLiteral("no port: give one (a number, or a device such as "
-                                     "/dev/ttyUSB0), or set PELX_PORT: nothing sent"));
+        throw refused(QStringLiteral("no port: give one (a number, or a device such as %1), or "
+                                     "set PELX_PORT: nothing sent")
+                          .arg(ExamplePortName()));
     const auto typed = ReadPortText(port, env);
     if (!looksLikeDevice(port) && typed && typed->number && *typed->number < 1)
-        throw Failure(Failure::Kind::Refused,
-                      QStringLiteral("port %1: port numbers start at 1 (or give a device such "
-                                     "as /dev/ttyUSB0): nothing sent")
-                          .arg(port));
+        throw refused(QStringLiteral("port %1: port numbers start at 1 (or give a device such "
+                                     "as %2): nothing sent")
+                          .arg(port, ExamplePortName()));
     if (looksLikeDevice(port) && !NamesDevice(port))
         throw Failure(Failure::Kind::PortError,
-                      QStringLiteral("cannot open %1: no such serial device").arg(port));
+                      QStringLiteral("cannot open %1: no such serial device").arg(port), {}, m_id);
     if (!typed)
-        throw Failure(Failure::Kind::Refused,
-                      QStringLiteral("port %1: port number out of range (-32768 to 32767): "
+        throw refused(QStringLiteral("port %1: port number out of range (-32768 to 32767): "
                                      "nothing sent")
                           .arg(port));
 
@@ -131,7 +156,8 @@ void Connection::openOnThread(const Options &options)
         throw Failure(Failure::Kind::PortError,
                       QStringLiteral("cannot open %1: another pelx.Board of this program has it "
                                      "open; close that one first, or use it")
-                          .arg(typed->device));
+                          .arg(typed->device),
+                      {}, m_id);
     auto comm = std::make_unique<MSComm>();
     const ConnectResult r = Connect(*comm, port);
     if (r.outcome != ConnectResult::Outcome::Opened) {
@@ -139,111 +165,25 @@ void Connection::openOnThread(const Options &options)
         throw Failure(Failure::Kind::PortError,
                       QStringLiteral("cannot open %1: %2")
                           .arg(r.device.isEmpty() ? port : r.device,
-                               ExplainOpenFailure(r.device, r.reason)));
+                               ExplainOpenFailure(r.device, r.reason)),
+                      {}, m_id);
     }
     m_claim = name;
     m_device = r.device;
-    m_id = options.id;
-    m_timeout = options.timeout.value_or(cli::DefaultTimeout());
-    m_retries = options.retries;
     m_link = std::make_unique<RequestLink>(*comm);
     m_comm = std::move(comm);
+    m_board = std::make_unique<Board>(*m_link);
+    m_board->setAddress(m_id);
+    m_board->setTimeout(m_timeout);
+    m_board->setRetries(m_retries);
+    m_board->setCallbacks({.trace = {},
+                           .notice = [this](const QString &text) { m_notices << text; },
+                           .changed = {}});
+    // Read on the port's thread before each frame and while it waits; set by the poll on the
+    // caller's.
+    m_board->setInterruptCheck(
+        [this] { return m_interrupted ? QStringLiteral("a signal") : QString(); });
     m_open = true;
-}
-
-QByteArray Connection::notInterpreted(const QString &command,
-                                      const std::function<SendResult(Module1 &)> &send,
-                                      bool repeatable)
-{
-    if (!m_open)
-        throw Failure(Failure::Kind::Refused, QStringLiteral("the Board is closed"));
-    const QString what = QStringLiteral("%1 to ID %2").arg(command).arg(m_id);
-    Answer a;
-    call([&] {
-        m_link->setDeviceIdText(QString::number(m_id));
-        for (int tries = 0;; ++tries) {
-            if (m_interrupted)
-                throw Failure(Failure::Kind::Interrupted,
-                              QStringLiteral("interrupted before sending %1").arg(what));
-            const std::unique_ptr<RequestReply> reply(
-                m_link->request(send, Awaited::AnyReply, m_timeout));
-            if (!reply->isFinished()) {
-                QEventLoop loop;
-                QObject::connect(reply.get(), &RequestReply::finished, &loop, &QEventLoop::quit);
-                QTimer poll;
-                QObject::connect(&poll, &QTimer::timeout, [this] {
-                    if (m_interrupted)
-                        m_link->cancel();
-                });
-                poll.start(BoardThread::kPollInterval);
-                loop.exec();
-            }
-            a = reply->result();
-            const bool again = !a.interrupted && a.sent.sent() && a.portLost.isEmpty() &&
-                               !a.answered && repeatable && tries < m_retries;
-            if (!again)
-                break;
-        }
-    });
-    if (a.interrupted)
-        throw Failure(Failure::Kind::Interrupted,
-                      QStringLiteral("interrupted while waiting for the answer to %1").arg(what));
-    if (!a.sent.sent())
-        throw Failure(RefusedForRange(*a.sent.refusal) ? Failure::Kind::Refused
-                                                       : Failure::Kind::PortError,
-                      DescribeRefusal(*a.sent.refusal));
-    if (!a.portLost.isEmpty())
-        throw Failure(Failure::Kind::PortError,
-                      QStringLiteral("the port was lost while waiting for the answer to %1 (%2): "
-                                     "check the adapter and its cable")
-                          .arg(what, a.portLost));
-    if (a.chunks.isEmpty())
-        throw Failure(Failure::Kind::NoAnswer, QStringLiteral("no answer to %1 within %2 ms")
-                                                   .arg(what)
-                                                   .arg(m_timeout.count()));
-    if (!a.answered)
-        throw Failure(Failure::Kind::WrongAnswer,
-                      QStringLiteral("the answer to %1 is wrong: %2: %3")
-                          .arg(what, DescribeVerdict(a.verdict),
-                               QString::fromLatin1(a.bytes().toHex(' ').toUpper())),
-                      a.bytes());
-    return a.bytes().mid(a.verdict.skipped, a.verdict.length);
-}
-
-QByteArray Connection::move(Motion motion)
-{
-    switch (motion) {
-    case Motion::Run:
-        return notInterpreted(QStringLiteral("Run"), [](Module1 &m) { return m.SendRun(3); },
-                              false);
-    case Motion::Stop:
-        return notInterpreted(QStringLiteral("Stop"), [](Module1 &m) { return m.SendStop(3); },
-                              true);
-    case Motion::Forward:
-        return notInterpreted(QStringLiteral("Forward"),
-                              [](Module1 &m) { return m.SendForward(3); }, false);
-    case Motion::Reverse:
-        return notInterpreted(QStringLiteral("Reverse"),
-                              [](Module1 &m) { return m.SendReverse(3); }, false);
-    }
-    return {};
-}
-
-QByteArray Connection::setOutput(int output, bool on)
-{
-    std::uint8_t function = on ? code::kIoLedOn : code::kIoLedOff;
-    QString name = QStringLiteral("LED");
-    if (output > 0) {
-        function = static_cast<std::uint8_t>(code::kIoOc1On + 2 * (output - 1) + (on ? 0 : 1));
-        name = QStringLiteral("OC%1").arg(output);
-    }
-    return notInterpreted(QStringLiteral("%1 %2").arg(name, on ? u"on" : u"off"),
-                          [function](Module1 &m) { return IoButtonClick(m, function); }, true);
-}
-
-QByteArray Connection::queryDone()
-{
-    return notInterpreted(QStringLiteral("QueryDone"), &Command32Click, true);
 }
 
 void Connection::close()
@@ -253,10 +193,84 @@ void Connection::close()
     m_open = false;
     // The objects go on the thread they were made on, and the port with them.
     m_thread.run([this] {
+        m_board.reset();
         m_link.reset();
         m_comm.reset();
     });
     release(m_claim);
+}
+
+void Connection::checkTimeout(int answerBytes) const
+{
+    // An answer is handed over once it has crossed the line and the line has then been quiet
+    // for the port's quiet time; a shorter wait would cut every answer and call it missing.
+    const int line = LineMs(kFrameBytes + answerBytes);
+    const int quiet = m_comm->quietTime().ms;
+    if (m_timeout.count() >= line + quiet)
+        return;
+    throw refused(QStringLiteral("timeout_ms %1 is too short for a %2-byte answer: at least %3 "
+                                 "ms (%4 ms of line time for the frame and the answer at 9600 "
+                                 "baud, and %5 ms of quiet line that ends a reply on %6): nothing "
+                                 "sent to ID %7")
+                      .arg(m_timeout.count())
+                      .arg(answerBytes)
+                      .arg(line + quiet)
+                      .arg(line)
+                      .arg(quiet)
+                      .arg(m_device)
+                      .arg(m_id));
+}
+
+void Connection::operate(int answerBytes,
+                         const std::function<std::optional<Problem>(Board &)> &job)
+{
+    if (!m_open)
+        throw refused(QStringLiteral("the Board on %1 is closed: nothing sent").arg(m_device));
+    m_notices.clear();
+    m_interrupted = false;
+    std::optional<Problem> problem;
+    m_thread.run(
+        [&] {
+            checkTimeout(answerBytes);
+            problem = job(*m_board);
+            m_id = m_board->address();
+            m_retriesTaken = m_board->retriesTaken();
+        },
+        [this] {
+            if (m_poll && m_poll())
+                m_interrupted = true;
+            return m_interrupted.load();
+        });
+    if (problem)
+        throw failure(*problem);
+}
+
+Failure Connection::failure(const Problem &problem) const
+{
+    Failure::Kind kind = Failure::Kind::Other;
+    switch (problem.kind) {
+    case Problem::Kind::NoAnswer:
+        kind = Failure::Kind::NoAnswer;
+        break;
+    case Problem::Kind::WrongAnswer:
+        kind = Failure::Kind::WrongAnswer;
+        break;
+    case Problem::Kind::Refused:
+        kind = Failure::Kind::Refused;
+        break;
+    case Problem::Kind::PortFailed:
+        kind = Failure::Kind::PortError;
+        break;
+    case Problem::Kind::Interrupted:
+        kind = Failure::Kind::Interrupted;
+        break;
+    }
+    // The notices tell what a failure left (the values the board did not take), and so do the
+    // lines after it (what was sent and what not).
+    QStringList parts{problem.message};
+    parts << m_notices << problem.after;
+    QString message = boardWords(parts.join(QStringLiteral("; ")));
+    return Failure(kind, message, problem.bytes, m_id);
 }
 
 } // namespace pelx::python

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// One open port for a Python Board: MSComm and the request/answer layer on a thread of their
-// own (boardthread.h), opened as `pelx --port` opens it and held open until close(). No Python
-// here: the module turns what this returns and throws into Python's values and exceptions.
+// One open port for a Python Board: MSComm, the request/answer layer and the board operations
+// that pelx runs (link/board.h), on a thread of their own (boardthread.h), opened as `pelx
+// --port` opens it and held open until close(). No Python here: the module turns what this
+// returns and throws into Python's values and exceptions.
 
+#include "board.h"
 #include "boardthread.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -17,12 +21,12 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 namespace pelx {
 class MSComm;
-class Module1;
 class RequestLink;
-struct SendResult;
 } // namespace pelx
 
 namespace pelx::python {
@@ -40,18 +44,25 @@ public:
         Interrupted, // the caller's poll said stop: its own exception says the rest
     };
 
-    Failure(Kind kind, const QString &message, QByteArray bytes = {});
+    Failure(Kind kind, const QString &message, QByteArray bytes = {},
+            std::optional<int> id = std::nullopt);
 
     Kind kind() const { return m_kind; }
     // The exit status `pelx` gives for the same failure.
     int status() const;
     // What came back, for a wrong answer.
     const QByteArray &bytes() const { return m_bytes; }
+    // The addressed board, where there was one.
+    std::optional<int> id() const { return m_id; }
 
 private:
     Kind m_kind;
     QByteArray m_bytes;
+    std::optional<int> m_id;
 };
+
+// A value given to set(): a number, or a word for the direction.
+using GivenValue = std::variant<double, QString>;
 
 class Connection
 {
@@ -64,9 +75,10 @@ public:
         int retries = 2;
     };
 
-    // Opens the port; throws Failure (PortError, or Refused for a bad option) when it cannot.
-    // `poll` is called on the calling thread while each operation waits (see BoardThread::run);
-    // returning true interrupts the operation: its wait ends and it sends nothing more.
+    // Checks the options and opens the port; throws Failure (Refused for a bad option, nothing
+    // opened; PortError when the port cannot be had). `poll` is called on the calling thread
+    // while each operation waits (see BoardThread::run); returning true interrupts the
+    // operation: its wait ends and it sends nothing more.
     Connection(const Options &options, std::function<bool()> poll);
     // Closes the port.
     ~Connection();
@@ -78,41 +90,58 @@ public:
     bool isOpen() const { return m_open; }
     // The device opened ("/dev/ttyUSB0"), also after close().
     QString device() const { return m_device; }
-    // The addressed board, the wait for each answer, the further tries.
+    // The addressed board (the new one after setId, or restore with the ID), the wait for each
+    // answer, the further tries, and how many of those the operations took so far.
     int id() const { return m_id; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
     int retries() const { return m_retries; }
+    int retriesTaken() const { return m_retriesTaken; }
 
-    // The motion commands and Stop: the board's answer, which pelx does not interpret. Run,
-    // Forward and Reverse are sent once whatever comes back; Stop is tried again.
-    enum class Motion : std::uint8_t { Run, Stop, Forward, Reverse };
+    // The board's operations, as pelx carries them out. Each returns what the board verified or
+    // throws a Failure whose message is pelx's (naming the ID), with the Board's argument names
+    // where pelx's names its options. Notices that came on the way of a call that succeeded
+    // (a value sent rounded, SetId sent although the check failed) are in notices() until the
+    // next call.
     QByteArray move(Motion motion);
-    // The LEDs (0) or the open-collector output OC1..OC3 (1..3) on or off; QueryDone. Their
-    // answers are not interpreted either.
-    QByteArray setOutput(int output, bool on);
     QByteArray queryDone();
-
-    // Runs `job` on the port's thread, polling as the constructor says meanwhile.
-    void call(const std::function<void()> &job);
-    // Whether the poll interrupted the last call: its job's check for an interrupt (on the
-    // port's thread) reads this.
-    bool interrupted() const { return m_interrupted; }
+    QByteArray setOutput(Output output, bool on);
+    InputStates readInputs();
+    ParameterValues readParameters();
+    // `given` by the parameter file's keys; checked as `pelx set` checks them before anything
+    // is sent. Returns the values read back.
+    ParameterValues set(const QList<std::pair<QString, GivenValue>> &given, bool save);
+    // Writes the parameter file, whole or not at all; returns the values written.
+    ParameterValues backup(const QString &path);
+    ParameterValues restore(const QString &path, bool save, bool withId);
+    int readId();
+    int setId(int newId, bool force);
+    ScanStep scanId(int id);
+    const QStringList &notices() const { return m_notices; }
 
 private:
     void openOnThread(const Options &options);
-    QByteArray notInterpreted(const QString &what, const std::function<SendResult(Module1 &)> &send,
-                              bool repeatable);
+    // Runs `job` with the board on the port's thread, polling meanwhile; throws what the
+    // problem it returns says. The answer's timeout is checked first for `answerBytes`.
+    void operate(int answerBytes, const std::function<std::optional<Problem>(Board &)> &job);
+    // operate() for a command whose answer is not interpreted: the reply.
+    QByteArray reply(const std::function<ReplyResult(Board &)> &ask);
+    Failure failure(const Problem &problem) const;
+    Failure refused(const QString &message) const;
+    void checkTimeout(int answerBytes) const;
 
     BoardThread m_thread;
     std::function<bool()> m_poll;
     std::atomic<bool> m_interrupted = false;
     std::unique_ptr<MSComm> m_comm;      // made, used and deleted on m_thread
     std::unique_ptr<RequestLink> m_link; // likewise
+    std::unique_ptr<Board> m_board;      // likewise
     QString m_device;
     QString m_claim; // the device as the other Boards of this process know it
-    int m_id = 1;
+    std::atomic<int> m_id = 1; // written on the port's thread after each operation
     std::chrono::milliseconds m_timeout{0};
     int m_retries = 2;
+    std::atomic<int> m_retriesTaken = 0;
+    QStringList m_notices;
     bool m_open = false;
 };
 

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
-// pelx._pelx: the Python module's native part. The pelx package (pelx/__init__.py) builds the
+// pelx._pelx: the Python module's native part. The package pelx (pelx/_board.py) builds the
 // Board users see on the Connection here; the waiting, the verdicts and every message are the
 // same C++ as the command line's. Each call hands its work to the port's thread with the GIL
-// released and looks at Python's signals meanwhile, so Ctrl+C ends a wait at once.
+// released and runs Python's signal handlers meanwhile, so Ctrl+C ends a wait at once.
 
 #include "connection.h"
+
+#include "parameterfile.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <clocale>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <optional>
@@ -25,8 +29,8 @@ namespace {
 
 // Qt delivers events only with an application object. A script that has one of its own (a Qt
 // GUI) keeps it; otherwise one is made, once, and kept. Qt sets the C locale from the
-// environment when it makes one, which would change how the script's C libraries print
-// numbers: the locale is put back as it was.
+// environment when it makes one, which would change how the script's C libraries read and
+// print numbers: the locale is put back as it was.
 void ensureApplication()
 {
     if (QCoreApplication::instance())
@@ -95,6 +99,39 @@ template <class Work> auto waiting(Work &&work) -> decltype(work())
         return std::move(*result);
 }
 
+// The notices of a call that succeeded, as Python warnings.
+void warnNotices(const Connection &c)
+{
+    for (const QString &notice : c.notices())
+        PyErr_WarnEx(PyExc_UserWarning, notice.toUtf8().constData(), 2);
+}
+
+// A call of `c` that waits for the board, its result, and its notices warned.
+template <class Work> auto operation(Connection &c, Work &&work)
+{
+    auto result = waiting(std::forward<Work>(work));
+    warnNotices(c);
+    return result;
+}
+
+// The parameters with the parameter file's keys, in its order: whole numbers as ints, the step
+// angle in degrees, the direction by its word.
+py::dict parametersDict(const pelx::ParameterValues &values)
+{
+    py::dict d;
+    for (const pelx::ParameterKey key : pelx::AllParameterKeys()) {
+        const py::str name(pelx::KeyName(key).toStdString());
+        const double v = pelx::Value(values, key);
+        if (key == pelx::ParameterKey::Direction)
+            d[name] = pelx::ValueText(values, key).toStdString();
+        else if (key == pelx::ParameterKey::StepAngle || v != std::floor(v))
+            d[name] = v;
+        else
+            d[name] = static_cast<long long>(v);
+    }
+    return d;
+}
+
 // pelx.Error and its subclasses, from the package's own module of them.
 py::object errorClass(Failure::Kind kind)
 {
@@ -115,12 +152,102 @@ py::object errorClass(Failure::Kind kind)
     return errors.attr("Error");
 }
 
+// Raises `f` as its pelx.Error. Each message names the board's ID: where pelx's own words do
+// not (a port that cannot be opened, a value out of range), it is added.
 void raiseFailure(const Failure &f)
 {
-    const QByteArray &b = f.bytes();
-    py::object error = errorClass(f.kind())(py::str(f.what()), f.status(),
-                                            py::bytes(b.constData(), static_cast<size_t>(b.size())));
-    PyErr_SetObject(error.get_type().ptr(), error.ptr());
+    QString message = QString::fromStdString(f.what());
+    static const QRegularExpression namesId(QStringLiteral("\\bIDs? \\d"));
+    if (f.id() && !message.contains(namesId))
+        message += QStringLiteral(" (ID %1)").arg(*f.id());
+    const py::object id = f.id() ? py::object(py::int_(*f.id())) : py::object(py::none());
+    const py::object error = errorClass(f.kind())(py::str(message.toStdString()), f.status(),
+                                                  bytesOf(f.bytes()), id);
+    PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
+}
+
+const std::map<std::string, pelx::Motion> kMotions = {{"run", pelx::Motion::Run},
+                                                      {"stop", pelx::Motion::Stop},
+                                                      {"forward", pelx::Motion::Forward},
+                                                      {"reverse", pelx::Motion::Reverse}};
+const std::map<std::string, pelx::Output> kOutputs = {{"led", pelx::Output::Led},
+                                                      {"oc1", pelx::Output::Oc1},
+                                                      {"oc2", pelx::Output::Oc2},
+                                                      {"oc3", pelx::Output::Oc3}};
+
+// What a scan found at one ID: ("found", parameters, ""), ("silent", None, ""), or
+// ("other_id" | "incomplete" | "clash", None, the message).
+py::tuple scanTuple(const pelx::ScanStep &step)
+{
+    using Kind = pelx::ScanStep::Kind;
+    switch (step.kind) {
+    case Kind::Found:
+        return py::make_tuple("found", parametersDict(step.values), "");
+    case Kind::OtherId:
+        return py::make_tuple("other_id", py::none(), step.message.toStdString());
+    case Kind::Incomplete:
+        return py::make_tuple("incomplete", py::none(), step.message.toStdString());
+    case Kind::Clash:
+        return py::make_tuple("clash", py::none(), step.message.toStdString());
+    case Kind::Silent:
+    case Kind::Stopped:
+        break;
+    }
+    return py::make_tuple("silent", py::none(), "");
+}
+
+void bindOperations(py::class_<Connection> &connection)
+{
+    connection.def("move",
+          [](Connection &c, const std::string &m) {
+              return bytesOf(operation(c, [&] { return c.move(kMotions.at(m)); }));
+          })
+        .def("query_done",
+             [](Connection &c) { return bytesOf(operation(c, [&] { return c.queryDone(); })); })
+        .def("set_output",
+             [](Connection &c, const std::string &output, bool on) {
+                 return bytesOf(
+                     operation(c, [&] { return c.setOutput(kOutputs.at(output), on); }));
+             })
+        .def("read_inputs",
+             [](Connection &c) {
+                 const pelx::InputStates s = operation(c, [&] { return c.readInputs(); });
+                 return py::make_tuple(s.in3, s.in4, s.i1, s.i2);
+             })
+        .def("read_parameters",
+             [](Connection &c) {
+                 return parametersDict(operation(c, [&] { return c.readParameters(); }));
+             })
+        .def("set",
+             [](Connection &c, const py::list &given, bool save) {
+                 QList<std::pair<QString, pelx::python::GivenValue>> values;
+                 for (const py::handle item : given) {
+                     const auto pair = item.cast<py::tuple>();
+                     const py::object value = pair[1];
+                     values.append({text(pair[0].cast<std::string>()),
+                                    py::isinstance<py::str>(value)
+                                        ? pelx::python::GivenValue(text(value.cast<std::string>()))
+                                        : pelx::python::GivenValue(value.cast<double>())});
+                 }
+                 return parametersDict(operation(c, [&] { return c.set(values, save); }));
+             })
+        .def("backup",
+             [](Connection &c, const std::string &path) {
+                 return parametersDict(operation(c, [&] { return c.backup(text(path)); }));
+             })
+        .def("restore",
+             [](Connection &c, const std::string &path, bool save, bool withId) {
+                 return parametersDict(
+                     operation(c, [&] { return c.restore(text(path), save, withId); }));
+             })
+        .def("read_id", [](Connection &c) { return operation(c, [&] { return c.readId(); }); })
+        .def("set_id",
+             [](Connection &c, int newId, bool force) {
+                 return operation(c, [&] { return c.setId(newId, force); });
+             })
+        .def("scan_id", [](Connection &c, int id) {
+            return scanTuple(operation(c, [&] { return c.scanId(id); }));
+        });
 }
 
 } // namespace
@@ -128,7 +255,7 @@ void raiseFailure(const Failure &f)
 PYBIND11_MODULE(_pelx, m)
 {
     m.doc() = "The native part of pelx: the port, the request/answer layer and the board's "
-              "verified operations, shared with the command line pelx. Use the pelx package.";
+              "verified operations, shared with the command line pelx. Use the package pelx.";
     m.attr("__version__") = PELX_VERSION;
 
     py::register_exception_translator([](std::exception_ptr p) {
@@ -140,38 +267,26 @@ PYBIND11_MODULE(_pelx, m)
         }
     });
 
-    py::class_<Connection>(m, "Connection", "One open port; see pelx.Board.")
+    py::class_<Connection> connection(m, "Connection", "One open port; see pelx.Board.");
+    connection
         .def(py::init([](const std::string &port, int id, std::optional<int> timeoutMs,
                          int retries) {
                  ensureApplication();
                  Connection::Options options{text(port), id, std::nullopt, retries};
                  if (timeoutMs)
                      options.timeout = std::chrono::milliseconds(*timeoutMs);
-                 return waiting([&] { return std::make_unique<Connection>(options, pythonSignalled); });
+                 return waiting(
+                     [&] { return std::make_unique<Connection>(options, pythonSignalled); });
              }),
              py::arg("port"), py::arg("id"), py::arg("timeout_ms"), py::arg("retries"))
         .def("close", [](Connection &c) { waiting([&] { c.close(); }); })
         .def_property_readonly("closed", [](const Connection &c) { return !c.isOpen(); })
-        .def("move",
-             [](Connection &c, const std::string &motion) {
-                 static const std::map<std::string, Connection::Motion> kMotions = {
-                     {"run", Connection::Motion::Run},
-                     {"stop", Connection::Motion::Stop},
-                     {"forward", Connection::Motion::Forward},
-                     {"reverse", Connection::Motion::Reverse}};
-                 return bytesOf(waiting([&] { return c.move(kMotions.at(motion)); }));
-             })
-        .def("set_output",
-             [](Connection &c, const std::string &output, bool on) {
-                 static const std::map<std::string, int> kOutputs = {
-                     {"led", 0}, {"oc1", 1}, {"oc2", 2}, {"oc3", 3}};
-                 return bytesOf(waiting([&] { return c.setOutput(kOutputs.at(output), on); }));
-             })
-        .def("query_done", [](Connection &c) { return bytesOf(waiting([&] { return c.queryDone(); })); })
         .def_property_readonly("device",
                                [](const Connection &c) { return c.device().toStdString(); })
         .def_property_readonly("id", &Connection::id)
         .def_property_readonly("timeout_ms",
                                [](const Connection &c) { return c.timeout().count(); })
-        .def_property_readonly("retries", &Connection::retries);
+        .def_property_readonly("retries", &Connection::retries)
+        .def_property_readonly("retries_taken", &Connection::retriesTaken);
+    bindOperations(connection);
 }
