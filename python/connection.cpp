@@ -170,8 +170,16 @@ void Connection::openOnThread(const Options &options)
     }
     m_claim = name;
     m_device = r.device;
-    m_link = std::make_unique<RequestLink>(*comm);
     m_comm = std::move(comm);
+    renewBoard();
+    m_open = true;
+}
+
+void Connection::renewBoard()
+{
+    // The board before the link: its connections to the link go with the link.
+    m_board.reset();
+    m_link = std::make_unique<RequestLink>(*m_comm);
     m_board = std::make_unique<Board>(*m_link);
     m_board->setAddress(m_id);
     m_board->setTimeout(m_timeout);
@@ -183,7 +191,6 @@ void Connection::openOnThread(const Options &options)
     // caller's.
     m_board->setInterruptCheck(
         [this] { return m_interrupted ? QStringLiteral("a signal") : QString(); });
-    m_open = true;
 }
 
 void Connection::close()
@@ -231,10 +238,17 @@ void Connection::operate(int answerBytes,
     std::optional<Problem> problem;
     m_thread.run(
         [&] {
+            // A board operation that was interrupted stays so: the next gets a fresh one, with
+            // the retries it took carried over.
+            if (!m_board->interruption().isEmpty()) {
+                const int taken = m_retriesTaken;
+                renewBoard();
+                m_retriesBefore = taken;
+            }
             checkTimeout(answerBytes);
             problem = job(*m_board);
             m_id = m_board->address();
-            m_retriesTaken = m_board->retriesTaken();
+            m_retriesTaken = m_retriesBefore + m_board->retriesTaken();
         },
         [this] {
             if (m_poll && m_poll())

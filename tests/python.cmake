@@ -12,6 +12,6 @@ foreach(test_file IN LISTS pelx_python_tests)
     add_test(NAME ${name}
              COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${test_file})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "PYTHONPATH=${PROJECT_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1"
+        ENVIRONMENT "PYTHONPATH=${PROJECT_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;PELX_PROGRAM=$<TARGET_FILE:pelx>"
         LABELS python TIMEOUT 300)
 endforeach()

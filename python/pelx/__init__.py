@@ -22,3 +22,8 @@ from ._board import Board
 
 __all__ = ["Board", "Error", "Inputs", "NoAnswer", "Parameters", "PortError", "Refused",
            "WrongAnswer", "__version__"]
+
+# Tracebacks and help() name them as users reach them: pelx.NoAnswer, not pelx._errors.NoAnswer.
+for _name in __all__[:-1]:
+    globals()[_name].__module__ = __name__
+del _name

@@ -7,7 +7,7 @@ from collections.abc import Iterable, Iterator
 from typing import Any
 
 from . import _pelx
-from ._errors import Refused, WrongAnswer
+from ._errors import NoAnswer, Refused, WrongAnswer
 from ._values import Inputs, Parameters
 
 _OUTPUTS = {1: "oc1", 2: "oc2", 3: "oc3"}
@@ -224,19 +224,21 @@ class Board:
         cannot be addressed and are left out. A silent ID is asked once; an answer that came
         garbled is asked again. A block naming another ID is not counted (a warning says so).
         Once every ID has been tried, IDs whose answers stayed garbled (perhaps two boards
-        with one ID) or were cut short (raise timeout_ms) raise WrongAnswer, after the boards
-        found were yielded. The Board's own ID is left as it was.
+        with one ID) or were cut short (raise timeout_ms) raise WrongAnswer, and a scan that
+        found no board raises NoAnswer, after the boards found were yielded. The Board's own
+        ID is left as it was.
         """
         wanted = [_whole("an ID", i) for i in ids]
         for i in wanted:
             if not 0 <= i <= 255:
                 raise Refused(f"ID {i} out of range (0 to 255): nothing sent", 2, id=i)
+        asked = [i for i in wanted if i not in (189, 190)]
+        found = 0
         trouble = []
-        for i in wanted:
-            if i in (189, 190):
-                continue
+        for i in asked:
             kind, values, message = self._connection.scan_id(i)
             if kind == "found":
+                found += 1
                 yield Parameters(values)
             elif kind == "other_id":
                 warnings.warn(message, stacklevel=2)
@@ -244,3 +246,16 @@ class Board:
                 trouble.append(message)
         if trouble:
             raise WrongAnswer("; ".join(trouble), 1)
+        if asked and not found:
+            raise NoAnswer(f"no board answered IDs {_runs(asked)}", 1)
+
+
+def _runs(ids: list[int]) -> str:
+    """IDs as pelx --ids writes them: "0-188, 191-255", "3, 4"."""
+    runs: list[list[int]] = []
+    for i in ids:
+        if runs and i == runs[-1][1] + 1:
+            runs[-1][1] = i
+        else:
+            runs.append([i, i])
+    return ", ".join(str(a) if a == b else f"{a}-{b}" for a, b in runs)

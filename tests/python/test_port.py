@@ -5,6 +5,7 @@ refused with the reason when it cannot be had."""
 import pytest
 
 import pelx
+from pelx.testing import virtual_board
 
 
 def test_a_second_board_on_an_open_port_is_refused_until_the_first_closes(port):
@@ -49,3 +50,9 @@ def test_arguments_of_the_wrong_type_are_type_errors(port):
     for kwargs in ({"id": "1"}, {"id": True}, {"timeout_ms": 1.5}, {"port": True}):
         with pytest.raises(TypeError):
             pelx.Board(**({"port": port} | kwargs))
+
+
+def test_a_virtual_board_that_cannot_start_says_why():
+    with pytest.raises(RuntimeError, match="(?s)did not start.*no-such-option"):
+        with virtual_board(no_such_option=1):
+            pass
