@@ -72,6 +72,18 @@ QString boardWords(QString message)
     return message;
 }
 
+// Why `id` cannot be addressed, or empty when it can.
+std::optional<QString> idProblem(int id)
+{
+    if (id < 0 || id > 255)
+        return QStringLiteral("id %1 out of range (%2): nothing sent")
+            .arg(id)
+            .arg(RangeText(Field::DeviceId));
+    if (IsIdentityCode(id))
+        return IdentityCodeText(id);
+    return std::nullopt;
+}
+
 } // namespace
 
 Failure::Failure(Kind kind, const QString &message, QByteArray bytes, std::optional<int> id)
@@ -104,12 +116,8 @@ Connection::Connection(const Options &options, std::function<bool()> poll)
     : m_poll(std::move(poll))
 {
     // Checked before the port is opened, as pelx checks its options.
-    if (options.id < 0 || options.id > 255)
-        throw Failure(Failure::Kind::Refused, QStringLiteral("id %1 out of range (%2): nothing sent")
-                                                  .arg(options.id)
-                                                  .arg(RangeText(Field::DeviceId)));
-    if (IsIdentityCode(options.id))
-        throw Failure(Failure::Kind::Refused, IdentityCodeText(options.id));
+    if (const auto why = idProblem(options.id))
+        throw Failure(Failure::Kind::Refused, *why);
     m_id = options.id;
     if (options.retries < 0 || options.retries > kMaxRetries)
         throw refused(QStringLiteral("retries %1 out of range (0 to %2): nothing sent")
@@ -191,6 +199,15 @@ void Connection::renewBoard()
     // caller's.
     m_board->setInterruptCheck(
         [this] { return m_interrupted ? QStringLiteral("a signal") : QString(); });
+}
+
+void Connection::setAddress(int id)
+{
+    if (const auto why = idProblem(id))
+        throw Failure(Failure::Kind::Refused, *why, {}, m_id);
+    m_id = id;
+    if (m_open)
+        m_thread.run([this, id] { m_board->setAddress(id); });
 }
 
 void Connection::close()

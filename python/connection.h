@@ -93,6 +93,8 @@ public:
     // The addressed board (the new one after setId, or restore with the ID), the wait for each
     // answer, the further tries, and how many of those the operations took so far.
     int id() const { return m_id; }
+    // Addresses another board on the line (0..255 but 189 and 190); throws Refused otherwise.
+    void setAddress(int id);
     std::chrono::milliseconds timeout() const { return m_timeout; }
     int retries() const { return m_retries; }
     int retriesTaken() const { return m_retriesTaken; }

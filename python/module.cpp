@@ -283,7 +283,8 @@ PYBIND11_MODULE(_pelx, m)
         .def_property_readonly("closed", [](const Connection &c) { return !c.isOpen(); })
         .def_property_readonly("device",
                                [](const Connection &c) { return c.device().toStdString(); })
-        .def_property_readonly("id", &Connection::id)
+        .def_property("id", &Connection::id,
+                      [](Connection &c, int id) { waiting([&] { c.setAddress(id); }); })
         .def_property_readonly("timeout_ms",
                                [](const Connection &c) { return c.timeout().count(); })
         .def_property_readonly("retries", &Connection::retries)

@@ -68,8 +68,13 @@ class Board:
 
     @property
     def id(self) -> int:
-        """The addressed board's ID; set_id() changes it to the board's new one."""
+        """The addressed board's ID. Set it to address another board on the same line
+        (board.id = 7: nothing is sent); set_id() changes it to the board's new one."""
         return self._connection.id
+
+    @id.setter
+    def id(self, new: int) -> None:
+        self._connection.id = _whole("id", new)
 
     @property
     def timeout_ms(self) -> int:

@@ -117,8 +117,13 @@ def _arguments(options: dict[str, Any]) -> list[str]:
 
 
 def board_program() -> str:
-    """The virtual board's program: $PELX_BOARD_SIM, or the one installed with pelx."""
-    return os.environ.get("PELX_BOARD_SIM") or _locations.BOARD_SIM
+    """The virtual board's program: $PELX_BOARD_SIM, or the one installed with pelx. It runs
+    on Linux (it plays the board on a pseudo-terminal); elsewhere RuntimeError."""
+    program = os.environ.get("PELX_BOARD_SIM") or _locations.BOARD_SIM
+    if not program:
+        raise RuntimeError("the virtual board runs on Linux only (it needs a pseudo-terminal); "
+                           "set PELX_BOARD_SIM to one")
+    return program
 
 
 @contextlib.contextmanager

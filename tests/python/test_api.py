@@ -37,7 +37,11 @@ def test_the_stub_gives_each_method_its_arguments():
         stubbed = {f.name: f for f in node.body if isinstance(f, ast.FunctionDef)}
         for method, function in stubbed.items():
             if isinstance(vars(cls).get(method), property):
-                assert [d.id for d in function.decorator_list] == ["property"], f"{name}.{method}"
+                decorators = {ast.unparse(d) for f in node.body if isinstance(f, ast.FunctionDef)
+                              and f.name == method for d in f.decorator_list}
+                settable = vars(cls)[method].fset is not None
+                assert decorators == {"property"} | ({f"{method}.setter"} if settable else set()),\
+                    f"{name}.{method}"
                 continue
             real = inspect.signature(getattr(cls, method))
             arguments = function.args
