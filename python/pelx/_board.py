@@ -132,7 +132,8 @@ class Board:
         for key, value in values.items():
             if key == "direction":
                 if not isinstance(value, str):
-                    raise TypeError(f"direction takes 'forward' or 'reverse', not {type(value).__name__}")
+                    raise TypeError("direction takes 'forward' or 'reverse', "
+                                    f"not {type(value).__name__}")
             elif isinstance(value, bool) or not isinstance(value, (int, float)):
                 raise TypeError(f"{key} takes a number, not {type(value).__name__}")
         return Parameters(self._connection.set(list(values.items()), bool(save)))

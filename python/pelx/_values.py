@@ -33,7 +33,8 @@ class Parameters(Mapping[str, Any]):
         try:
             return self._values[name]
         except KeyError:
-            raise AttributeError(f"no parameter {name!r}; the keys are {', '.join(self._values)}") from None
+            keys = ", ".join(self._values)
+            raise AttributeError(f"no parameter {name!r}; the keys are {keys}") from None
 
     def __setattr__(self, name: str, value: Any) -> None:
         raise AttributeError("the parameters read from a board cannot be changed: use Board.set()")

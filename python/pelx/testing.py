@@ -55,7 +55,8 @@ class VirtualBoard(str):
         self._run.control(f"mark {next(self._run.marks)}")  # logged after all before it
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
             text = log.read()
-        return [bytes.fromhex(m) for m in re.findall(r"\brx ((?:[0-9A-F]{2} ){9}[0-9A-F]{2})", text)]
+        frames = re.findall(r"\brx ((?:[0-9A-F]{2} ){9}[0-9A-F]{2})", text)
+        return [bytes.fromhex(frame) for frame in frames]
 
     def events(self) -> list[str]:
         """The lines the board printed by itself so far ("stopped position=1600 reached=1")."""
@@ -154,7 +155,8 @@ def virtual_board(**options: Any) -> Iterator[VirtualBoard]:
             ready = run.next_line(("ready ",))
         except RuntimeError:
             with open(log_path, encoding="utf-8", errors="replace") as log:
-                raise RuntimeError(f"the virtual board did not start: {log.read().strip()}") from None
+                why = log.read().strip()
+            raise RuntimeError(f"the virtual board did not start: {why}") from None
         port = VirtualBoard(link)
         port.device = ready.split(" ", 1)[1]
         port.log_path = log_path
