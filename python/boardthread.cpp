@@ -20,8 +20,8 @@ BoardThread::BoardThread()
 BoardThread::~BoardThread()
 {
     // Deleted on its own thread, after whatever was queued for it.
-    QMetaObject::invokeMethod(m_context, [context = m_context] { delete context; },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [context = m_context] { delete context; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

@@ -63,9 +63,8 @@ bool looksLikeDevice(const QString &text)
 QString boardWords(QString message)
 {
     static const std::pair<const char *, const char *> kWords[] = {
-        {"--timeout", "timeout_ms"}, {"--retries", "retries"},
-        {"--id ", "id="},            {"--with-id", "with_id"},
-        {"--force", "force=True"},   {"set-id", "set_id"},
+        {"--timeout", "timeout_ms"}, {"--retries", "retries"},  {"--id ", "id="},
+        {"--with-id", "with_id"},    {"--force", "force=True"}, {"set-id", "set_id"},
     };
     for (const auto &[option, argument] : kWords)
         message.replace(QLatin1String(option), QLatin1String(argument));
@@ -112,8 +111,7 @@ int Failure::status() const
     return 1;
 }
 
-Connection::Connection(const Options &options, std::function<bool()> poll)
-    : m_poll(std::move(poll))
+Connection::Connection(const Options &options, std::function<bool()> poll) : m_poll(std::move(poll))
 {
     // Checked before the port is opened, as pelx checks its options.
     if (const auto why = idProblem(options.id))
@@ -123,7 +121,8 @@ Connection::Connection(const Options &options, std::function<bool()> poll)
         throw refused(QStringLiteral("retries %1 out of range (0 to %2): nothing sent")
                           .arg(options.retries)
                           .arg(kMaxRetries));
-    if (options.timeout && (options.timeout->count() < 1 || options.timeout->count() > kMaxTimeoutMs))
+    if (options.timeout &&
+        (options.timeout->count() < 1 || options.timeout->count() > kMaxTimeoutMs))
         throw refused(QStringLiteral("timeout_ms %1 out of range (1 to %2): nothing sent")
                           .arg(options.timeout->count())
                           .arg(kMaxTimeoutMs));
@@ -140,8 +139,8 @@ Connection::~Connection()
 void Connection::openOnThread(const Options &options)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString port = options.port.isEmpty() ? env.value(QStringLiteral("PELX_PORT"))
-                                                : options.port;
+    const QString port =
+        options.port.isEmpty() ? env.value(QStringLiteral("PELX_PORT")) : options.port;
     if (port.trimmed().isEmpty())
         throw refused(QStringLiteral("no port: give one (a number, or a device such as %1), or "
                                      "set PELX_PORT: nothing sent")
@@ -170,11 +169,11 @@ void Connection::openOnThread(const Options &options)
     const ConnectResult r = Connect(*comm, port);
     if (r.outcome != ConnectResult::Outcome::Opened) {
         release(name);
-        throw Failure(Failure::Kind::PortError,
-                      QStringLiteral("cannot open %1: %2")
-                          .arg(r.device.isEmpty() ? port : r.device,
-                               ExplainOpenFailure(r.device, r.reason)),
-                      {}, m_id);
+        throw Failure(
+            Failure::Kind::PortError,
+            QStringLiteral("cannot open %1: %2")
+                .arg(r.device.isEmpty() ? port : r.device, ExplainOpenFailure(r.device, r.reason)),
+            {}, m_id);
     }
     m_claim = name;
     m_device = r.device;
@@ -192,9 +191,8 @@ void Connection::renewBoard()
     m_board->setAddress(m_id);
     m_board->setTimeout(m_timeout);
     m_board->setRetries(m_retries);
-    m_board->setCallbacks({.trace = {},
-                           .notice = [this](const QString &text) { m_notices << text; },
-                           .changed = {}});
+    m_board->setCallbacks(
+        {.trace = {}, .notice = [this](const QString &text) { m_notices << text; }, .changed = {}});
     // Read on the port's thread before each frame and while it waits; set by the poll on the
     // caller's.
     m_board->setInterruptCheck(
@@ -245,8 +243,7 @@ void Connection::checkTimeout(int answerBytes) const
                       .arg(m_id));
 }
 
-void Connection::operate(int answerBytes,
-                         const std::function<std::optional<Problem>(Board &)> &job)
+void Connection::operate(int answerBytes, const std::function<std::optional<Problem>(Board &)> &job)
 {
     if (!m_open)
         throw refused(QStringLiteral("the Board on %1 is closed: nothing sent").arg(m_device));

@@ -140,7 +140,7 @@ private:
     std::unique_ptr<RequestLink> m_link; // likewise
     std::unique_ptr<Board> m_board;      // likewise
     QString m_device;
-    QString m_claim; // the device as the other Boards of this process know it
+    QString m_claim;           // the device as the other Boards of this process know it
     std::atomic<int> m_id = 1; // written on the port's thread after each operation
     std::chrono::milliseconds m_timeout{0};
     int m_retries = 2;

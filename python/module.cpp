@@ -161,8 +161,8 @@ void raiseFailure(const Failure &f)
     if (f.id() && !message.contains(namesId))
         message += QStringLiteral(" (ID %1)").arg(*f.id());
     const py::object id = f.id() ? py::object(py::int_(*f.id())) : py::object(py::none());
-    const py::object error = errorClass(f.kind())(py::str(message.toStdString()), f.status(),
-                                                  bytesOf(f.bytes()), id);
+    const py::object error =
+        errorClass(f.kind())(py::str(message.toStdString()), f.status(), bytesOf(f.bytes()), id);
     PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
 }
 
@@ -198,16 +198,16 @@ py::tuple scanTuple(const pelx::ScanStep &step)
 
 void bindOperations(py::class_<Connection> &connection)
 {
-    connection.def("move",
-          [](Connection &c, const std::string &m) {
-              return bytesOf(operation(c, [&] { return c.move(kMotions.at(m)); }));
-          })
+    connection
+        .def("move",
+             [](Connection &c, const std::string &m) {
+                 return bytesOf(operation(c, [&] { return c.move(kMotions.at(m)); }));
+             })
         .def("query_done",
              [](Connection &c) { return bytesOf(operation(c, [&] { return c.queryDone(); })); })
         .def("set_output",
              [](Connection &c, const std::string &output, bool on) {
-                 return bytesOf(
-                     operation(c, [&] { return c.setOutput(kOutputs.at(output), on); }));
+                 return bytesOf(operation(c, [&] { return c.setOutput(kOutputs.at(output), on); }));
              })
         .def("read_inputs",
              [](Connection &c) {
@@ -269,15 +269,15 @@ PYBIND11_MODULE(_pelx, m)
 
     py::class_<Connection> connection(m, "Connection", "One open port; see pelx.Board.");
     connection
-        .def(py::init([](const std::string &port, int id, std::optional<int> timeoutMs,
-                         int retries) {
-                 ensureApplication();
-                 Connection::Options options{text(port), id, std::nullopt, retries};
-                 if (timeoutMs)
-                     options.timeout = std::chrono::milliseconds(*timeoutMs);
-                 return waiting(
-                     [&] { return std::make_unique<Connection>(options, pythonSignalled); });
-             }),
+        .def(py::init(
+                 [](const std::string &port, int id, std::optional<int> timeoutMs, int retries) {
+                     ensureApplication();
+                     Connection::Options options{text(port), id, std::nullopt, retries};
+                     if (timeoutMs)
+                         options.timeout = std::chrono::milliseconds(*timeoutMs);
+                     return waiting(
+                         [&] { return std::make_unique<Connection>(options, pythonSignalled); });
+                 }),
              py::arg("port"), py::arg("id"), py::arg("timeout_ms"), py::arg("retries"))
         .def("close", [](Connection &c) { waiting([&] { c.close(); }); })
         .def_property_readonly("closed", [](const Connection &c) { return !c.isOpen(); })

@@ -30,7 +30,7 @@ constexpr int kShortBytes = kShortAnswerBytes;
 // and, but for the step angle, a whole one; or why it is not one. The range is the board
 // operation's own check.
 std::variant<std::pair<ParameterKey, double>, QString> checkedValue(const QString &name,
-                                                                     const GivenValue &given)
+                                                                    const GivenValue &given)
 {
     const std::optional<ParameterKey> key = KeyFromName(name);
     if (!key) {
@@ -162,9 +162,8 @@ ParameterValues Connection::backup(const QString &path)
     if (path.isEmpty())
         throw refused(QStringLiteral("backup takes a file name: nothing sent to ID %1").arg(m_id));
     if (const auto bad = cli::AtomicFile::NotRegular(path))
-        throw refused(QStringLiteral("cannot write %1: %2: nothing sent to ID %3")
-                          .arg(path, *bad)
-                          .arg(m_id));
+        throw refused(
+            QStringLiteral("cannot write %1: %2: nothing sent to ID %3").arg(path, *bad).arg(m_id));
     // Made before the board is asked, so that a folder that cannot be written sends nothing.
     cli::AtomicFile file(path);
     if (const auto error = file.open())

@@ -26,6 +26,10 @@ add_test(NAME packaging_deb
          COMMAND ${pelx_packaging_check} deb ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 set_tests_properties(packaging_install packaging_deb PROPERTIES
                      FIXTURES_REQUIRED pelx_program_built)
+if(PELX_SANITIZE) # the unpacked module's import check loads the sanitizers first
+    set_tests_properties(packaging_deb PROPERTIES
+                         ENVIRONMENT "PELX_PYTHON_PRELOAD=${pelx_asan}:${pelx_ubsan}")
+endif()
 
 if(PELX_SUBSET_FONTS)
     add_test(NAME packaging_fonts

@@ -180,7 +180,11 @@ check_python_package() {
         fail "python3-pelx's files differ from the list above"
     ! grep -q '^License: OFL-1.1$' "$root/usr/share/doc/python3-pelx/copyright" ||
         fail "python3-pelx's copyright file lists faces it does not carry"
-    module=$(PYTHONPATH=$root/$dist/.. PYTHONDONTWRITEBYTECODE=1 "$python" -c '
+    # A sanitized build's module needs its sanitizers loaded before the interpreter's libraries.
+    local preload=()
+    [ -z "${PELX_PYTHON_PRELOAD:-}" ] ||
+        preload=(env "LD_PRELOAD=$PELX_PYTHON_PRELOAD" ASAN_OPTIONS=detect_leaks=0)
+    module=$(PYTHONPATH=$root/$dist/.. PYTHONDONTWRITEBYTECODE=1 ${preload[@]+"${preload[@]}"} "$python" -c '
 import os, pelx, pelx.testing
 print(pelx.__version__, os.path.realpath(pelx.testing.board_program()))' 2>&1) ||
         fail "the unpacked module does not import: $module"
