@@ -87,6 +87,12 @@ class Board:
         return self._connection.retries
 
     @property
+    def retries_taken(self) -> int:
+        """How many further tries the Board's calls have needed so far: more than a few
+        means the line loses or garbles answers (pelx says "2 retries needed")."""
+        return self._connection.retries_taken
+
+    @property
     def closed(self) -> bool:
         """Whether the port has been closed."""
         return self._connection.closed

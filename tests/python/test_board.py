@@ -104,7 +104,7 @@ def test_a_garbling_line_never_passes_a_wrong_value():
             except (pelx.WrongAnswer, pelx.NoAnswer):
                 pass
         assert read and all(values == FACTORY for values in read)
-        assert board._connection.retries_taken > 0  # the line did garble
+        assert board.retries_taken > 0  # the line did garble
 
 
 @pytest.mark.parametrize("command, frame_code, function", [
