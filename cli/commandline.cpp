@@ -35,13 +35,24 @@ const char kGlobalOptions[] =
     "  -v, --trace          show every frame sent and every chunk received on stderr, with\n"
     "                       milliseconds since start and what it meant\n"
     "  -h, --help           show this help, or a command's with `pelx COMMAND --help`\n"
-    "  --version            show the version\n";
+    "  --version            show the version\n"
+    "\n"
+    "Options of single commands (pelx COMMAND --help tells more):\n"
+    "  --once               read, backup, set, restore: take the parameter block once instead\n"
+    "                       of until two copies agree; the result is not verified\n"
+    "  --save               set, restore: then store the parameters in the board\n"
+    "                       (SaveParameters) and wait for its acknowledgement\n"
+    "  --with-id            restore: also give the board the file's ID (SetId), after\n"
+    "                       checking that exactly one board answers\n"
+    "  --force              set-id: send SetId even when ReadId does not find one board\n"
+    "  --ids LIST           scan: the IDs to try, such as 1,2,7 or 0-10,20 (default 0-255)\n";
 
 const char kExitText[] =
     "Exit status: 0 done and verified (or answered, for a command whose answer is not\n"
     "interpreted); 1 the board did not answer, answered wrongly, read back other values, or a\n"
     "file could not be written; 2 usage error or bad value (nothing sent); 3 the port could\n"
-    "not be opened or was lost; 130 and 143 interrupted by SIGINT and SIGTERM.\n";
+    "not be opened or was lost; 128 + the signal when interrupted: 129 SIGHUP, 130 SIGINT,\n"
+    "141 SIGPIPE, 143 SIGTERM.\n";
 
 #define ONCE "  --once  take the parameter block once instead of twice"
 // Where a command's help lists the parameters' names, taken from the parameter table.

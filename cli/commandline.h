@@ -18,7 +18,8 @@ inline constexpr int kExitBoard = 1; // no answer, a wrong answer, a read-back t
                                      // file that could not be written
 inline constexpr int kExitUsage = 2; // usage error or bad value: nothing sent
 inline constexpr int kExitPort = 3;  // the port could not be opened, or was lost
-inline constexpr int kExitSignalBase = 128; // + the signal: 130 SIGINT, 143 SIGTERM
+inline constexpr int kExitSignalBase = 128; // + the signal: 129 SIGHUP, 130 SIGINT, 141 SIGPIPE,
+                                            // 143 SIGTERM
 
 class Program;
 

@@ -111,9 +111,20 @@ int Program::run(const QStringList &arguments)
     m_json.insert(u"ok", status == kExitDone);
     if (const int retries = m_board.retriesTaken()) {
         m_json.insert(u"retries", retries);
-        note(QStringLiteral("%1 %2 needed: the line loses or garbles answers")
-                 .arg(retries)
-                 .arg(retries == 1 ? QStringLiteral("retry") : QStringLiteral("retries")));
+        // Only a run that got there in the end shows that answers were lost or garbled on the
+        // way; a failure says itself what did not come.
+        if (status == kExitDone)
+            note(QStringLiteral("%1 %2 needed: the line loses or garbles answers")
+                     .arg(retries)
+                     .arg(retries == 1 ? QStringLiteral("retry") : QStringLiteral("retries")));
+    }
+    // The commands that can take the block once say whether what they report was checked
+    // against a second copy.
+    if (QLatin1String(FindCommand(m_inv.command)->options).contains(QLatin1String("once"))) {
+        m_json.insert(u"verified", status == kExitDone && !m_inv.once);
+        if (m_inv.once && status == kExitDone)
+            note(QStringLiteral("--once: the parameter block was taken once, not checked against "
+                                "a second copy, so a value garbled on the line can pass"));
     }
     if (m_inv.save && !m_json.contains(u"saved"))
         m_json.insert(u"saved", false);

@@ -31,6 +31,22 @@ bool retryable(const Answer &a)
     return !a.interrupted && a.sent.sent() && a.portLost.isEmpty() && !a.answered;
 }
 
+// The IDs that the whole parameter blocks in `bytes` name, in order.
+QList<int> blockIds(const QByteArray &bytes)
+{
+    QList<int> ids;
+    for (qsizetype at = bytes.indexOf("\xFF\xEF"); at >= 0;
+         at = bytes.indexOf("\xFF\xEF", at + 2)) {
+        const QByteArray block = bytes.mid(at, code::kParameterBlockSize);
+        const ReplyMeaning meaning = MeaningOf(DecodeReply(
+            {reinterpret_cast<const std::uint8_t *>(block.constData()),
+             static_cast<std::size_t>(block.size())}));
+        if (meaning.parameters)
+            ids << static_cast<int>(meaning.parameters->deviceId);
+    }
+    return ids;
+}
+
 // The two values in byte 2 that make a frame an identity frame instead of an addressed one.
 constexpr int kIdentityCodes[] = {code::SetId, code::ReadId};
 
@@ -134,9 +150,26 @@ Answer Board::await(RequestReply *reply)
     return reply->result();
 }
 
-Answer Board::ask(const QString &what, const Sender &send, Awaited awaited, Listen listen)
+QString Board::Request::label() const
 {
-    m_what = what;
+    return id ? QStringLiteral("%1 to ID %2").arg(name).arg(*id) : name;
+}
+
+QString Board::Request::from() const
+{
+    return id ? QStringLiteral("from ID %1 to %2").arg(*id).arg(name)
+              : QStringLiteral("to %1").arg(name);
+}
+
+void Board::firstTry()
+{
+    m_lastSilent = false;
+    m_lateAnswer = false;
+}
+
+Answer Board::ask(const Request &request, const Sender &send, Awaited awaited, Listen listen)
+{
+    m_what = request.label();
     if (interrupted()) {
         Answer a;
         a.sent = SendResult{Refusal::PortClosed(QStringLiteral("interrupted"))};
@@ -144,29 +177,64 @@ Answer Board::ask(const QString &what, const Sender &send, Awaited awaited, List
         return a;
     }
     Answer a = await(m_link.request(send, awaited, m_timeout, listen));
+    // Bytes waiting before this try, after a try that got nothing: the board answered that
+    // one, only after the wait.
+    if (m_lastSilent && !a.stale.isEmpty())
+        m_lateAnswer = true;
+    m_lastSilent = a.sent.sent() && a.chunks.isEmpty() && !a.interrupted;
     if (a.answered && a.verdict.skipped > 0)
         trace(QStringLiteral("skipped %1 bytes in front of the answer").arg(a.verdict.skipped));
     if (a.answered)
-        trace(QStringLiteral("%1: %2").arg(what, DescribeVerdict(a.verdict)));
+        trace(QStringLiteral("%1: %2").arg(m_what, DescribeVerdict(a.verdict)));
     return a;
 }
 
-void Board::countRetry(const QString &what, const Answer &a)
+void Board::countRetry(const Request &request, const Answer &a)
 {
     ++m_retriesTaken;
     trace(QStringLiteral("retry: %1: %2")
-              .arg(what, a.chunks.isEmpty() ? QStringLiteral("no answer")
-                                            : DescribeVerdict(a.verdict)));
+              .arg(request.label(), a.chunks.isEmpty() ? QStringLiteral("no answer")
+                                                       : DescribeVerdict(a.verdict)));
 }
 
-Answer Board::askRetrying(const QString &what, const Sender &send, Awaited awaited)
+Answer Board::askRetrying(const Request &request, const Sender &send, Awaited awaited)
 {
-    Answer a = ask(what, send, awaited);
+    firstTry();
+    Answer a = ask(request, send, awaited);
     for (int tries = 0; tries < m_retries && retryable(a); ++tries) {
-        countRetry(what, a);
-        a = ask(what, send, awaited);
+        countRetry(request, a);
+        a = ask(request, send, awaited);
     }
     return a;
+}
+
+bool Board::answersLate()
+{
+    QEventLoop loop;
+    QTimer done;
+    done.setSingleShot(true);
+    QObject::connect(&done, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (interrupted())
+            loop.quit();
+    });
+    bool came = false;
+    const QMetaObject::Connection chunks =
+        QObject::connect(&m_link, &RequestLink::chunkReceived, &loop, [&came, &loop] {
+            came = true;
+            loop.quit();
+        });
+    done.start(std::max(m_timeout, std::chrono::milliseconds(kLateAnswerWaitMs)));
+    poll.start(kInterruptPollMs);
+    loop.exec();
+    QObject::disconnect(chunks);
+    // A request that sends nothing takes in what waits below the threshold, as every request
+    // does first.
+    const Answer a = await(m_link.request(
+        [](Module1 &) { return SendResult{Refusal::PortClosed(QStringLiteral("listening"))}; },
+        Awaited::AnyReply, m_timeout));
+    return came || !a.stale.isEmpty();
 }
 
 Problem Board::interruptedProblem(const QString &doing) const
@@ -177,55 +245,64 @@ Problem Board::interruptedProblem(const QString &doing) const
     return {Problem::Kind::Interrupted, message, {}, {}};
 }
 
-std::optional<Problem> Board::judge(const QString &what, const Answer &a) const
+std::optional<Problem> Board::judge(const Request &request, const Answer &a)
 {
     using Kind = Problem::Kind;
+    const auto problem = [&a](Kind kind, const QString &message) {
+        return Problem{kind, message, {}, a.bytes()};
+    };
     if (a.interrupted)
-        return interruptedProblem(QStringLiteral("%1 %2").arg(
-            a.sent.sent() ? QStringLiteral("while waiting for the answer to")
-                          : QStringLiteral("before sending"),
-            what));
+        return interruptedProblem(
+            a.sent.sent() ? QStringLiteral("while waiting for the answer %1").arg(request.from())
+                          : QStringLiteral("before sending %1").arg(request.label()));
     if (!a.sent.sent())
-        return Problem{RefusedForRange(*a.sent.refusal) ? Kind::Refused : Kind::PortFailed,
-                       DescribeRefusal(*a.sent.refusal),
-                       {},
-                       {}};
+        return problem(RefusedForRange(*a.sent.refusal) ? Kind::Refused : Kind::PortFailed,
+                       DescribeRefusal(*a.sent.refusal));
     if (!a.portLost.isEmpty())
-        return Problem{Kind::PortFailed,
-                       QStringLiteral("the port was lost while waiting for the answer to %1 (%2): "
+        return problem(Kind::PortFailed,
+                       QStringLiteral("the port was lost while waiting for the answer %1 (%2): "
                                       "check the adapter and its cable")
-                           .arg(what, a.portLost),
-                       {},
-                       {}};
+                           .arg(request.from(), a.portLost));
     if (a.answered)
         return std::nullopt;
+    if (a.chunks.isEmpty() && !m_lateAnswer && !m_scanning)
+        m_lateAnswer = answersLate();
+    if (a.chunks.isEmpty() && m_lateAnswer)
+        return problem(Kind::NoAnswer,
+                       QStringLiteral("the answer %1 came only after the wait of %2 ms: the board "
+                                      "is slow; raise --timeout")
+                           .arg(request.from())
+                           .arg(m_timeout.count()));
     if (a.chunks.isEmpty())
-        return Problem{
-            Kind::NoAnswer,
-            QStringLiteral("no answer to %1 within %2 ms").arg(what).arg(m_timeout.count()),
-            {},
-            {}};
-    if (a.verdict.kind == ReplyVerdict::Kind::Incomplete)
-        return Problem{Kind::WrongAnswer,
-                       QStringLiteral("the answer to %1 is %2; raise --timeout (now %3 ms): %4")
-                           .arg(what, DescribeVerdict(a.verdict))
+        return problem(Kind::NoAnswer,
+                       QStringLiteral("no answer %1 within %2 ms: check %3the wiring and the power")
+                           .arg(request.from())
                            .arg(m_timeout.count())
-                           .arg(SpacedHex(a.bytes())),
-                       {},
-                       a.bytes()};
-    return Problem{Kind::WrongAnswer,
-                   QStringLiteral("the answer to %1 is wrong: %2: %3")
-                       .arg(what, DescribeVerdict(a.verdict), SpacedHex(a.bytes())),
-                   {},
-                   a.bytes()};
+                           .arg(request.id ? QStringLiteral("the ID, ") : QString()));
+    if (a.verdict.kind == ReplyVerdict::Kind::Incomplete)
+        return problem(Kind::WrongAnswer,
+                       QStringLiteral("the answer %1 is %2; raise --timeout (now %3 ms): %4")
+                           .arg(request.from(), DescribeVerdict(a.verdict))
+                           .arg(m_timeout.count())
+                           .arg(SpacedHex(a.bytes())));
+    // A block naming another ID is garbled, or a board that does not report the ID it answers
+    // to (a late answer of another board, two boards on one ID).
+    const QString cause = a.verdict.problem == ReplyVerdict::Problem::WrongId
+                              ? QStringLiteral(": garbled, or another board answered")
+                              : QString();
+    return problem(Kind::WrongAnswer, QStringLiteral("the answer %1 is wrong: %2%3: %4")
+                                          .arg(request.from(), DescribeVerdict(a.verdict), cause,
+                                               SpacedHex(a.bytes())));
 }
 
-ReplyResult Board::notInterpreted(const QString &what, const Sender &send, bool repeatable)
+ReplyResult Board::notInterpreted(const QString &name, const Sender &send, bool repeatable)
 {
-    const QString request = QStringLiteral("%1 to ID %2").arg(what).arg(m_id);
+    const Request request{name, m_id};
+    if (!repeatable)
+        firstTry();
     const Answer a = repeatable ? askRetrying(request, send, Awaited::AnyReply)
                                 : ask(request, send, Awaited::AnyReply);
-    if (auto problem = judge(what, a))
+    if (auto problem = judge(request, a))
         return {std::move(problem), {}};
     return {std::nullopt, a.bytes().mid(a.verdict.skipped, a.verdict.length)};
 }
@@ -292,10 +369,10 @@ InputsResult Board::readInputs()
          &ReplyMeaning::i1, &ReplyMeaning::i2}};
     InputsResult result;
     for (const Pair &p : kPairs) {
-        const QString what = QStringLiteral("the %1 read").arg(QString::fromLatin1(p.name));
+        const Request request{QStringLiteral("the %1 read").arg(QString::fromLatin1(p.name)), m_id};
         const Answer a = askRetrying(
-            what, [&p](Module1 &m) { return SendIoFunction(m, p.function); }, p.awaited);
-        if ((result.problem = judge(what, a)))
+            request, [&p](Module1 &m) { return SendIoFunction(m, p.function); }, p.awaited);
+        if ((result.problem = judge(request, a)))
             return result;
         // A status naming only the active input of the pair leaves the other one as the read
         // left it: not active.
@@ -311,41 +388,71 @@ Board::Sender Board::readParametersSender()
     return [this](Module1 &m) { return SendReadParameters(m, m_link.blockThreshold()); };
 }
 
-BlockResult Board::readParameters()
+Board::BlockRead Board::readBlock(int id, bool once, bool silentOnce)
 {
     // A noisy line rarely garbles two copies alike: a block is kept once two copies agree.
-    const QString what = QStringLiteral("ReadParameters to ID %1").arg(m_id);
+    const Request request{QStringLiteral("ReadParameters"), id};
     const Sender send = readParametersSender();
     QList<QByteArray> copies;
     int retriesLeft = m_retries;
+    firstTry();
+    BlockRead read;
     for (;;) {
-        const Answer a = ask(what, send, Awaited::ParameterBlock);
+        read.last = ask(request, send, Awaited::ParameterBlock);
+        const Answer &a = read.last;
+        for (const QByteArray &bytes : {a.stale, a.bytes()})
+            for (const int named : blockIds(bytes))
+                if (named != id)
+                    read.named << named;
         if (!a.answered) {
-            if (retryable(a) && retriesLeft-- > 0) {
-                countRetry(what, a);
+            const bool silent = silentOnce && copies.isEmpty() && a.chunks.isEmpty();
+            if (!silent && retryable(a) && retriesLeft-- > 0) {
+                countRetry(request, a);
                 continue;
             }
-            return {judge(what, a), {}};
+            read.problem = judge(request, a);
+            return read;
         }
         const QByteArray block = a.bytes().mid(a.verdict.skipped, code::kParameterBlockSize);
-        if (m_once || copies.contains(block))
-            return {std::nullopt, *a.meaning.parameters};
+        if (once || copies.contains(block)) {
+            read.values = *a.meaning.parameters;
+            return read;
+        }
         if (!copies.isEmpty()) {
-            if (retriesLeft-- <= 0)
-                return {Problem{Problem::Kind::WrongAnswer,
-                                QStringLiteral("the copies of the parameter block from ID %1 do "
-                                               "not agree (%2 and %3): the line garbles answers; "
-                                               "raise --retries or check the wiring")
-                                    .arg(m_id)
-                                    .arg(SpacedHex(copies.first()), SpacedHex(block)),
-                                {},
-                                block},
-                        {}};
-            countRetry(what, a);
+            if (retriesLeft-- <= 0) {
+                read.disagreed = true;
+                read.problem = Problem{
+                    Problem::Kind::WrongAnswer,
+                    QStringLiteral("the copies of the parameter block from ID %1 do not agree "
+                                   "(%2 and %3): the line garbles answers, or two boards share "
+                                   "ID %1; raise --retries or check the wiring")
+                        .arg(id)
+                        .arg(SpacedHex(copies.first()), SpacedHex(block)),
+                    {},
+                    block};
+                return read;
+            }
+            countRetry(request, a);
             trace(QStringLiteral("the copies disagree; taking another"));
         }
         copies << block;
     }
+}
+
+BlockResult Board::readParameters()
+{
+    BlockRead read = readBlock(m_id, m_once, false);
+    if (read.values)
+        return {std::nullopt, *read.values};
+    // Answers that stay garbled while a board answers can be two boards on one ID, whose
+    // answers cross on the line.
+    if (read.problem->kind == Problem::Kind::WrongAnswer && !read.disagreed &&
+        read.last.verdict.kind == ReplyVerdict::Kind::Wrong &&
+        read.last.verdict.problem != ReplyVerdict::Problem::WrongId)
+        read.problem->message += QStringLiteral(" (possible ID clash: two boards with ID %1 answer "
+                                                "on top of each other; pelx scan shows it)")
+                                     .arg(m_id);
+    return {read.problem, {}};
 }
 
 } // namespace pelx

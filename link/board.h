@@ -29,6 +29,9 @@
 namespace pelx {
 
 inline constexpr int kInterruptPollMs = 20; // milliseconds: how soon an interrupt ends a wait
+// Milliseconds that a request which got no answer at all listens on, at least, to tell a slow
+// board (its answer comes after all) from a silent one.
+inline constexpr int kLateAnswerWaitMs = 1000;
 
 // Why an operation did not end well.
 struct Problem
@@ -118,13 +121,18 @@ struct ScanStep
         OtherId,    // a block naming another ID: not counted
         Incomplete, // the answer was cut short
         Clash,      // an answer that stayed garbled: perhaps two boards with this ID
+        Disagree,   // blocks came, but no two copies agreed: a garbling line, or a clash
+        Slow,       // the block came only after the wait (seen at the next ID)
         Stopped,    // an interrupt or a failed port ended the scan here: see `problem`
     };
     int id = 0;
     Kind kind = Kind::Silent;
     ParameterValues values;         // Found
-    QString message;                // OtherId, Incomplete, Clash: one line for the user
+    QString message;                // OtherId, Incomplete, Clash, Disagree, Slow: one line
     std::optional<Problem> problem; // Stopped
+    // IDs scanned before that sent nothing, whose blocks turned up now (waiting before this
+    // ID's frame, or in its answer): boards that answered only after the wait.
+    QList<int> slow;
 };
 
 struct ScannedBoard
@@ -139,6 +147,8 @@ struct ScanResult
     QList<ScannedBoard> boards;
     QList<int> clashes;
     QList<int> incomplete;
+    QList<int> disagree;
+    QList<int> slow;
     std::chrono::milliseconds elapsed{0};
 };
 
@@ -216,13 +226,15 @@ public:
     // `wanted`, reads back and compares; with `withId` (after checking that exactly this one
     // board answers ReadId) gives it the ID of `wanted`; then SaveParameters with `save`.
     ChangeResult restore(const ParameterValues &wanted, bool withId, bool save);
-    // ReadId, which every board answers: the ID of the one board that answered cleanly.
+    // ReadId, which every board answers: the ID of the one board that answered cleanly, twice
+    // alike.
     IdResult readId();
     // SetId `newId` after ReadId found exactly one board (or with `force` in any case when the
     // check found none or several), then ReadId to check it. Afterwards the address is the new
     // ID.
     SetIdResult setId(int newId, bool force);
-    // ReadParameters to `id`: what that ID shows. The address is left as it was.
+    // ReadParameters to `id` until two copies agree: what that ID shows. The address is left as
+    // it was. A block of an ID scanned shortly before that sent nothing is told in `slow`.
     ScanStep scanId(int id);
     // scanId for each of `ids` in turn, until an interrupt or a failed port; `before` is
     // called with each index before it is tried, `after` with what it showed.
@@ -232,16 +244,43 @@ public:
 private:
     using Sender = std::function<SendResult(Module1 &)>;
 
+    // What a request asks, for the trace and the messages: the command ("ReadParameters", "the
+    // IN3/IN4 read") and the ID it is addressed to (none for the identity frames).
+    struct Request
+    {
+        QString name;
+        std::optional<int> id;
+        QString label() const; // "ReadParameters to ID 1"
+        QString from() const;  // "from ID 1 to ReadParameters", "to ReadId"
+    };
+    // A block read: the values once the copies agreed, else what the last answer was.
+    struct BlockRead
+    {
+        std::optional<ParameterValues> values;
+        std::optional<Problem> problem;
+        Answer last;
+        QList<int> named;       // the IDs named by blocks for other IDs, waiting or answered
+        bool disagreed = false; // copies came but never two alike
+    };
+
     bool interrupted();
     Answer await(RequestReply *reply);
-    Answer ask(const QString &what, const Sender &send, Awaited awaited,
+    // Starts the tries of one request: a late answer is told apart from a silent board only
+    // within them.
+    void firstTry();
+    Answer ask(const Request &request, const Sender &send, Awaited awaited,
                Listen listen = Listen::UntilAnswered);
-    Answer askRetrying(const QString &what, const Sender &send, Awaited awaited);
-    void countRetry(const QString &what, const Answer &answer);
-    std::optional<Problem> judge(const QString &what, const Answer &answer) const;
+    Answer askRetrying(const Request &request, const Sender &send, Awaited awaited);
+    void countRetry(const Request &request, const Answer &answer);
+    std::optional<Problem> judge(const Request &request, const Answer &answer);
+    // Listens on for a while after a request got nothing: whether an answer comes after all.
+    bool answersLate();
     Problem interruptedProblem(const QString &doing) const;
-    ReplyResult notInterpreted(const QString &what, const Sender &send, bool repeatable);
+    ReplyResult notInterpreted(const QString &name, const Sender &send, bool repeatable);
     Sender readParametersSender();
+    // The parameter block of the board `id`, kept once two copies agree (the first with
+    // `once`). With `silentOnce` an ID that sends nothing is asked once, as in a scan.
+    BlockRead readBlock(int id, bool once, bool silentOnce);
     void trace(const QString &text) const;
     void notice(const QString &text) const;
     void changed(ChangeStep step, int value = 0) const;
@@ -266,6 +305,10 @@ private:
     QString m_interruption;
     QString m_what; // the request being traced
     int m_retriesTaken = 0;
+    bool m_lastSilent = false; // the last try of this request got nothing
+    bool m_lateAnswer = false; // ... and its answer came later, before the next try
+    bool m_scanning = false;   // a silent ID is the rule: no listening on after it
+    QList<int> m_silentIds;    // the last IDs scanned that sent nothing
 };
 
 } // namespace pelx

@@ -104,12 +104,12 @@ std::optional<Problem> Board::sendSettings(const QString &operation,
                                            ChangeResult &result)
 {
     for (const ParameterCommand s : settings) {
-        const QString what = QStringLiteral("%1 to ID %2").arg(SettingName(s)).arg(m_id);
+        const Request request{SettingName(s), m_id};
         const Answer a = askRetrying(
-            what, [&](Module1 &m) { return SendSetting(m, s, result.wanted); }, AnswerOf(s));
+            request, [&](Module1 &m) { return SendSetting(m, s, result.wanted); }, AnswerOf(s));
         if (a.sent.sent() && !result.sent.contains(SettingName(s)))
             result.sent << SettingName(s);
-        if (std::optional<Problem> problem = judge(SettingName(s), a)) {
+        if (std::optional<Problem> problem = judge(request, a)) {
             const QString cause =
                 problem->kind == Problem::Kind::Interrupted
                     ? QStringLiteral("interrupted during %1").arg(operation)
@@ -154,10 +154,11 @@ std::optional<Problem> Board::verify(ChangeResult &result)
 
 std::optional<Problem> Board::save(ChangeResult &result)
 {
-    const QString what = QStringLiteral("SaveParameters to ID %1").arg(m_id);
-    const Answer a = askRetrying(what, [](Module1 &m) { return m.SendSave(); }, Awaited::SaveAck);
+    const Request request{QStringLiteral("SaveParameters"), m_id};
+    const Answer a =
+        askRetrying(request, [](Module1 &m) { return m.SendSave(); }, Awaited::SaveAck);
     result.saved = false;
-    if (std::optional<Problem> problem = judge(what, a)) {
+    if (std::optional<Problem> problem = judge(request, a)) {
         problem->after << QStringLiteral("the values are in the board but may not be stored");
         return problem;
     }
@@ -170,11 +171,13 @@ std::optional<Problem> Board::changeId(int newId, ChangeResult *result)
 {
     const int oldId = m_id;
     m_link.setDeviceIdText(QString::number(newId));
-    const QString what = QStringLiteral("SetId %1 (every board)").arg(newId);
-    const Answer a = ask(what, &SendNewId, Awaited::AnyReply);
+    // SetId carries no address: every board takes it.
+    const Request request{QStringLiteral("SetId %1 (every board)").arg(newId), std::nullopt};
+    firstTry();
+    const Answer a = ask(request, &SendNewId, Awaited::AnyReply);
     if (result && a.sent.sent())
         result->sent << QStringLiteral("SetId");
-    std::optional<Problem> problem = judge(QStringLiteral("SetId"), a);
+    std::optional<Problem> problem = judge(request, a);
     if (!problem) {
         IdResult probe = probeId();
         if (probe.problem) {

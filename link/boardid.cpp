@@ -9,6 +9,17 @@
 
 namespace pelx {
 
+namespace {
+
+QString slowText(std::chrono::milliseconds timeout)
+{
+    return QStringLiteral("the answer to ReadId came only after the wait of %1 ms: the board is "
+                          "slow; raise --timeout")
+        .arg(timeout.count());
+}
+
+} // namespace
+
 IdResult Board::probeIdOnce()
 {
     using Kind = Problem::Kind;
@@ -17,8 +28,8 @@ IdResult Board::probeIdOnce()
     };
     // Every board answers ReadId, so listen for the whole time: a second board may answer
     // after the first, or on top of it.
-    const QString what = QStringLiteral("ReadId (any board)");
-    const Answer a = ask(what, &SendReadId, Awaited::BoardId, Listen::WholeTimeout);
+    const Request request{QStringLiteral("ReadId (any board)"), std::nullopt};
+    const Answer a = ask(request, &SendReadId, Awaited::BoardId, Listen::WholeTimeout);
     if (a.interrupted)
         return {interruptedProblem({}), 0};
     if (!a.sent.sent())
@@ -27,8 +38,11 @@ IdResult Board::probeIdOnce()
     if (!a.portLost.isEmpty())
         return failed(Kind::PortFailed,
                       QStringLiteral("the port was lost (%1): check the adapter").arg(a.portLost));
+    if (a.chunks.isEmpty() && m_lateAnswer)
+        return failed(Kind::NoAnswer, slowText(m_timeout));
     if (a.chunks.isEmpty())
-        return failed(Kind::NoAnswer, QStringLiteral("no board answered ReadId within %1 ms")
+        return failed(Kind::NoAnswer, QStringLiteral("no board answered ReadId within %1 ms: "
+                                                     "check the wiring and the power")
                                           .arg(m_timeout.count()));
     if (a.chunks.size() > 1)
         return failed(Kind::WrongAnswer,
@@ -49,16 +63,43 @@ IdResult Board::probeIdOnce()
 
 IdResult Board::probeId()
 {
-    IdResult probe = probeIdOnce();
-    for (int tries = 0; tries < m_retries && probe.problem &&
-                        (probe.problem->kind == Problem::Kind::NoAnswer ||
-                         probe.problem->kind == Problem::Kind::WrongAnswer);
-         ++tries) {
+    // A garbled ID byte still makes a clean reply, so one answer is kept only once a second one
+    // names the same ID.
+    firstTry();
+    std::optional<int> first;
+    for (int retriesLeft = m_retries;;) {
+        IdResult probe = probeIdOnce();
+        if (!probe.problem && (!first || *first == probe.id)) {
+            if (first)
+                return probe;
+            first = probe.id;
+            continue;
+        }
+        const bool again = !probe.problem || probe.problem->kind == Problem::Kind::NoAnswer ||
+                           probe.problem->kind == Problem::Kind::WrongAnswer;
+        if (!probe.problem && retriesLeft <= 0)
+            return {Problem{Problem::Kind::WrongAnswer,
+                            QStringLiteral("the answers to ReadId disagree (ID %1, then ID %2): "
+                                           "the line garbles answers; raise --retries or check "
+                                           "the wiring")
+                                .arg(*first)
+                                .arg(probe.id),
+                            {},
+                            {}},
+                    0};
+        if (!again || retriesLeft-- <= 0) {
+            if (probe.problem && probe.problem->kind == Problem::Kind::NoAnswer &&
+                !m_lateAnswer && answersLate())
+                probe.problem->message = slowText(m_timeout);
+            return probe;
+        }
         ++m_retriesTaken;
-        trace(QStringLiteral("retry: ReadId: %1").arg(probe.problem->message));
-        probe = probeIdOnce();
+        trace(QStringLiteral("retry: ReadId: %1")
+                  .arg(probe.problem ? probe.problem->message
+                                     : QStringLiteral("the answers disagree")));
+        if (!probe.problem)
+            first = probe.id;
     }
-    return probe;
 }
 
 IdResult Board::readId()

@@ -31,6 +31,8 @@ int RunBackup(Program &program)
             return program.fail(
                 kExitBoard, QStringLiteral("cannot write %1: %2: nothing sent").arg(path, *error));
     }
+    // Whether the file was written whole: false until it is, whatever stops the run.
+    program.json().insert(u"saved", false);
     if (const int s = program.openPort())
         return s;
     const BlockResult r = program.board().readParameters();
@@ -49,6 +51,7 @@ int RunBackup(Program &program)
             kExitBoard,
             QStringLiteral("cannot write %1: %2 (the file is as it was)").arg(path, *error));
     }
+    program.json().insert(u"saved", true);
     if (!toStdout)
         PrintParameters(program, r.values);
     program.note(QStringLiteral("wrote %1").arg(toStdout ? QStringLiteral("standard output") : path));

@@ -53,6 +53,14 @@ void report(Program &program, const ScanStep &step)
         program.message(step.message);
         program.data(QStringLiteral("%1  possible ID clash").arg(step.id, 3));
         break;
+    case ScanStep::Kind::Disagree:
+        program.message(step.message);
+        program.data(QStringLiteral("%1  copies disagree").arg(step.id, 3));
+        break;
+    case ScanStep::Kind::Slow:
+        program.message(step.message);
+        program.data(QStringLiteral("%1  slow answer").arg(step.id, 3));
+        break;
     case ScanStep::Kind::Silent:
     case ScanStep::Kind::Stopped: // told by the caller, which ends the scan with it
         break;
@@ -120,6 +128,8 @@ int RunScan(Program &program)
     program.json().insert(u"boards", boards);
     program.json().insert(u"clashes", idsJson(r.clashes));
     program.json().insert(u"incomplete", idsJson(r.incomplete));
+    program.json().insert(u"disagree", idsJson(r.disagree));
+    program.json().insert(u"slow", idsJson(r.slow));
     program.json().insert(u"elapsed_ms", static_cast<qint64>(r.elapsed.count()));
     return stopped != kExitDone ? stopped : program.check(r.problem);
 }
