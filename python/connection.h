@@ -117,7 +117,12 @@ public:
     ParameterValues restore(const QString &path, bool save, bool withId);
     int readId();
     int setId(int newId, bool force);
-    ScanStep scanId(int id);
+    // A scan ID by ID, so that Python can take each board as it is found (and use the Board
+    // between two IDs): begin, each ID in turn (what it showed: the slow boards it tells of,
+    // then its own step), and the end, which throws the scan's verdict.
+    void beginScan();
+    QList<ScanStep> scanId(int id);
+    void endScan();
     const QStringList &notices() const { return m_notices; }
 
 private:
@@ -147,6 +152,8 @@ private:
     std::atomic<int> m_retriesTaken = 0;
     int m_retriesBefore = 0; // taken by the board operations renewed since
     QStringList m_notices;
+    ScanResult m_scan;    // the scan so far
+    QList<int> m_scanned; // the IDs it asked
     bool m_open = false;
 };
 

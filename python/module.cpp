@@ -175,25 +175,25 @@ const std::map<std::string, pelx::Output> kOutputs = {{"led", pelx::Output::Led}
                                                       {"oc2", pelx::Output::Oc2},
                                                       {"oc3", pelx::Output::Oc3}};
 
-// What a scan found at one ID: ("found", parameters, ""), ("silent", None, ""), or
-// ("other_id" | "incomplete" | "clash", None, the message).
-py::tuple scanTuple(const pelx::ScanStep &step)
+// What one ID of a scan showed, each step as (kind, parameters or None, message): "found"
+// with the block, or "silent", "other_id", "incomplete", "clash", "disagree", "slow" (a board
+// asked before that answered only now) with pelx's message.
+py::list scanSteps(const QList<pelx::ScanStep> &steps)
 {
     using Kind = pelx::ScanStep::Kind;
-    switch (step.kind) {
-    case Kind::Found:
-        return py::make_tuple("found", parametersDict(step.values), "");
-    case Kind::OtherId:
-        return py::make_tuple("other_id", py::none(), step.message.toStdString());
-    case Kind::Incomplete:
-        return py::make_tuple("incomplete", py::none(), step.message.toStdString());
-    case Kind::Clash:
-        return py::make_tuple("clash", py::none(), step.message.toStdString());
-    case Kind::Silent:
-    case Kind::Stopped:
-        break;
-    }
-    return py::make_tuple("silent", py::none(), "");
+    static const std::map<Kind, const char *> kKinds = {
+        {Kind::Silent, "silent"},    {Kind::Found, "found"},
+        {Kind::OtherId, "other_id"}, {Kind::Incomplete, "incomplete"},
+        {Kind::Clash, "clash"},      {Kind::Disagree, "disagree"},
+        {Kind::Slow, "slow"},        {Kind::Stopped, "stopped"}};
+    py::list list;
+    for (const pelx::ScanStep &step : steps)
+        list.append(py::make_tuple(kKinds.at(step.kind),
+                                   step.kind == Kind::Found
+                                       ? py::object(parametersDict(step.values))
+                                       : py::object(py::none()),
+                                   step.message.toStdString()));
+    return list;
 }
 
 void bindOperations(py::class_<Connection> &connection)
@@ -245,9 +245,12 @@ void bindOperations(py::class_<Connection> &connection)
              [](Connection &c, int newId, bool force) {
                  return operation(c, [&] { return c.setId(newId, force); });
              })
-        .def("scan_id", [](Connection &c, int id) {
-            return scanTuple(operation(c, [&] { return c.scanId(id); }));
-        });
+        .def("begin_scan", [](Connection &c) { waiting([&] { c.beginScan(); }); })
+        .def("scan_id",
+             [](Connection &c, int id) {
+                 return scanSteps(operation(c, [&] { return c.scanId(id); }));
+             })
+        .def("end_scan", [](Connection &c) { waiting([&] { c.endScan(); }); });
 }
 
 } // namespace

@@ -216,18 +216,48 @@ int Connection::setId(int newId, bool force)
     return m_id;
 }
 
-ScanStep Connection::scanId(int id)
+void Connection::beginScan()
 {
-    if (id < 0 || id > 255)
-        throw refused(QStringLiteral("ID %1 out of range (%2): nothing sent")
-                          .arg(id)
-                          .arg(RangeText(Field::DeviceId)));
-    ScanStep step;
+    m_scan = {};
+    m_scanned.clear();
+    if (m_open)
+        m_thread.run([this] { m_board->beginScan(); });
+}
+
+QList<ScanStep> Connection::scanId(int id)
+{
+    if (id < 0 || id > 255 || IsIdentityCode(id))
+        throw refused(QStringLiteral("ID %1 cannot be scanned (0 to 255, but 189 and 190): "
+                                     "nothing sent")
+                          .arg(id));
+    QList<ScanStep> steps;
     operate(kBlockBytes, [&](Board &board) {
-        step = board.scanId(id);
-        return step.problem;
+        board.tally(m_scan, board.scanId(id), [&](const ScanStep &s) { steps << s; });
+        return m_scan.problem;
     });
-    return step;
+    m_scanned << id;
+    return steps;
+}
+
+void Connection::endScan()
+{
+    std::optional<Problem> problem = ScanVerdict(m_scan);
+    if (!problem)
+        return;
+    if (problem->kind == Problem::Kind::NoAnswer) {
+        // The IDs asked, as pelx --ids writes them: "0-188, 191-255".
+        QStringList runs;
+        for (qsizetype k = 0; k < m_scanned.size();) {
+            qsizetype end = k;
+            while (end + 1 < m_scanned.size() && m_scanned[end + 1] == m_scanned[end] + 1)
+                ++end;
+            runs << (end == k ? QString::number(m_scanned[k])
+                              : QStringLiteral("%1-%2").arg(m_scanned[k]).arg(m_scanned[end]));
+            k = end + 1;
+        }
+        problem->message += QStringLiteral(" IDs %1").arg(runs.join(QStringLiteral(", ")));
+    }
+    throw failure(*problem);
 }
 
 } // namespace pelx::python

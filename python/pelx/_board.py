@@ -7,7 +7,7 @@ from collections.abc import Iterable, Iterator
 from typing import Any
 
 from . import _pelx
-from ._errors import NoAnswer, Refused, WrongAnswer
+from ._errors import Refused
 from ._values import Inputs, Parameters
 
 _OUTPUTS = {1: "oc1", 2: "oc2", 3: "oc3"}
@@ -234,40 +234,27 @@ class Board:
 
         for found in board.scan(range(1, 21)): print(found.id, found.speed). 189 and 190
         cannot be addressed and are left out. A silent ID is asked once; an answer that came
-        garbled is asked again. A block naming another ID is not counted (a warning says so).
-        Once every ID has been tried, IDs whose answers stayed garbled (perhaps two boards
-        with one ID) or were cut short (raise timeout_ms) raise WrongAnswer, and a scan that
-        found no board raises NoAnswer, after the boards found were yielded. The Board's own
-        ID is left as it was.
+        garbled is asked again, and a block is kept once two copies agree, as read() keeps it.
+        What is not a board is told by a warning, with pelx's words: a block naming another
+        ID, an answer that stayed garbled (perhaps two boards with one ID), copies that never
+        agreed, an answer cut short, a board that answered only after the wait. Once every ID
+        has been tried, any of those but the first raises WrongAnswer, and a scan that found
+        no board raises NoAnswer, after the boards found were yielded. The Board may be used
+        between two boards found (to restore each as it comes); its own ID is left as it was.
         """
         wanted = [_whole("an ID", i) for i in ids]
         for i in wanted:
             if not 0 <= i <= 255:
                 raise Refused(f"ID {i} out of range (0 to 255): nothing sent", 2, id=i)
         asked = [i for i in wanted if i not in (189, 190)]
-        found = 0
-        trouble = []
+        if not asked:
+            raise Refused("no ID to scan (189 and 190 cannot be addressed): nothing sent", 2,
+                          id=self.id)
+        self._connection.begin_scan()
         for i in asked:
-            kind, values, message = self._connection.scan_id(i)
-            if kind == "found":
-                found += 1
-                yield Parameters(values)
-            elif kind == "other_id":
-                warnings.warn(message, stacklevel=2)
-            elif kind in ("clash", "incomplete"):
-                trouble.append(message)
-        if trouble:
-            raise WrongAnswer("; ".join(trouble), 1)
-        if asked and not found:
-            raise NoAnswer(f"no board answered IDs {_runs(asked)}", 1)
-
-
-def _runs(ids: list[int]) -> str:
-    """IDs as pelx --ids writes them: "0-188, 191-255", "3, 4"."""
-    runs: list[list[int]] = []
-    for i in ids:
-        if runs and i == runs[-1][1] + 1:
-            runs[-1][1] = i
-        else:
-            runs.append([i, i])
-    return ", ".join(str(a) if a == b else f"{a}-{b}" for a, b in runs)
+            for kind, values, message in self._connection.scan_id(i):
+                if kind == "found":
+                    yield Parameters(values)
+                elif message:
+                    warnings.warn(message, stacklevel=2)
+        self._connection.end_scan()

@@ -86,9 +86,10 @@ def test_a_value_the_board_does_not_take_is_named(port, board):
 
 def test_a_silent_id_is_no_answer_after_the_retries(port):
     with pelx.Board(port, id=7, retries=1) as board:
-        with pytest.raises(pelx.NoAnswer, match="no answer to ReadParameters to ID 7 within "
-                                                "199 ms") as raised:
+        with pytest.raises(pelx.NoAnswer) as raised:
             board.read()
+    assert all(words in str(raised.value) for words in ("no answer", "ID 7", "ReadParameters",
+                                                         "199 ms"))
     assert (raised.value.status, raised.value.id) == (1, 7)
     assert [f[2] for f in port.frames()] == [7, 7]  # the first try and one retry
 
@@ -178,3 +179,14 @@ def test_a_scan_that_finds_no_board_says_so(port):
         with pytest.raises(pelx.NoAnswer, match="no board answered"):
             list(board.scan([3, 4, 189]))
     assert [f[2] for f in port.frames()] == [3, 4]  # 189 cannot be addressed and is left out
+
+
+def test_two_boards_sharing_an_id_fail_the_scan_after_the_others_are_found():
+    with virtual_board(ids=[1, 2, 2]) as port, pelx.Board(port) as board:
+        found = []
+        with pytest.warns(UserWarning, match="ID 2: ") as told:
+            with pytest.raises(pelx.WrongAnswer, match="ID 2") as raised:
+                for board_found in board.scan(range(4)):
+                    found.append(board_found.id)
+    assert found == [1]
+    assert raised.value.status == 1 and told

@@ -33,12 +33,15 @@ def test_ctrl_c_mid_scan_raises_keyboard_interrupt_and_sends_nothing_more(port, 
     with pytest.raises(KeyboardInterrupt) as raised:
         list(board.scan(range(256)))
     note = " ".join(getattr(raised.value, "__notes__", []))
-    asked = int(re.search(r"interrupted by a signal while waiting for the answer to "
-                          r"ReadParameters to ID (\d+)", note).group(1))
-    # The Board still works; the scan's frames are exactly those up to the interrupted one.
+    asked = int(re.search(r"interrupted by a signal while waiting for the answer\D*(\d+)",
+                          note).group(1))
+    # The Board still works; the scan's frames are exactly those up to the interrupted one (the
+    # board's block asked twice, as a read asks it), then the read's two.
     assert board.read().id == 1
     addressed = [f[2] for f in port.frames()]
-    assert addressed == list(range(asked + 1)) + [1, 1]
+    scan = addressed[:-2]
+    assert addressed[-2:] == [1, 1] and scan.count(1) == 2
+    assert [k for i, k in enumerate(scan) if i == 0 or scan[i - 1] != k] == list(range(asked + 1))
 
 
 def test_other_threads_run_while_a_board_waits_and_may_use_it(port):
