@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // pelx._pelx: the Python module's native part. The package pelx (pelx/_board.py) builds the
-// Board users see on the Connection here; the waiting, the verdicts and every message are the
+// Board users see on the BoardPort here; the waiting, the verdicts and every message are the
 // same C++ as the command line's. Each call hands its work to the port's thread with the GIL
 // released and runs Python's signal handlers meanwhile, so Ctrl+C ends a wait at once.
 
-#include "connection.h"
+#include "boardport.h"
 
 #include "parameterfile.h"
 
@@ -22,7 +22,7 @@
 #include <string>
 
 namespace py = pybind11;
-using pelx::python::Connection;
+using pelx::python::BoardPort;
 using pelx::python::Failure;
 
 namespace {
@@ -100,14 +100,14 @@ template <class Work> auto waiting(Work &&work) -> decltype(work())
 }
 
 // The notices of a call that succeeded, as Python warnings.
-void warnNotices(const Connection &c)
+void warnNotices(const BoardPort &c)
 {
     for (const QString &notice : c.notices())
         PyErr_WarnEx(PyExc_UserWarning, notice.toUtf8().constData(), 2);
 }
 
 // A call of `c` that waits for the board, its result, and its notices warned.
-template <class Work> auto operation(Connection &c, Work &&work)
+template <class Work> auto operation(BoardPort &c, Work &&work)
 {
     auto result = waiting(std::forward<Work>(work));
     warnNotices(c);
@@ -196,30 +196,29 @@ py::list scanSteps(const QList<pelx::ScanStep> &steps)
     return list;
 }
 
-void bindOperations(py::class_<Connection> &connection)
+void bindOperations(py::class_<BoardPort> &port)
 {
-    connection
-        .def("move",
-             [](Connection &c, const std::string &m) {
+    port.def("move",
+             [](BoardPort &c, const std::string &m) {
                  return bytesOf(operation(c, [&] { return c.move(kMotions.at(m)); }));
              })
         .def("query_done",
-             [](Connection &c) { return bytesOf(operation(c, [&] { return c.queryDone(); })); })
+             [](BoardPort &c) { return bytesOf(operation(c, [&] { return c.queryDone(); })); })
         .def("set_output",
-             [](Connection &c, const std::string &output, bool on) {
+             [](BoardPort &c, const std::string &output, bool on) {
                  return bytesOf(operation(c, [&] { return c.setOutput(kOutputs.at(output), on); }));
              })
         .def("read_inputs",
-             [](Connection &c) {
+             [](BoardPort &c) {
                  const pelx::InputStates s = operation(c, [&] { return c.readInputs(); });
                  return py::make_tuple(s.in3, s.in4, s.i1, s.i2);
              })
         .def("read_parameters",
-             [](Connection &c) {
+             [](BoardPort &c) {
                  return parametersDict(operation(c, [&] { return c.readParameters(); }));
              })
         .def("set",
-             [](Connection &c, const py::list &given, bool save) {
+             [](BoardPort &c, const py::list &given, bool save) {
                  QList<std::pair<QString, pelx::python::GivenValue>> values;
                  for (const py::handle item : given) {
                      const auto pair = item.cast<py::tuple>();
@@ -232,25 +231,25 @@ void bindOperations(py::class_<Connection> &connection)
                  return parametersDict(operation(c, [&] { return c.set(values, save); }));
              })
         .def("backup",
-             [](Connection &c, const std::string &path) {
+             [](BoardPort &c, const std::string &path) {
                  return parametersDict(operation(c, [&] { return c.backup(text(path)); }));
              })
         .def("restore",
-             [](Connection &c, const std::string &path, bool save, bool withId) {
+             [](BoardPort &c, const std::string &path, bool save, bool withId) {
                  return parametersDict(
                      operation(c, [&] { return c.restore(text(path), save, withId); }));
              })
-        .def("read_id", [](Connection &c) { return operation(c, [&] { return c.readId(); }); })
+        .def("read_id", [](BoardPort &c) { return operation(c, [&] { return c.readId(); }); })
         .def("set_id",
-             [](Connection &c, int newId, bool force) {
+             [](BoardPort &c, int newId, bool force) {
                  return operation(c, [&] { return c.setId(newId, force); });
              })
-        .def("begin_scan", [](Connection &c) { waiting([&] { c.beginScan(); }); })
+        .def("begin_scan", [](BoardPort &c) { waiting([&] { c.beginScan(); }); })
         .def("scan_id",
-             [](Connection &c, int id) {
+             [](BoardPort &c, int id) {
                  return scanSteps(operation(c, [&] { return c.scanId(id); }));
              })
-        .def("end_scan", [](Connection &c) { waiting([&] { c.endScan(); }); });
+        .def("end_scan", [](BoardPort &c) { waiting([&] { c.endScan(); }); });
 }
 
 } // namespace
@@ -270,27 +269,26 @@ PYBIND11_MODULE(_pelx, m)
         }
     });
 
-    py::class_<Connection> connection(m, "Connection", "One open port; see pelx.Board.");
-    connection
+    py::class_<BoardPort> boardPort(m, "BoardPort", "One open port; see pelx.Board.");
+    boardPort
         .def(py::init(
                  [](const std::string &port, int id, std::optional<int> timeoutMs, int retries) {
                      ensureApplication();
-                     Connection::Options options{text(port), id, std::nullopt, retries};
+                     BoardPort::Options options{text(port), id, std::nullopt, retries};
                      if (timeoutMs)
                          options.timeout = std::chrono::milliseconds(*timeoutMs);
                      return waiting(
-                         [&] { return std::make_unique<Connection>(options, pythonSignalled); });
+                         [&] { return std::make_unique<BoardPort>(options, pythonSignalled); });
                  }),
              py::arg("port"), py::arg("id"), py::arg("timeout_ms"), py::arg("retries"))
-        .def("close", [](Connection &c) { waiting([&] { c.close(); }); })
-        .def_property_readonly("closed", [](const Connection &c) { return !c.isOpen(); })
+        .def("close", [](BoardPort &c) { waiting([&] { c.close(); }); })
+        .def_property_readonly("closed", [](const BoardPort &c) { return !c.isOpen(); })
         .def_property_readonly("device",
-                               [](const Connection &c) { return c.device().toStdString(); })
-        .def_property("id", &Connection::id,
-                      [](Connection &c, int id) { waiting([&] { c.setAddress(id); }); })
-        .def_property_readonly("timeout_ms",
-                               [](const Connection &c) { return c.timeout().count(); })
-        .def_property_readonly("retries", &Connection::retries)
-        .def_property_readonly("retries_taken", &Connection::retriesTaken);
-    bindOperations(connection);
+                               [](const BoardPort &c) { return c.device().toStdString(); })
+        .def_property("id", &BoardPort::id,
+                      [](BoardPort &c, int id) { waiting([&] { c.setAddress(id); }); })
+        .def_property_readonly("timeout_ms", [](const BoardPort &c) { return c.timeout().count(); })
+        .def_property_readonly("retries", &BoardPort::retries)
+        .def_property_readonly("retries_taken", &BoardPort::retriesTaken);
+    bindOperations(boardPort);
 }

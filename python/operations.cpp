@@ -3,7 +3,7 @@
 // of its arguments before anything is sent, and the parameter files read and written as pelx
 // reads and writes them.
 
-#include "connection.h"
+#include "boardport.h"
 
 #include "atomicfile.h"
 #include "commandcodes.h"
@@ -84,7 +84,7 @@ std::variant<ParameterValues, QString> readParameterFile(const QString &path)
 
 } // namespace
 
-QByteArray Connection::reply(const std::function<ReplyResult(Board &)> &ask)
+QByteArray BoardPort::reply(const std::function<ReplyResult(Board &)> &ask)
 {
     QByteArray reply;
     operate(kShortBytes, [&](Board &board) {
@@ -95,22 +95,22 @@ QByteArray Connection::reply(const std::function<ReplyResult(Board &)> &ask)
     return reply;
 }
 
-QByteArray Connection::move(Motion motion)
+QByteArray BoardPort::move(Motion motion)
 {
     return reply([motion](Board &board) { return board.move(motion); });
 }
 
-QByteArray Connection::queryDone()
+QByteArray BoardPort::queryDone()
 {
     return reply([](Board &board) { return board.queryDone(); });
 }
 
-QByteArray Connection::setOutput(Output output, bool on)
+QByteArray BoardPort::setOutput(Output output, bool on)
 {
     return reply([output, on](Board &board) { return board.setOutput(output, on); });
 }
 
-InputStates Connection::readInputs()
+InputStates BoardPort::readInputs()
 {
     InputStates inputs;
     operate(kShortBytes, [&](Board &board) {
@@ -121,7 +121,7 @@ InputStates Connection::readInputs()
     return inputs;
 }
 
-ParameterValues Connection::readParameters()
+ParameterValues BoardPort::readParameters()
 {
     ParameterValues values;
     operate(kBlockBytes, [&](Board &board) {
@@ -132,7 +132,7 @@ ParameterValues Connection::readParameters()
     return values;
 }
 
-ParameterValues Connection::set(const QList<std::pair<QString, GivenValue>> &given, bool save)
+ParameterValues BoardPort::set(const QList<std::pair<QString, GivenValue>> &given, bool save)
 {
     QList<std::pair<ParameterKey, double>> values;
     for (const auto &[name, value] : given) {
@@ -157,7 +157,7 @@ ParameterValues Connection::set(const QList<std::pair<QString, GivenValue>> &giv
     return readBack;
 }
 
-ParameterValues Connection::backup(const QString &path)
+ParameterValues BoardPort::backup(const QString &path)
 {
     if (path.isEmpty())
         throw refused(QStringLiteral("backup takes a file name: nothing sent to ID %1").arg(m_id));
@@ -182,7 +182,7 @@ ParameterValues Connection::backup(const QString &path)
     return values;
 }
 
-ParameterValues Connection::restore(const QString &path, bool save, bool withId)
+ParameterValues BoardPort::restore(const QString &path, bool save, bool withId)
 {
     const auto file = readParameterFile(path);
     if (const QString *why = std::get_if<QString>(&file))
@@ -199,7 +199,7 @@ ParameterValues Connection::restore(const QString &path, bool save, bool withId)
     return readBack;
 }
 
-int Connection::readId()
+int BoardPort::readId()
 {
     int id = 0;
     operate(kShortBytes, [&](Board &board) {
@@ -210,13 +210,13 @@ int Connection::readId()
     return id;
 }
 
-int Connection::setId(int newId, bool force)
+int BoardPort::setId(int newId, bool force)
 {
     operate(kShortBytes, [&](Board &board) { return board.setId(newId, force).problem; });
     return m_id;
 }
 
-void Connection::beginScan()
+void BoardPort::beginScan()
 {
     m_scan = {};
     m_scanned.clear();
@@ -224,7 +224,7 @@ void Connection::beginScan()
         m_thread.run([this] { m_board->beginScan(); });
 }
 
-QList<ScanStep> Connection::scanId(int id)
+QList<ScanStep> BoardPort::scanId(int id)
 {
     if (id < 0 || id > 255 || IsIdentityCode(id))
         throw refused(QStringLiteral("ID %1 cannot be scanned (0 to 255, but 189 and 190): "
@@ -239,7 +239,7 @@ QList<ScanStep> Connection::scanId(int id)
     return steps;
 }
 
-void Connection::endScan()
+void BoardPort::endScan()
 {
     std::optional<Problem> problem = ScanVerdict(m_scan);
     if (!problem)

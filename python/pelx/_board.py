@@ -57,50 +57,50 @@ class Board:
         if timeout_ms is not None:
             _whole("timeout_ms", timeout_ms)
         _whole("retries", retries)
-        self._connection = _pelx.Connection(text, id, timeout_ms, retries)
+        self._port = _pelx.BoardPort(text, id, timeout_ms, retries)
 
     # The port and its settings.
 
     @property
     def port(self) -> str:
         """The device the Board opened ("/dev/ttyUSB0")."""
-        return self._connection.device
+        return self._port.device
 
     @property
     def id(self) -> int:
         """The addressed board's ID. Set it to address another board on the same line
         (board.id = 7: nothing is sent); set_id() changes it to the board's new one."""
-        return self._connection.id
+        return self._port.id
 
     @id.setter
     def id(self, new: int) -> None:
-        self._connection.id = _whole("id", new)
+        self._port.id = _whole("id", new)
 
     @property
     def timeout_ms(self) -> int:
         """The wait for each answer, in milliseconds."""
-        return self._connection.timeout_ms
+        return self._port.timeout_ms
 
     @property
     def retries(self) -> int:
         """The further tries of a request that can be tried again."""
-        return self._connection.retries
+        return self._port.retries
 
     @property
     def retries_taken(self) -> int:
         """How many further tries the Board's calls have needed so far: more than a few
         means the line loses or garbles answers (pelx says "2 retries needed")."""
-        return self._connection.retries_taken
+        return self._port.retries_taken
 
     @property
     def closed(self) -> bool:
         """Whether the port has been closed."""
-        return self._connection.closed
+        return self._port.closed
 
     def close(self) -> None:
         """Closes the port. Closing a closed Board does nothing; any other call then raises
         Refused."""
-        self._connection.close()
+        self._port.close()
 
     def __enter__(self) -> "Board":
         return self
@@ -121,7 +121,7 @@ class Board:
         so that a noisy line never passes a garbled value. Returns Parameters, a mapping with
         the parameter file's keys (dict(board.read()) works, and so does board.read().speed).
         """
-        return Parameters(self._connection.read_parameters())
+        return Parameters(self._port.read_parameters())
 
     def set(self, save: bool = False, **values: Any) -> Parameters:
         """Sets parameters by their keys, as pelx set does, and returns the block read back.
@@ -142,7 +142,7 @@ class Board:
                                     f"not {type(value).__name__}")
             elif isinstance(value, bool) or not isinstance(value, (int, float)):
                 raise TypeError(f"{key} takes a number, not {type(value).__name__}")
-        return Parameters(self._connection.set(list(values.items()), bool(save)))
+        return Parameters(self._port.set(list(values.items()), bool(save)))
 
     def backup(self, path: str | os.PathLike[str]) -> Parameters:
         """Writes the board's parameters to a parameter file, as pelx backup does.
@@ -151,7 +151,7 @@ class Board:
         which then replaces path; the file is one the window loads too. Returns the parameters
         written.
         """
-        return Parameters(self._connection.backup(os.fspath(path)))
+        return Parameters(self._port.backup(os.fspath(path)))
 
     def restore(self, path: str | os.PathLike[str], save: bool = False,
                 with_id: bool = False) -> Parameters:
@@ -164,32 +164,32 @@ class Board:
         ReadId; the Board then addresses the new ID. save=True stores the parameters in the
         board. Returns the parameters read back.
         """
-        return Parameters(self._connection.restore(os.fspath(path), bool(save), bool(with_id)))
+        return Parameters(self._port.restore(os.fspath(path), bool(save), bool(with_id)))
 
     # Motion, outputs and inputs.
 
     def run(self) -> bytes:
         """Run: moves the set distance in the set direction. Never repeated (a second Run would
         move the distance again). Returns the board's answer, which pelx does not interpret."""
-        return self._connection.move("run")
+        return self._port.move("run")
 
     def stop(self) -> bytes:
         """Stop. Returns the board's answer, which pelx does not interpret."""
-        return self._connection.move("stop")
+        return self._port.move("stop")
 
     def forward(self) -> bytes:
         """Runs forward until IN3 closes. Never repeated. Returns the board's answer, which
         pelx does not interpret."""
-        return self._connection.move("forward")
+        return self._port.move("forward")
 
     def reverse(self) -> bytes:
         """Runs in reverse until IN4 closes. Never repeated. Returns the board's answer, which
         pelx does not interpret."""
-        return self._connection.move("reverse")
+        return self._port.move("reverse")
 
     def led(self, on: bool) -> bytes:
         """Switches the board's LEDs on or off. Returns the board's answer."""
-        return self._connection.set_output("led", bool(on))
+        return self._port.set_output("led", bool(on))
 
     def output(self, n: int, on: bool) -> bytes:
         """Switches the open-collector output OC1, OC2 or OC3 (n = 1, 2, 3) on or off. Returns
@@ -197,18 +197,18 @@ class Board:
         if _whole("n", n) not in _OUTPUTS:
             raise Refused(f"output {n} does not exist: the outputs are 1, 2 and 3 (OC1 to OC3): "
                           f"nothing sent to ID {self.id}", 2, id=self.id)
-        return self._connection.set_output(_OUTPUTS[n], bool(on))
+        return self._port.set_output(_OUTPUTS[n], bool(on))
 
     def inputs(self) -> Inputs:
         """The four inputs, read as pelx inputs reads them (IN3/IN4, then I1/I2, each answer
         checked): Inputs(in3, in4, i1, i2), True where active."""
-        return Inputs(*self._connection.read_inputs())
+        return Inputs(*self._port.read_inputs())
 
     def done(self) -> bytes:
         """QueryDone: asks whether the last run reached its target. Returns the board's answer
         as it came (FF EF, ID, 03, 02 and the four bytes the board gives); pelx does not
         interpret their layout."""
-        return self._connection.query_done()
+        return self._port.query_done()
 
     # Identity.
 
@@ -218,7 +218,7 @@ class Board:
         WrongAnswer when more than one board answers (their answers overlap on the line);
         NoAnswer when none does.
         """
-        return self._connection.read_id()
+        return self._port.read_id()
 
     def set_id(self, new: int, force: bool = False) -> int:
         """Gives the board the ID new, as pelx set-id does, and addresses it from now on.
@@ -227,7 +227,7 @@ class Board:
         one board (force=True sends it anyway when that check finds none or several). The new
         ID is then checked with ReadId. Returns the new ID.
         """
-        return self._connection.set_id(_whole("new", new), bool(force))
+        return self._port.set_id(_whole("new", new), bool(force))
 
     def scan(self, ids: Iterable[int] = range(256)) -> Iterator[Parameters]:
         """Asks each of ids for its parameter block and yields each board as it is found.
@@ -250,11 +250,11 @@ class Board:
         if not asked:
             raise Refused("no ID to scan (189 and 190 cannot be addressed): nothing sent", 2,
                           id=self.id)
-        self._connection.begin_scan()
+        self._port.begin_scan()
         for i in asked:
-            for kind, values, message in self._connection.scan_id(i):
+            for kind, values, message in self._port.scan_id(i):
                 if kind == "found":
                     yield Parameters(values)
                 elif message:
                     warnings.warn(message, stacklevel=2)
-        self._connection.end_scan()
+        self._port.end_scan()

@@ -64,7 +64,7 @@ private:
 // A value given to set(): a number, or a word for the direction.
 using GivenValue = std::variant<double, QString>;
 
-class Connection
+class BoardPort
 {
 public:
     struct Options
@@ -79,11 +79,11 @@ public:
     // opened; PortError when the port cannot be had). `poll` is called on the calling thread
     // while each operation waits (see BoardThread::run); returning true interrupts the
     // operation: its wait ends and it sends nothing more.
-    Connection(const Options &options, std::function<bool()> poll);
+    BoardPort(const Options &options, std::function<bool()> poll);
     // Closes the port.
-    ~Connection();
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
+    ~BoardPort();
+    BoardPort(const BoardPort &) = delete;
+    BoardPort &operator=(const BoardPort &) = delete;
 
     // Closes the port, once; afterwards every operation throws a Refused failure.
     void close();

@@ -2,7 +2,7 @@
 // The port of a Python Board: the options checked, the port opened as pelx opens it and held,
 // the operations run on the port's thread, and the problems they end with made failures.
 
-#include "connection.h"
+#include "boardport.h"
 
 #include "connect.h"
 #include "linetime.h"
@@ -90,7 +90,7 @@ Failure::Failure(Kind kind, const QString &message, QByteArray bytes, std::optio
 {
 }
 
-Failure Connection::refused(const QString &message) const
+Failure BoardPort::refused(const QString &message) const
 {
     return Failure(Failure::Kind::Refused, message, {}, m_id);
 }
@@ -111,7 +111,7 @@ int Failure::status() const
     return 1;
 }
 
-Connection::Connection(const Options &options, std::function<bool()> poll) : m_poll(std::move(poll))
+BoardPort::BoardPort(const Options &options, std::function<bool()> poll) : m_poll(std::move(poll))
 {
     // Checked before the port is opened, as pelx checks its options.
     if (const auto why = idProblem(options.id))
@@ -131,12 +131,12 @@ Connection::Connection(const Options &options, std::function<bool()> poll) : m_p
     m_thread.run([&] { openOnThread(options); });
 }
 
-Connection::~Connection()
+BoardPort::~BoardPort()
 {
     close();
 }
 
-void Connection::openOnThread(const Options &options)
+void BoardPort::openOnThread(const Options &options)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString port =
@@ -182,7 +182,7 @@ void Connection::openOnThread(const Options &options)
     m_open = true;
 }
 
-void Connection::renewBoard()
+void BoardPort::renewBoard()
 {
     // The board before the link: its connections to the link go with the link.
     m_board.reset();
@@ -199,7 +199,7 @@ void Connection::renewBoard()
         [this] { return m_interrupted ? QStringLiteral("a signal") : QString(); });
 }
 
-void Connection::setAddress(int id)
+void BoardPort::setAddress(int id)
 {
     if (const auto why = idProblem(id))
         throw Failure(Failure::Kind::Refused, *why, {}, m_id);
@@ -208,7 +208,7 @@ void Connection::setAddress(int id)
         m_thread.run([this, id] { m_board->setAddress(id); });
 }
 
-void Connection::close()
+void BoardPort::close()
 {
     if (!m_open)
         return;
@@ -222,7 +222,7 @@ void Connection::close()
     release(m_claim);
 }
 
-void Connection::checkTimeout(int answerBytes) const
+void BoardPort::checkTimeout(int answerBytes) const
 {
     // An answer is handed over once it has crossed the line and the line has then been quiet
     // for the port's quiet time; a shorter wait would cut every answer and call it missing.
@@ -243,7 +243,7 @@ void Connection::checkTimeout(int answerBytes) const
                       .arg(m_id));
 }
 
-void Connection::operate(int answerBytes, const std::function<std::optional<Problem>(Board &)> &job)
+void BoardPort::operate(int answerBytes, const std::function<std::optional<Problem>(Board &)> &job)
 {
     if (!m_open)
         throw refused(QStringLiteral("the Board on %1 is closed: nothing sent").arg(m_device));
@@ -273,7 +273,7 @@ void Connection::operate(int answerBytes, const std::function<std::optional<Prob
         throw failure(*problem);
 }
 
-Failure Connection::failure(const Problem &problem) const
+Failure BoardPort::failure(const Problem &problem) const
 {
     Failure::Kind kind = Failure::Kind::Other;
     switch (problem.kind) {
