@@ -102,7 +102,7 @@ struct ChangeResult
 struct IdResult
 {
     std::optional<Problem> problem;
-    int id = 0; // the ID of the one board that answered cleanly
+    int id = 0; // the ID of the one board that answered cleanly, twice alike
 };
 
 struct SetIdResult
@@ -122,7 +122,7 @@ struct ScanStep
         Incomplete, // the answer was cut short
         Clash,      // an answer that stayed garbled: perhaps two boards with this ID
         Disagree,   // blocks came, but no two copies agreed: a garbling line, or a clash
-        Slow,       // the block came only after the wait (seen at the next ID)
+        Slow,       // scan(): the block came only after the wait (a later step's `slow`)
         Stopped,    // an interrupt or a failed port ended the scan here: see `problem`
     };
     int id = 0;
