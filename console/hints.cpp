@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "hints.h"
 
+#include "commandcodes.h"
 #include "fieldconversions.h"
 #include "mscomm.h"
 #include "portreason.h"
@@ -79,6 +80,16 @@ QString OutOfRange(Field f)
 {
     return QCoreApplication::translate("Hints", "%1超出范围（应为 %2），未发送。")
         .arg(FieldName(f), FieldRange(f));
+}
+
+QString IdentityCode(std::uint8_t id)
+{
+    return QCoreApplication::translate("Hints", "设备ID号 %1（%2）不能使用：它在命令的第 2 字节是 "
+                                                "%3 的代码，线上每块板卡都会执行，未发送。请换一个ID号。")
+        .arg(id)
+        .arg(HexText(id))
+        .arg(id == code::SetId ? QCoreApplication::translate("Hints", "设定ID")
+                               : QCoreApplication::translate("Hints", "读取ID"));
 }
 
 QString PortNotOpen()

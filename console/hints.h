@@ -16,6 +16,9 @@ QString FieldRange(Field f);
 
 // A frame was not sent because `f` is out of its range.
 QString OutOfRange(Field f);
+// A frame was not sent because the device ID (or SetId's new ID) is `id`, 189 or 190: the code
+// of SetId or ReadId in byte 2, which every board on the line obeys.
+QString IdentityCode(std::uint8_t id);
 // A frame was not sent because no port is open.
 QString PortNotOpen();
 // A frame was not sent because the port refused it; `reason` is the system's.

@@ -340,6 +340,10 @@ bool Monitorfrm::report(const SendResult &result, QWidget *clicked)
     if (result.sent())
         return true;
     const Refusal &r = *result.refusal;
+    if (const auto id = r.identityCode()) {
+        hint(m_ui->Text9, hints::IdentityCode(*id));
+        return false;
+    }
     const std::optional<Field> field = r.field();
     if (!field) {
         if (r.systemReason().isEmpty())

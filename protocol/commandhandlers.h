@@ -67,7 +67,7 @@ SendResult Command35Click(Module1 &m, const std::function<void()> &raiseThreshol
 SendResult Command32Click(Module1 &m);
 
 // Command24, SetId: FF AA BD, then the device ID field as the new ID, then five zero bytes;
-// refuses as DeviceId.
+// refuses as DeviceId, or as IdentityCode for a new ID of 189 or 190.
 SendResult Command24Click(Module1 &m);
 
 // Command25, ReadId: the constant FF AA BE 00 00 00 00 00 00 67. Reads no field, so only a

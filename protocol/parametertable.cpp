@@ -46,6 +46,8 @@ SendResult sendSetId(Module1 &m, double newId)
     const auto id = ToByte(newId);
     if (!id)
         return SendResult::OutOfRange(Field::DeviceId);
+    if (IsIdentityCode(*id))
+        return {Refusal::IdentityCode(*id)};
     m.TxFrame[3] = *id;
     m.TxFrame[4] = m.TxFrame[5] = m.TxFrame[6] = m.TxFrame[7] = m.TxFrame[8] = 0;
     return m.Send();

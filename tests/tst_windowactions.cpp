@@ -65,6 +65,8 @@ private Q_SLOTS:
     void escStopsFromEveryFocusableControl();
     void secondEscStopsWhenTheDropDownIsOpen();
     void escThatCannotSendSaysWhy();
+    void identityCodesAreNeverAddressed_data();
+    void identityCodesAreNeverAddressed();
     void contextMenu_data();
     void contextMenu();
     void recentParameterFiles();
@@ -137,6 +139,55 @@ void tst_WindowActions::escThatCannotSendSaysWhy()
     QCOMPARE(rig.lastHintAt(), rig.ui.Text9);
     QVERIFY(rig.lastHint().contains(QStringLiteral("设备ID号")));
     QVERIFY(rig.pty.read(1, 200).isEmpty());
+}
+
+// 189 and 190 in byte 2 are SetId's and ReadId's codes, which every board on the line obeys:
+// no way of sending addresses them, and SetId does not give them as a new ID.
+void tst_WindowActions::identityCodesAreNeverAddressed_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("how"); // a button's name, "Esc" or "menu"
+    QTest::addColumn<QByteArray>("frame"); // empty: refused
+    for (const char *id : {"189", "190"}) {
+        for (const char *how : {"Command6", "Command35", "Command16", "Command27", "Command10",
+                                "Command34", "Command24", "Esc", "menu"})
+            QTest::addRow("%s %s", id, how) << id << how << QByteArray();
+    }
+    QTest::addRow("188 Esc") << "188" << "Esc" << QByteArray("ff aa bc 03 06 00 00 00 00 6e");
+    QTest::addRow("191 menu") << "191" << "menu" << QByteArray("ff aa bf 03 06 00 00 00 00 71");
+    QTest::addRow("188.6 Esc") << "188.6" << "Esc" << QByteArray(); // ToByte: 189
+    QTest::addRow("191 SetId") << "191" << "Command24" << QByteArray("ff aa bd bf 00 00 00 00 00 25");
+    // ReadId reads no field: it is the identity frame itself.
+    QTest::addRow("189 ReadId") << "189" << "Command25" << QByteArray("ff aa be 00 00 00 00 00 00 67");
+}
+
+void tst_WindowActions::identityCodesAreNeverAddressed()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, how);
+    QFETCH(QByteArray, frame);
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(showActive(rig.window));
+    rig.setText(QStringLiteral("Text9"), id);
+    if (how == u"Esc")
+        QTest::keyClick(rig.ui.Text1, Qt::Key_Escape);
+    else if (how == u"menu")
+        rig.console.actions().stopAction()->trigger();
+    else
+        rig.click(how);
+    if (!frame.isEmpty()) {
+        QCOMPARE(rig.wire().toHex(' '), frame);
+        return;
+    }
+    QVERIFY(rig.pty.read(1, 200).isEmpty());
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text9);
+    const QString shown = id == u"188.6" ? QStringLiteral("189") : id;
+    QVERIFY2(rig.lastHint().contains(QStringLiteral("设备ID号 %1（").arg(shown)) &&
+                 rig.lastHint().contains(QStringLiteral("线上每块板卡都会执行")),
+             qPrintable(rig.lastHint()));
+    QCOMPARE(look::FaceColour(rig.ui.Command34), look::kGreen); // a refused save stays green
+    QCOMPARE(rig.window.comm().RThreshold(), 7);               // a refused read-back raises none
 }
 
 void tst_WindowActions::contextMenu_data()
