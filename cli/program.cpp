@@ -8,7 +8,6 @@
 #include "framemeaning.h"
 #include "interrupts.h"
 #include "parameterfile.h"
-#include "parameterfilecheck.h"
 #include "atomicfile.h"
 #include "refusaltext.h"
 #include "regularfile.h"
@@ -817,9 +816,7 @@ int Program::restore()
         }
     }
     // One byte more than a file may hold, so that a larger file is refused as such.
-    QByteArray text = file.read(kMaxParameterFileBytes + 1);
-    if (const auto problem = CheckParameterFileText(text))
-        return fail(kExitUsage, QStringLiteral("%1: %2").arg(path, *problem));
+    const QByteArray text = file.read(kMaxParameterFileBytes + 1);
     const auto parsed = ParseParameterFile(text);
     if (const auto *error = std::get_if<ParameterFileError>(&parsed))
         return fail(kExitUsage, QStringLiteral("%1: %2").arg(path, Describe(*error)));

@@ -171,6 +171,18 @@
         <source>数据读取没有收到完好的参数块（收到 %1 字节，其中没有参数块）。请检查设备ID号和接线。其后的应答照常显示。</source>
         <translation>&quot;Read data&quot; got no whole parameter block (%1 bytes came, none of them a block). Check the device ID and the wiring. Later answers show as usual.</translation>
     </message>
+    <message>
+        <source>设备ID号 %1（%2）不能使用：它在命令的第 2 字节是 %3 的代码，线上每块板卡都会执行，未发送。请换一个ID号。</source>
+        <translation>Device ID %1 (%2) cannot be used: in byte 2 of a command it is the code of %3, which every board on the line obeys; nothing sent. Choose another ID.</translation>
+    </message>
+    <message>
+        <source>设定ID</source>
+        <translation>Set ID</translation>
+    </message>
+    <message>
+        <source>读取ID</source>
+        <translation>Read ID</translation>
+    </message>
 </context>
 <context>
     <name>Monitorfrm</name>
@@ -790,6 +802,10 @@
         <source>保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 开始（文档文件夹，没有时为主文件夹）。</source>
         <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in %1 (the documents folder, else the home folder).</translation>
     </message>
+    <message>
+        <source>设备ID号 189 和 190 不能使用：它们在命令的第 2 字节是设定ID和读取ID的代码，线上每块板卡都会执行。窗口不向它们发送任何命令，设定ID不接受它们，含有它们的参数文件也不载入。这是为了安全而改变的行为：原来的软件会照样发出这样的命令。</source>
+        <translation>Device IDs 189 and 190 cannot be used: in byte 2 of a command they are the codes of Set ID and Read ID, which every board on the line obeys. The window sends no command to them, Set ID does not take them, and a parameter file holding either is not loaded. This is a change made for safety: the original software sent such commands.</translation>
+    </message>
 </context>
 <context>
     <name>pelx::Monitorfrm</name>
@@ -809,42 +825,6 @@
 <context>
     <name>pelx::ParameterFiles</name>
     <message>
-        <source>文件 %1 太大（超过 %2 KB），不是参数文件</source>
-        <translation>File %1 is too large (over %2 KB) to be a parameter file</translation>
-    </message>
-    <message>
-        <source>文件 %1 不是 JSON 格式（%2）</source>
-        <translation>File %1 is not JSON (%2)</translation>
-    </message>
-    <message>
-        <source>文件 %1 不是参数文件（没有 &quot;format&quot;: &quot;pelx-parameters&quot;）</source>
-        <translation>File %1 is not a parameter file (no &quot;format&quot;: &quot;pelx-parameters&quot;)</translation>
-    </message>
-    <message>
-        <source>文件 %1 的格式版本是 %2，本程序只能读取版本 %3</source>
-        <translation>File %1 has format version %2; this program reads only version %3</translation>
-    </message>
-    <message>
-        <source>文件 %1 缺少参数 %2</source>
-        <translation>File %1 lacks parameter %2</translation>
-    </message>
-    <message>
-        <source>文件 %1 含有未知的参数 %2</source>
-        <translation>File %1 holds an unknown parameter %2</translation>
-    </message>
-    <message>
-        <source>文件 %1 中参数 %2 的值类型不对</source>
-        <translation>In file %1 the value of parameter %2 has the wrong type</translation>
-    </message>
-    <message>
-        <source>文件 %1 中%2的值超出范围（应为 %3）</source>
-        <translation>In file %1 the %2 is out of range (must be %3)</translation>
-    </message>
-    <message>
-        <source>文件 %1 中参数 %2 的值超出范围</source>
-        <translation>In file %1 the value of parameter %2 is out of range</translation>
-    </message>
-    <message>
         <source>参数文件 (*.json);;所有文件 (*)</source>
         <translation>Parameter files (*.json);;All files (*)</translation>
     </message>
@@ -855,10 +835,6 @@
     <message>
         <source>从文件载入参数</source>
         <translation>Load parameters from a file</translation>
-    </message>
-    <message>
-        <source>%1超出范围（应为 %2），参数未保存。</source>
-        <translation>%1 is out of range (must be %2); parameters not saved.</translation>
     </message>
     <message>
         <source>无法保存到 %1：%2</source>
@@ -899,6 +875,74 @@
     <message>
         <source>文件不存在</source>
         <translation>no such file</translation>
+    </message>
+    <message>
+        <source>文件太大（超过 %1 KB），不是参数文件</source>
+        <translation>too large (over %1 KB) to be a parameter file</translation>
+    </message>
+    <message>
+        <source>不是参数文件：内容是 JSON，但不是 JSON 对象</source>
+        <translation>not a parameter file: JSON, but not a JSON object</translation>
+    </message>
+    <message>
+        <source>不是 JSON 格式（第 %1 字节处：%2）</source>
+        <translation>not JSON (at byte %1: %2)</translation>
+    </message>
+    <message>
+        <source>键 &quot;%1&quot; 出现了不止一次，无法确定取哪个值</source>
+        <translation>the key &quot;%1&quot; is given more than once, so which value is meant is unknown</translation>
+    </message>
+    <message>
+        <source>不是参数文件（没有 &quot;format&quot;: &quot;pelx-parameters&quot;）</source>
+        <translation>not a parameter file (no &quot;format&quot;: &quot;pelx-parameters&quot;)</translation>
+    </message>
+    <message>
+        <source>参数文件没有格式版本（&quot;version&quot;）</source>
+        <translation>the parameter file has no format version (&quot;version&quot;)</translation>
+    </message>
+    <message>
+        <source>参数文件的格式版本不是数字：%1</source>
+        <translation>the parameter file&apos;s format version is not a number: %1</translation>
+    </message>
+    <message>
+        <source>参数文件的格式版本是 %1，本程序只能读取版本 %2</source>
+        <translation>the parameter file has format version %1; this program reads only version %2</translation>
+    </message>
+    <message>
+        <source>缺少参数 %1</source>
+        <translation>parameter %1 is missing</translation>
+    </message>
+    <message>
+        <source>含有未知的参数 %1</source>
+        <translation>unknown parameter %1</translation>
+    </message>
+    <message>
+        <source>参数 %1 的值类型不对</source>
+        <translation>the value of parameter %1 has the wrong type</translation>
+    </message>
+    <message>
+        <source>参数 %1 的值 %2 不是整数，板卡只接受整数</source>
+        <translation>the value %2 of parameter %1 is not a whole number; the board takes whole numbers only</translation>
+    </message>
+    <message>
+        <source>设备ID号 %1 不能使用：它在命令的第 2 字节是设定ID或读取ID的代码，线上每块板卡都会执行</source>
+        <translation>device ID %1 cannot be used: in byte 2 of a command it is the code of Set ID or Read ID, which every board on the line obeys</translation>
+    </message>
+    <message>
+        <source>%1的值超出范围（应为 %2）</source>
+        <translation>the %1 is out of range (must be %2)</translation>
+    </message>
+    <message>
+        <source>参数 %1 的值超出范围</source>
+        <translation>the value of parameter %1 is out of range</translation>
+    </message>
+    <message>
+        <source>%1，参数未保存。</source>
+        <translation>%1; parameters not saved.</translation>
+    </message>
+    <message>
+        <source>文件 %1：%2</source>
+        <translation>File %1: %2</translation>
     </message>
 </context>
 <context>
