@@ -7,6 +7,7 @@
 #include "portreason.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace pelx::hints {
 
@@ -180,6 +181,23 @@ QString LineStalled(const QString &device, qint64 pending)
         .arg(pending);
 }
 
+QString DoubtfulBlock(const std::vector<BlockDoubt> &doubts)
+{
+    QStringList values;
+    for (const BlockDoubt &d : doubts) {
+        if (d.field == Field::DeviceId)
+            values << QCoreApplication::translate("Hints", "%1 %2（数据读取发给了 %3）")
+                          .arg(FieldName(d.field), DecimalText(d.value), DecimalText(d.min));
+        else
+            values << QCoreApplication::translate("Hints", "%1 %2（应为 %3～%4）")
+                          .arg(FieldName(d.field), DecimalText(d.value), DecimalText(d.min),
+                               DecimalText(d.max));
+    }
+    return QCoreApplication::translate("Hints", "参数块可能有误：%1 不是板卡能保存的值。字段显示的是"
+                                                "收到的内容；请再次点击“数据读取”核对。")
+        .arg(values.join(QCoreApplication::translate("Hints", "，")));
+}
+
 QString ReadBackUnanswered(qint64 waiting, qint64 received)
 {
     if (received > waiting)
@@ -197,15 +215,13 @@ QString ReadBackUnanswered(qint64 waiting, qint64 received)
 
 namespace {
 
-// The device as the state line names it: without "/dev/" ("ttyUSB0", "pts/3"), and by its file
-// name when it lies elsewhere (a link such as the virtual board's ".../com1"); "COM3" stays.
-// The connect button's tooltip keeps the whole path.
+// The device as the state line names it: without "/dev/" ("ttyUSB0", "pts/3"), and whole
+// elsewhere, since a mapped device's file name alone ("link", "com1") could be any device;
+// "COM3" stays.
 QString shortDevice(const QString &device)
 {
     if (device.startsWith(u"/dev/"))
         return device.sliced(5);
-    if (device.startsWith(u'/'))
-        return device.sliced(device.lastIndexOf(u'/') + 1);
     return device;
 }
 
@@ -225,6 +241,18 @@ QString LinkNoAnswer(const QString &device)
 QString LinkStalled(const QString &device)
 {
     return QCoreApplication::translate("Hints", "已连接 %1，串口不收数据：请检查 USB 转换器")
+        .arg(shortDevice(device));
+}
+
+QString LinkDoubtfulBlock(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "已连接 %1，参数块可能有误：请再次点击“数据读取”")
+        .arg(shortDevice(device));
+}
+
+QString LinkClosed(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "已断开连接 %1：点击“连 接”可再次打开串口")
         .arg(shortDevice(device));
 }
 

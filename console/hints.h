@@ -4,6 +4,7 @@
 // The texts of the hints the window shows beside a control: why an action sent nothing, and
 // what the port did. Every text goes through the translation context "Hints".
 
+#include "blockdoubt.h"
 #include "parametertable.h"
 
 #include <QString>
@@ -45,11 +46,18 @@ QString LineStalled(const QString &device, qint64 pending);
 // board answered, only not with a whole block (a garbled one, or other answers).
 QString ReadBackUnanswered(qint64 waiting, qint64 received);
 
-// The connection state under the connection row, one short line each; `device` as the system
-// names it, shown short ("/dev/ttyUSB0" as "ttyUSB0", "/tmp/pelx/com1" as "com1"; "COM3" stays).
+// A parameter block came whose `doubts` (blockdoubt.h) no board holds: it may be garbled; the
+// fields show it as it came, and a second read-back tells.
+QString DoubtfulBlock(const std::vector<BlockDoubt> &doubts);
+
+// The connection state under the connection row, one short line each; `device` as the port text
+// chose it, typed or mapped, without a leading "/dev/" ("/dev/ttyUSB0" as "ttyUSB0"; a mapped
+// "/tmp/pelx/com1" stays whole, so does "COM3").
 QString LinkConnected(const QString &device, const QString &settings);
 QString LinkNoAnswer(const QString &device);
 QString LinkStalled(const QString &device);
 QString LinkLost(const QString &device, const QString &reason);
+QString LinkDoubtfulBlock(const QString &device);
+QString LinkClosed(const QString &device);
 
 } // namespace pelx::hints

@@ -2,6 +2,7 @@
 #include "monitorfrm.h"
 
 #include "accessibility.h"
+#include "blockdoubt.h"
 #include "commandcodes.h"
 #include "commandhandlers.h"
 #include "connect.h"
@@ -176,6 +177,7 @@ void Monitorfrm::wireMotionPanel()
                               [this] {
                                   m_comm->setRThreshold(code::kParameterBlockSize);
                                   m_bytesSinceReadBack = 0;
+                                  m_readBackId = m_module.TxFrame[2];
                               }),
                m_ui->Command35);
     });
@@ -436,6 +438,8 @@ void Monitorfrm::apply(const DecodedReply &reply)
                 else if (auto *edit = qobject_cast<QLineEdit *>(fieldWidget(v.field)))
                     SetText(edit, DecimalText(v.value));
             }
+            if (m.rule == ReplyRule::ParameterBlock)
+                blockShown(m.values);
             break;
         }
         if (m.rThreshold)
@@ -473,6 +477,37 @@ void Monitorfrm::answered()
     if (m_comm->PortOpen() && m_ui->connectionLamp->state() == LinkState::NoAnswer)
         setLinkState(LinkState::Connected,
                      hints::LinkConnected(m_comm->device(), m_comm->Settings()));
+}
+
+void Monitorfrm::blockShown(const std::vector<MeaningValue> &values)
+{
+    // What came stays shown; the lamp and a hint say when it may not be the board's truth.
+    const std::vector<BlockDoubt> doubts = DoubtfulBlockValues(values, m_readBackId);
+    const LinkState state = m_ui->connectionLamp->state();
+    if (doubts.empty()) {
+        if (state == LinkState::Doubtful)
+            setLinkState(LinkState::Connected,
+                         hints::LinkConnected(m_comm->device(), m_comm->Settings()));
+        return;
+    }
+    if (m_comm->PortOpen() && state != LinkState::Stalled)
+        setLinkState(LinkState::Doubtful, hints::LinkDoubtfulBlock(m_comm->device()));
+    hint(m_ui->Command35, hints::DoubtfulBlock(doubts));
+}
+
+bool Monitorfrm::disconnectPort()
+{
+    if (!m_comm->PortOpen())
+        return false;
+    const QString device = m_comm->device();
+    m_comm->setPortOpen(false);
+    // A read-back that waited for its block waits no more: the next port starts afresh.
+    m_comm->setRThreshold(code::kNormalThreshold);
+    m_readBackId.reset();
+    m_ui->Command1->setToolTip(QString());
+    setLinkState(LinkState::Closed, hints::LinkClosed(device));
+    Q_EMIT portClosed();
+    return true;
 }
 
 void Monitorfrm::tellNoAnswer()

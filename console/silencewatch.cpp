@@ -18,6 +18,7 @@ SilenceWatch::SilenceWatch(Monitorfrm &window, TraceModel &trace) : m_window(win
     // A port opened anew starts a new streak: its first silence is told again.
     connect(&m_window, &Monitorfrm::portOpened, this, [this] { m_silenceTold = false; });
     connect(&m_window.comm(), &MSComm::portLost, &m_silence, &QTimer::stop);
+    connect(&m_window, &Monitorfrm::portClosed, &m_silence, &QTimer::stop);
 
     m_silence.setSingleShot(true);
     m_silence.setInterval(kSilenceMs);

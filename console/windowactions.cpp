@@ -2,6 +2,7 @@
 #include "windowactions.h"
 
 #include "monitorfrm.h"
+#include "mscomm.h"
 #include "parameterfiles.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,7 @@ WindowActions::WindowActions(Monitorfrm &window, ParameterFiles &files)
     // Esc is a window shortcut, so it reaches the window before any field sees the key: a field
     // being edited, the log, the buttons and the slider all stop the motor alike.
     m_stop = action("stopMotorAction", tr("停止电机"), QKeySequence(Qt::Key_Escape));
+    m_disconnect = action("disconnectAction", tr("断开连接"), QKeySequence());
     m_showTrace = action("traceAction", tr("通信记录…"), QKeySequence(Qt::Key_F12));
     m_saveParameters =
         action("saveParametersAction", tr("保存参数到文件…"), QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -35,6 +37,7 @@ WindowActions::WindowActions(Monitorfrm &window, ParameterFiles &files)
     m_help = action("helpAction", tr("帮助…"), QKeySequence(Qt::Key_F1));
     m_about = action("aboutAction", tr("关于…"), QKeySequence());
     connect(m_stop, &QAction::triggered, m_window.stopButton(), &QAbstractButton::click);
+    connect(m_disconnect, &QAction::triggered, &m_window, &Monitorfrm::disconnectPort);
     connect(m_saveParameters, &QAction::triggered, &m_files, &ParameterFiles::save);
     connect(m_loadParameters, &QAction::triggered, &m_files, &ParameterFiles::load);
 
@@ -48,6 +51,9 @@ std::unique_ptr<QMenu> WindowActions::contextMenu()
     auto menu = std::make_unique<QMenu>(&m_window);
     menu->setObjectName(QStringLiteral("windowMenu"));
     menu->addAction(m_stop);
+    menu->addSeparator();
+    m_disconnect->setEnabled(m_window.comm().PortOpen()); // only an open port can be closed
+    menu->addAction(m_disconnect);
     menu->addSeparator();
     menu->addAction(m_showTrace);
     menu->addSeparator();

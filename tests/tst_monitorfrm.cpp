@@ -8,6 +8,7 @@
 #include "consolerig.h"
 #include "hintballoon.h"
 #include "look.h"
+#include "startblock.h"
 #include "startfolder.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -54,6 +56,10 @@ private Q_SLOTS:
     void readBackBytesInTimeComeWhole();
     void arrivingBytesKeepTheThresholdRaised();
     void garbledReadBackSaysTheBoardAnswered();
+    void doubtfulBlockTurnsTheLampYellow_data();
+    void doubtfulBlockTurnsTheLampYellow();
+    void stateLineNamesTheDevice_data();
+    void stateLineNamesTheDevice();
     void stalledLineShowsUntilItMoves();
     void lapseWhileTheTraceHasTheFocus();
     void silenceHintWrapsWithinTheWindow();
@@ -397,7 +403,7 @@ void tst_Monitorfrm::connectionStateStays()
                w.linkText().contains(words) && ui.Label11->toolTip() == w.linkText() &&
                ui.Label11->text() != instruction;
     };
-    const QString device = QFileInfo(port.path()).fileName(); // a link outside /dev
+    const QString device = port.path(); // a link outside /dev, named whole
     QVERIFY2(shows(LinkState::Connected, u"已连接 "_s + device + u"（9600,N,8,1）"_s),
              qPrintable(w.linkText()));
     // A hint comes and goes; the state stays.
@@ -555,6 +561,111 @@ void tst_Monitorfrm::garbledReadBackSaysTheBoardAnswered()
     QVERIFY(!rig.lastHint().contains(u"没有收到任何字节"_s));
     QCOMPARE(rig.window.linkState(), LinkState::Connected);
     QCOMPARE(chunks.count(), 1);
+}
+
+// A block that holds what no board holds is shown as it came, but the lamp and a hint say it
+// may be garbled; the next clean block turns the lamp green again.
+void tst_Monitorfrm::doubtfulBlockTurnsTheLampYellow_data()
+{
+    QTest::addColumn<QList<int>>("bytes"); // offset, value, offset, value ...
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("says"); // empty: the block is taken as the board's truth
+    QTest::addRow("start values") << QList<int>{} << "Text3" << "8" << "";
+    QTest::addRow("subdivision 32767") << QList<int>{7, 0xFF, 8, 0x7F} << "Text3" << "32767" << "";
+    QTest::addRow("subdivision 52680")
+        << QList<int>{7, 0xC8, 8, 0xCD} << "Text3" << "52680" << "细分数 52680（应为 0～32767）";
+    QTest::addRow("speed 32768") << QList<int>{23, 0x00, 24, 0x80} << "Text7" << "32768"
+                                 << "运行速度 32768（应为 0～32767）";
+    QTest::addRow("start frequency 65535") << QList<int>{19, 0xFF, 20, 0xFF} << "Text10"
+                                           << "65535" << "启动频率 65535";
+    QTest::addRow("ramp 40000") << QList<int>{21, 0x40, 22, 0x9C} << "Text11" << "40000"
+                                << "加减频率 40000";
+    QTest::addRow("distance 16777215")
+        << QList<int>{14, 0xFF, 15, 0xFF, 16, 0xFF} << "Text6" << "16777215" << "";
+    QTest::addRow("run mode 4") << QList<int>{27, 4} << "Text13" << "4" << "";
+    QTest::addRow("run mode 5") << QList<int>{27, 5} << "Text13" << "5"
+                                << "运行模式设定值 5（应为 0～4）";
+    QTest::addRow("stop mode 2") << QList<int>{28, 2} << "Text14" << "2" << "";
+    QTest::addRow("stop mode 0") << QList<int>{28, 0} << "Text14" << "0"
+                                 << "停止模式设定值 0（应为 1～2）";
+    QTest::addRow("homing 2") << QList<int>{29, 2} << "Text12" << "2" << "上电回零设定值 2";
+    QTest::addRow("trigger mode 1") << QList<int>{30, 1} << "Text15" << "1" << "";
+    QTest::addRow("trigger mode 255") << QList<int>{30, 255} << "Text15" << "255"
+                                      << "模式5设定值 255（应为 0～1）";
+    QTest::addRow("another board's ID") << QList<int>{31, 5} << "Text9" << "5"
+                                        << "设备ID号 5（数据读取发给了 1）";
+}
+
+void tst_Monitorfrm::doubtfulBlockTurnsTheLampYellow()
+{
+    QFETCH(QList<int>, bytes);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    QFETCH(QString, says);
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QSignalSpy chunks(&rig.window, &Monitorfrm::chunkReceived);
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QByteArray block = StartParameterBlock();
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        block[bytes[i]] = static_cast<char>(bytes[i + 1]);
+    QVERIFY(rig.pty.write(block));
+    QVERIFY(chunks.wait());
+    QCOMPARE(rig.child<QLineEdit>(field)->text(), shown); // shown as it came, whatever it holds
+    if (says.isEmpty()) {
+        QCOMPARE(rig.window.linkState(), LinkState::Connected);
+        QVERIFY2(rig.hints.isEmpty(), qPrintable(rig.lastHint()));
+        return;
+    }
+    QCOMPARE(rig.window.linkState(), LinkState::Doubtful);
+    QCOMPARE(ConnectionLamp::colour(LinkState::Doubtful), look::kSection);
+    QVERIFY2(rig.window.linkText().contains(u"参数块可能有误"_s), qPrintable(rig.window.linkText()));
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command35);
+    QVERIFY2(rig.lastHint().contains(says) && rig.lastHint().contains(u"请再次点击“数据读取”"_s),
+             qPrintable(rig.lastHint()));
+
+    // Read again: a clean block is the board's truth.
+    rig.setText(QStringLiteral("Text9"), QStringLiteral("1"));
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QVERIFY(rig.pty.write(StartParameterBlock()));
+    QVERIFY(chunks.wait());
+    QCOMPARE(rig.window.linkState(), LinkState::Connected);
+}
+
+// The state line names the device as the port field chose it: typed or mapped, without a
+// leading "/dev/", and never by a mapped path's last part alone.
+void tst_Monitorfrm::stateLineNamesTheDevice_data()
+{
+    QTest::addColumn<QString>("how"); // "typed" or "mapped"
+    QTest::addRow("typed /dev/pts/N") << "typed";
+    QTest::addRow("mapped to a link") << "mapped";
+}
+
+void tst_Monitorfrm::stateLineNamesTheDevice()
+{
+    QFETCH(QString, how);
+    ConsoleRig rig;
+    const QString pts = rig.pty.slavePath(); // "/dev/pts/N"
+    QVERIFY(pts.startsWith(u"/dev/pts/"_s));
+    QString expected = pts.sliced(5);       // "pts/N"
+    if (how == u"typed") {
+        rig.setText(QStringLiteral("Text2"), pts);
+        rig.click(QStringLiteral("Command1"));
+    } else {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(pts, link));
+        qputenv("PELX_COM4", link.toLocal8Bit());
+        rig.setText(QStringLiteral("Text2"), QStringLiteral("4"));
+        rig.click(QStringLiteral("Command1"));
+        qunsetenv("PELX_COM4");
+        expected = link;
+    }
+    QVERIFY(rig.window.comm().PortOpen());
+    QCOMPARE(rig.window.linkText(), u"已连接 "_s + expected + u"（9600,N,8,1）"_s);
 }
 
 // A device that takes no bytes shows as stalled, and as connected again once it takes them.

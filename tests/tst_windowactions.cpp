@@ -2,6 +2,7 @@
 // The window's actions and context menu (windowactions.h): Esc stops the motor from every
 // control, the menu of a right click and the parameter files it lists lately.
 
+#include "connectionlamp.h"
 #include "consolerig.h"
 #include "look.h"
 #include "parameterfiles.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void contextMenu_data();
     void contextMenu();
     void recentParameterFiles();
+    void disconnectThenConnectAnotherPort();
 };
 
 void tst_WindowActions::escStopsFromEveryFocusableControl_data()
@@ -211,10 +214,49 @@ void tst_WindowActions::contextMenu()
     QWidget *t = target == u"Monitorfrm" ? &w : w.findChild<QWidget *>(target);
     const QString seen = popupFor(t);
     if (windowMenu)
-        QCOMPARE(seen, QStringLiteral("停止电机|Esc;通信记录…|F12;保存参数到文件…|Ctrl+S;"
+        QCOMPARE(seen, QStringLiteral("停止电机|Esc;断开连接|;通信记录…|F12;保存参数到文件…|Ctrl+S;"
                                       "从文件载入参数…|Ctrl+O;最近的参数文件|;帮助…|F1;关于…|"));
     else
         QCOMPARE(seen, QStringLiteral("own menu"));
+}
+
+// "断开连接" closes the port, and "连 接" then opens the port the field names: ports are switched
+// without a restart.
+void tst_WindowActions::disconnectThenConnectAnotherPort()
+{
+    ConsoleRig rig;
+    QAction *disconnect = rig.console.actions().disconnectAction();
+    const auto offered = [&] {
+        const std::unique_ptr<QMenu> menu = rig.console.actions().contextMenu();
+        return menu->actions().contains(disconnect) && disconnect->isEnabled();
+    };
+    QVERIFY(!offered()); // nothing to close yet
+    QVERIFY(rig.connect());
+    QVERIFY(offered());
+    // "连 接" on the open port keeps its hint: nothing to connect.
+    rig.click(QStringLiteral("Command1"));
+    QVERIFY2(rig.lastHint().contains(u"无需再次连接"_s), qPrintable(rig.lastHint()));
+
+    disconnect->trigger();
+    QVERIFY(!rig.window.comm().PortOpen());
+    QCOMPARE(rig.window.linkState(), LinkState::Closed);
+    QVERIFY2(rig.window.linkText().contains(u"已断开连接"_s) &&
+                 rig.window.linkText().contains(rig.pty.slavePath().sliced(5)),
+             qPrintable(rig.window.linkText()));
+    QVERIFY(!offered());
+    rig.click(QStringLiteral("Command6")); // nothing goes out on a closed port
+    QVERIFY(rig.lastHint().contains(u"串口未连接"_s));
+    QVERIFY(rig.pty.read(1, 200).isEmpty());
+
+    PtyPair other;
+    rig.setText(QStringLiteral("Text2"), other.slavePath());
+    rig.click(QStringLiteral("Command1"));
+    QVERIFY(rig.window.comm().PortOpen());
+    QCOMPARE(rig.window.linkState(), LinkState::Connected);
+    QVERIFY(rig.window.linkText().contains(other.slavePath().sliced(5)));
+    rig.click(QStringLiteral("Command6"));
+    QCOMPARE(other.read(10, 500).toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
+    QVERIFY(rig.pty.readNow().isEmpty());
 }
 
 void tst_WindowActions::recentParameterFiles()

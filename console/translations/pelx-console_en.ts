@@ -183,6 +183,30 @@
         <source>读取ID</source>
         <translation>Read ID</translation>
     </message>
+    <message>
+        <source>%1 %2（数据读取发给了 %3）</source>
+        <translation>%1 %2 (the read-back went to %3)</translation>
+    </message>
+    <message>
+        <source>%1 %2（应为 %3～%4）</source>
+        <translation>%1 %2 (must be %3 to %4)</translation>
+    </message>
+    <message>
+        <source>参数块可能有误：%1 不是板卡能保存的值。字段显示的是收到的内容；请再次点击“数据读取”核对。</source>
+        <translation>The parameter block may be garbled: %1 is not a value a board holds. The fields show what came; click &quot;Read data&quot; again to check.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>已连接 %1，参数块可能有误：请再次点击“数据读取”</source>
+        <translation>Connected to %1; block may be garbled: read again</translation>
+    </message>
+    <message>
+        <source>已断开连接 %1：点击“连 接”可再次打开串口</source>
+        <translation>Disconnected from %1: click &quot;Connect&quot; to open a port</translation>
+    </message>
 </context>
 <context>
     <name>Monitorfrm</name>
@@ -1150,6 +1174,10 @@
     <message>
         <source>最近的参数文件</source>
         <translation>Recent parameter files</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
     </message>
 </context>
 <context>
