@@ -5,6 +5,7 @@
 // what the port did. Every text goes through the translation context "Hints".
 
 #include "blockdoubt.h"
+#include "openfailure.h"
 #include "parametertable.h"
 
 #include <QString>
@@ -29,13 +30,17 @@ QString WriteFailed(const QString &reason);
 QString Connected(const QString &device); // the connect button's tooltip while connected
 QString AlreadyOpen(const QString &device);
 QString PortNumberOutOfRange();
-QString NoSuchPort(int portNumber);
-// A port that is in use or missing is told as the serial line's reason alone (portreason.h), in
-// the window's language; any other reason follows "cannot open".
-QString OpenFailed(const QString &device, const QString &reason);
+// The port text stood for no device: a number below 1, or nothing typed (`typed` empty). Lists
+// the ports present now.
+QString NoSuchPort(int portNumber, const QString &typed);
+// Why the port did not open, from the diagnosis (openfailure.h): a device that does not exist
+// (with the ports present now), one held by a process (named), a lock left by a process gone (with
+// how to remove it), no permission (the group to join), a file that is no serial port; else the
+// system's reason, in the window's language where it is a common one.
+QString OpenFailed(const OpenFailure &failure);
 QString PortLost(const QString &device, const QString &reason);
-// A reason of the serial line's (portreason.h) in the window's language; the system's own words
-// as they are.
+// A reason of the serial line's (portreason.h), or one of the system's common ones, in the
+// window's language; any other as the system words it.
 QString PortReasonText(const QString &reason);
 // The open port's device has taken none of `pending` bytes for a while (a stalled bridge).
 QString LineStalled(const QString &device, qint64 pending);

@@ -305,9 +305,11 @@ void Monitorfrm::connectClicked()
         break;
     case ConnectResult::Outcome::OpenFailed:
         if (r.device.isEmpty())
-            hint(m_ui->Text2, hints::NoSuchPort(m_comm->CommPort()));
+            hint(m_ui->Text2, hints::NoSuchPort(m_comm->CommPort(), m_ui->Text2->text()));
+        else if (r.failure.kind == OpenFailure::Kind::Missing)
+            hint(m_ui->Text2, hints::OpenFailed(r.failure));
         else
-            hint(m_ui->Command1, hints::OpenFailed(r.device, r.reason));
+            hint(m_ui->Command1, hints::OpenFailed(r.failure));
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "consolerig.h"
 #include "hintballoon.h"
 #include "look.h"
+#include "portnames.h"
 #include "startblock.h"
 #include "startfolder.h"
 #include "tracemodel.h"
@@ -38,6 +39,8 @@ class tst_Monitorfrm : public QObject
 private Q_SLOTS:
     void nothingSentBeforeConnect();
     void connectHints();
+    void absentDevicesListThePorts_data();
+    void absentDevicesListThePorts();
     void deviceIdOnTheWire_data();
     void deviceIdOnTheWire();
     void everyButtonFrame_data();
@@ -99,8 +102,8 @@ void tst_Monitorfrm::connectHints()
     rig.setText(QStringLiteral("Text2"), QStringLiteral("7"));
     rig.click(QStringLiteral("Command1"));
     qunsetenv("PELX_COM7");
-    QVERIFY(rig.lastHint().contains(QStringLiteral("/dev/pelx-no-such-device")));
-    QCOMPARE(rig.lastHintAt(), rig.ui.Command1);
+    QVERIFY(rig.lastHint().contains(QStringLiteral("/dev/pelx-no-such-device 不存在")));
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text2);
 
     QVERIFY(rig.connect());
     const auto before = rig.hints.count();
@@ -112,6 +115,41 @@ void tst_Monitorfrm::connectHints()
     rig.click(QStringLiteral("Command6"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
     QVERIFY(rig.pty.readNow().isEmpty()); // connect itself sends nothing
+}
+
+// A device name that names nothing says that the device does not exist and lists the ports
+// present, rather than reading as port 0.
+void tst_Monitorfrm::absentDevicesListThePorts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("a name as ttyUSB0") << "pelx-no-ttyUSB0" << "串口 /dev/pelx-no-ttyUSB0 不存在";
+    QTest::addRow("COM3") << "COM3" << "串口 /dev/COM3 不存在";
+    QTest::addRow("abc") << "abc" << "串口 /dev/abc 不存在";
+    QTest::addRow("/dev/ttyS99") << "/dev/ttyS99" << "串口 /dev/ttyS99 不存在";
+    QTest::addRow("empty") << "" << "没有输入串口号";
+    QTest::addRow("blanks") << "   " << "没有输入串口号";
+    QTest::addRow("0") << "0" << "串口号 0 不对应任何串口";
+}
+
+void tst_Monitorfrm::absentDevicesListThePorts()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, says);
+    ConsoleRig rig;
+    rig.setText(QStringLiteral("Text2"), typed);
+    rig.click(QStringLiteral("Command1"));
+    QVERIFY(!rig.window.comm().PortOpen());
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text2);
+    QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
+    // The ports present, asked when the hint is shown.
+    const QList<PortListing> ports = AvailablePorts();
+    if (ports.isEmpty())
+        QVERIFY2(rig.lastHint().contains(u"当前没有串口"_s), qPrintable(rig.lastHint()));
+    else
+        QVERIFY2(rig.lastHint().contains(u"现有端口："_s + ports.first().portName),
+                 qPrintable(rig.lastHint()));
+    QCOMPARE(rig.window.linkState(), LinkState::NeverConnected);
 }
 
 void tst_Monitorfrm::deviceIdOnTheWire_data()

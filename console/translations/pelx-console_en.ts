@@ -100,10 +100,6 @@
         <translation>Port number out of range (must be %1); not connected.</translation>
     </message>
     <message>
-        <source>串口号 %1 不对应任何串口，未连接。请输入 1 或更大的串口号。</source>
-        <translation>Port number %1 stands for no serial port; not connected. Type a port number of 1 or more.</translation>
-    </message>
-    <message>
         <source>无法打开串口 %1：%2</source>
         <translation>Cannot open port %1: %2</translation>
     </message>
@@ -206,6 +202,94 @@
     <message>
         <source>已断开连接 %1：点击“连 接”可再次打开串口</source>
         <translation>Disconnected from %1: click &quot;Connect&quot; to open a port</translation>
+    </message>
+    <message>
+        <source>当前没有串口</source>
+        <translation>no serial port is present</translation>
+    </message>
+    <message>
+        <source>现有端口：%1</source>
+        <translation>present: %1</translation>
+    </message>
+    <message>
+        <source>没有这个文件或设备</source>
+        <translation>no such file or device</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>不允许这个操作</source>
+        <translation>operation not permitted</translation>
+    </message>
+    <message>
+        <source>设备正忙（被占用）</source>
+        <translation>the device is busy (in use)</translation>
+    </message>
+    <message>
+        <source>输入/输出错误（设备没有响应或已拔出）</source>
+        <translation>input/output error (the device does not respond, or was pulled)</translation>
+    </message>
+    <message>
+        <source>没有这个设备（或设备已拔出）</source>
+        <translation>no such device (or it was pulled)</translation>
+    </message>
+    <message>
+        <source>不是串口设备</source>
+        <translation>not a serial device</translation>
+    </message>
+    <message>
+        <source>设备暂时不可用，请稍后再试</source>
+        <translation>the device is not available for now; try again later</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>操作超时</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>连接已断开（管道破裂）</source>
+        <translation>the connection broke (broken pipe)</translation>
+    </message>
+    <message>
+        <source>没有输入串口号，未连接。请输入串口号或设备名。%1。</source>
+        <translation>No port given; not connected. Type a port number or a device name; %1.</translation>
+    </message>
+    <message>
+        <source>串口号 %1 不对应任何串口，未连接。请输入 1 或更大的串口号。%2。</source>
+        <translation>Port number %1 stands for no port; not connected. Type 1 or more; %2.</translation>
+    </message>
+    <message>
+        <source>串口 %1 不存在，未连接。%2。</source>
+        <translation>Port %1 does not exist; not connected. %2.</translation>
+    </message>
+    <message>
+        <source>%1 不是串口，未连接。</source>
+        <translation>%1 is not a serial port; not connected.</translation>
+    </message>
+    <message>
+        <source>没有权限使用 %1：只有它的所有者可以使用。</source>
+        <translation>Permission denied for %1: only its owner may use it.</translation>
+    </message>
+    <message>
+        <source>没有权限使用 %1：请把当前用户加入 %2 组（然后重新登录）。</source>
+        <translation>Permission denied for %1: add yourself to the %2 group (then log in again).</translation>
+    </message>
+    <message>
+        <source>串口 %1 被其他程序占用，未连接。请先关闭使用它的程序。</source>
+        <translation>Port %1 is in use by another program; not connected. Close that program first.</translation>
+    </message>
+    <message>
+        <source>串口 %1 被进程 %2（%3）占用，未连接。请先关闭那个程序。</source>
+        <translation>Port %1 is in use by process %2 (%3); not connected. Close that program first.</translation>
+    </message>
+    <message>
+        <source>串口 %1 被锁文件 %2 锁住：它属于已经结束的进程 %3，本程序无权删除它。请删除它（sudo rm %2）后再次点击“连 接”。</source>
+        <translation>Port %1 is locked by %2, a lock file of process %3, which has gone, and this program may not remove it. Remove it (sudo rm %2), then click &quot;Connect&quot; again.</translation>
     </message>
 </context>
 <context>
