@@ -1102,6 +1102,10 @@
         <source>板卡没有应答：命令已发出，但 %1 毫秒内没有收到任何字节。请检查：串口号 %2 是否就是接板卡的设备（%3）；RS-485 的 A、B 线是否接反；设备ID号 %4 是否与板卡一致；板卡是否上电；通信参数应为 9600 波特、8N1。</source>
         <translation>The board does not answer: the command went out, but no byte came back within %1 ms. Check that port number %2 is the device wired to the board (%3); that the RS-485 A and B wires are not swapped; that device ID %4 matches the board; that the board has power; and that the line is 9600 baud, 8N1.</translation>
     </message>
+    <message>
+        <source>板卡应答慢：命令发出 %1 毫秒后才收到第一个字节（超过 %2 毫秒）。接线和设备ID号没有问题；这块板卡或转换器应答较慢。</source>
+        <translation>The board answers slowly: the first byte came %1 ms after the command (more than %2 ms). Wiring and device ID are fine; this board or adapter is slow to answer.</translation>
+    </message>
 </context>
 <context>
     <name>pelx::TraceModel</name>
