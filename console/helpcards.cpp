@@ -108,8 +108,9 @@ QString HelpCards::aboutText() const
            "清空或关闭后删除。")
             .arg(temp.toHtmlEscaped()),
         tr("通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。"),
-        tr("保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 "
-           "开始（文档文件夹，没有时为主文件夹）。")
+        tr("保存的记录和参数文件存放在您选择的位置。文件对话框先从文件夹 %1 开始（文档文件夹，"
+           "没有时为主文件夹）；参数文件的对话框之后从本次运行中上次使用的文件夹开始，"
+           "接收记录和通信记录的“保存为文本”总是从这里开始。")
             .arg(documents.toHtmlEscaped()),
     };
     return QStringLiteral("<p>%1</p>").arg(lines.join(QStringLiteral("</p><p>")));

@@ -136,14 +136,16 @@ ParameterFiles::ParameterFiles(Monitorfrm &window)
     : QObject(nullptr), m_window(window), m_folder(DialogStartFolder())
 {
     m_choosePath = [](QWidget *parent, const QString &start, bool saving) {
-        const QString filter = tr("参数文件 (*.json);;所有文件 (*)");
-        // Read-only: the dialogs choose a file and change nothing else on the disk.
-        const auto options = QFileDialog::ReadOnly;
-        if (saving)
-            return QFileDialog::getSaveFileName(parent, tr("保存参数到文件"), start, filter,
-                                                nullptr, options);
-        return QFileDialog::getOpenFileName(parent, tr("从文件载入参数"), start, filter, nullptr,
-                                            options);
+        QFileDialog dialog(parent, saving ? tr("保存参数到文件") : tr("从文件载入参数"), start,
+                           tr("参数文件 (*.json);;所有文件 (*)"));
+        // Read-only: the dialog chooses a file and changes nothing else on the disk.
+        dialog.setOption(QFileDialog::ReadOnly);
+        dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        ShowWholeColumns(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
     };
 }
 

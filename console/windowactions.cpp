@@ -7,7 +7,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
@@ -44,6 +47,8 @@ WindowActions::WindowActions(Monitorfrm &window, ParameterFiles &files)
     // The window's background, labels, group boxes and indicators pass their right clicks up
     // to the window; fields, the log and the slider keep their own menus.
     m_window.installEventFilter(this);
+    // A dialog has no window shortcut of the console's: its Esc is seen on its way in.
+    qApp->installEventFilter(this);
 }
 
 std::unique_ptr<QMenu> WindowActions::contextMenu()
@@ -80,6 +85,16 @@ std::unique_ptr<QMenu> WindowActions::contextMenu()
 
 bool WindowActions::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Qt's file dialogs and the message boxes they open ("file not found") close on Esc
+        // otherwise; the motor must stop from wherever the operator is.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+            qobject_cast<QDialog *>(static_cast<QWidget *>(watched)->window())) {
+            m_stop->trigger();
+            return true;
+        }
+    }
     if (watched == &m_window && event->type() == QEvent::ContextMenu) {
         auto *e = static_cast<QContextMenuEvent *>(event);
         const std::unique_ptr<QMenu> menu = contextMenu();

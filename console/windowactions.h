@@ -2,7 +2,9 @@
 #pragma once
 
 // WindowActions: the window's actions with their shortcuts, and its context menu:
-//   - Esc stops the motor, wherever the focus is, as a click on "停 止" (Command7) does;
+//   - Esc stops the motor, wherever the focus is, as a click on "停 止" (Command7) does, in the
+//     window and in every dialog of the console, Qt's own file dialogs and their message boxes
+//     included (there it stops the motor and leaves the dialog open, as in the trace window);
 //   - "断开连接" closes the open port, so that "连 接" can open another without a restart;
 //   - F12 shows the traffic trace, Ctrl+S and Ctrl+O save and load a parameter file, F1 shows
 //     the help card; the About box has no key;

@@ -14,12 +14,15 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QHeaderView>
 
 #include <sys/stat.h>
 
@@ -121,6 +124,8 @@ private Q_SLOTS:
     void dialogsStartAtHomeWithoutDocuments();
     void hintsStayAfterTheDialog_data();
     void hintsStayAfterTheDialog();
+    void typedPathOpensOnEnter();
+    void escStopsInEveryDialog();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
     void loadingDuringAReadBack();
@@ -397,6 +402,104 @@ void tst_ParameterFiles::hintsStayAfterTheDialog()
     QVERIFY2(balloon.remainingMs() > 6000, qPrintable(QString::number(balloon.remainingMs())));
     // It lies within the window, wrapped at its width when long.
     QVERIFY(w.rect().contains(balloon.geometry()));
+}
+
+// An absolute path typed key by key into the open dialog (its completer offering names on the
+// way) opens on Enter, wherever the dialog started; the dialog's columns show whole.
+void tst_ParameterFiles::typedPathOpensOnEnter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("typed.json"));
+    write(path, fileWith([](QJsonObject &o) { setParameter(o, "speed", 300); }));
+    write(dir.filePath(QStringLiteral("pelx-parameters-id7-2027-01-03.json")), SerializeParameterFile({}));
+    ConsoleRig rig;
+    rig.window.show();
+    QVERIFY(rig.console.files().loadFrom(dir.filePath(QStringLiteral("pelx-parameters-id7-2027-01-03.json"))));
+    QStringList cut;
+    auto *poll = new QTimer(&rig.window);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        // Qt's own dialog (the native ones size themselves): every column within the view,
+        // none narrower than its title or its widest entry with the cell's margins.
+        constexpr int kCellMargins = 6; // pixels: what the item view draws around a text
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        // The folder is listed in the background.
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
+        QApplication::processEvents();
+        int right = 0;
+        for (int c = 0; view && c < view->header()->count(); ++c) {
+            if (view->header()->isSectionHidden(c))
+                continue;
+            const QString title =
+                view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            int needed = view->header()->sectionSizeHint(c);
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; c > 0 && r < view->model()->rowCount(root); ++r)
+                needed = std::max(needed, view->fontMetrics().horizontalAdvance(
+                                              view->model()->index(r, c, root).data().toString()) +
+                                              kCellMargins);
+            if (view->header()->sectionSize(c) < needed)
+                cut << QStringLiteral("%1: %2 < %3").arg(title).arg(view->header()->sectionSize(c)).arg(needed);
+            right = std::max(right, view->header()->sectionViewportPosition(c) +
+                                        view->header()->sectionSize(c));
+        }
+        if (view && right > view->viewport()->width())
+            cut << QStringLiteral("columns end at %1 in a view %2 wide").arg(right).arg(view->viewport()->width());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setFocus();
+        QTest::keyClicks(name, path);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    poll->start(20);
+    rig.console.actions().loadParametersAction()->trigger();
+    QVERIFY2(rig.lastHint().contains(u"运行速度 200 → 300"_s), qPrintable(rig.lastHint()));
+    QCOMPARE(rig.ui.Text7->text(), QStringLiteral("300"));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", ")));
+}
+
+// Esc stops the motor from the file dialog, and from the message box Qt's dialog opens for a
+// file that is not there; the dialogs stay open for the operator to close.
+void tst_ParameterFiles::escStopsInEveryDialog()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    rig.window.show();
+    QByteArray fromDialog, fromBox;
+    auto *poll = new QTimer(&rig.window);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QTest::keyClick(name, Qt::Key_Escape);
+        fromDialog = rig.wire().toHex(' ');
+        QVERIFY(dialog->isVisible());
+        name->setText(QStringLiteral("pelx-no-such-file.json"));
+        // Qt's own box ("file not found") runs its own loop: answer it from a timer.
+        QTimer::singleShot(0, [&, dialog] {
+            QVERIFY(QTest::qWaitFor([&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                return box && box->isVisible();
+            }));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QTest::keyClick(box, Qt::Key_Escape);
+            fromBox = rig.wire().toHex(' ');
+            box->accept();
+            dialog->reject();
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll->start(20);
+    rig.console.actions().loadParametersAction()->trigger();
+    QCOMPARE(fromDialog, kStopFrame);
+    QCOMPARE(fromBox, kStopFrame);
 }
 
 // A parameter file must be a regular file: a FIFO without a writer, a device or a folder is

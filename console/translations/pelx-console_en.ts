@@ -907,12 +907,12 @@
         <translation>The traffic trace&apos;s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
     </message>
     <message>
-        <source>保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 开始（文档文件夹，没有时为主文件夹）。</source>
-        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in %1 (the documents folder, else the home folder).</translation>
-    </message>
-    <message>
         <source>设备ID号 189 和 190 不能使用：它们在命令的第 2 字节是设定ID和读取ID的代码，线上每块板卡都会执行。窗口不向它们发送任何命令，设定ID不接受它们，含有它们的参数文件也不载入。这是为了安全而改变的行为：原来的软件会照样发出这样的命令。</source>
         <translation>Device IDs 189 and 190 cannot be used: in byte 2 of a command they are the codes of Set ID and Read ID, which every board on the line obeys. The window sends no command to them, Set ID does not take them, and a parameter file holding either is not loaded. This is a change made for safety: the original software sent such commands.</translation>
+    </message>
+    <message>
+        <source>保存的记录和参数文件存放在您选择的位置。文件对话框先从文件夹 %1 开始（文档文件夹，没有时为主文件夹）；参数文件的对话框之后从本次运行中上次使用的文件夹开始，接收记录和通信记录的“保存为文本”总是从这里开始。</source>
+        <translation>Saved logs and parameter files go where you choose. The file dialogs start in the folder %1 (the documents folder, or the home folder without one); the parameter files&apos; dialogs then start in the folder used last while the console runs, and &quot;Save as text&quot; of the received data and of the traffic trace always starts there.</translation>
     </message>
 </context>
 <context>
