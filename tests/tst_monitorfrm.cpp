@@ -7,7 +7,9 @@
 #include "connectionlamp.h"
 #include "consolerig.h"
 #include "hintballoon.h"
+#include "fieldconversions.h"
 #include "look.h"
+#include "parametertable.h"
 #include "portnames.h"
 #include "startblock.h"
 #include "startfolder.h"
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void everyButtonFrame();
     void stoppedActionsKeepColoursAndSayWhy_data();
     void stoppedActionsKeepColoursAndSayWhy();
+    void everyRangeEdgeThroughItsButton_data();
+    void everyRangeEdgeThroughItsButton();
     void acknowledgementButtonsTurnRedAfterSending();
     void readButtonsResetOnlyTheirPair();
     void readParametersRaisesThreshold();
@@ -306,6 +310,86 @@ void tst_Monitorfrm::stoppedActionsKeepColoursAndSayWhy()
     QCOMPARE(look::FaceColour(rig.ui.Command34), look::kGreen);
     QCOMPARE(look::Fill(rig.ui.Shape1), look::kRed);
     QCOMPARE(rig.window.comm().RThreshold(), 7);
+}
+
+namespace {
+
+// The button that sends each parameter command.
+QString buttonOf(ParameterCommand command)
+{
+    switch (command) {
+    case ParameterCommand::MotorSetup:
+        return QStringLiteral("Command16");
+    case ParameterCommand::SetStartFrequency:
+        return QStringLiteral("Command26");
+    case ParameterCommand::SetSpeed:
+        return QStringLiteral("Command15");
+    case ParameterCommand::SetDistance:
+        return QStringLiteral("Command8");
+    case ParameterCommand::SetHoming:
+        return QStringLiteral("Command27");
+    case ParameterCommand::SetRunMode:
+        return QStringLiteral("Command29");
+    case ParameterCommand::SetStopMode:
+        return QStringLiteral("Command28");
+    case ParameterCommand::SetTriggerMode:
+        return QStringLiteral("Command30");
+    case ParameterCommand::SetId:
+        return QStringLiteral("Command24");
+    }
+    return {};
+}
+
+} // namespace
+
+// Both ends of every field's range go out through the field's button, and one step beyond either
+// end is refused with a hint at the field; the device ID through an addressed button and SetId.
+void tst_Monitorfrm::everyRangeEdgeThroughItsButton_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("sent");
+    for (const ParameterRow &row : kParameterTable) {
+        if (!row.member)
+            continue; // the direction is one of Combo5's two entries
+        const QString field = QString::fromLatin1(row.control.data(), qsizetype(row.control.size()));
+        const double step = 1.0 / row.scale;
+        QStringList buttons{buttonOf(row.command)};
+        if (row.key == ParameterKey::DeviceId)
+            buttons << QStringLiteral("Command6");
+        for (const QString &button : buttons) {
+            const auto add = [&](double value, bool sent) {
+                QTest::addRow("%s %s via %s", row.name.data(), qPrintable(DecimalText(value)),
+                              qPrintable(button))
+                    << field << DecimalText(value) << button << sent;
+            };
+            add(row.min, true);
+            add(row.max, true);
+            add(row.min - step, false);
+            add(row.max + step, false);
+        }
+    }
+}
+
+void tst_Monitorfrm::everyRangeEdgeThroughItsButton()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, button);
+    QFETCH(bool, sent);
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    rig.setText(field, text);
+    rig.click(button);
+    if (sent) {
+        QCOMPARE(rig.wire().size(), 10);
+        QVERIFY2(rig.hints.isEmpty(), qPrintable(rig.lastHint()));
+        return;
+    }
+    QVERIFY(rig.pty.read(1, 200).isEmpty());
+    QCOMPARE(rig.lastHintAt(), rig.child(field));
+    QVERIFY2(rig.lastHint().contains(u"超出范围"_s), qPrintable(rig.lastHint()));
 }
 
 void tst_Monitorfrm::acknowledgementButtonsTurnRedAfterSending()
