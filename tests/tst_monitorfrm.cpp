@@ -41,6 +41,7 @@ class tst_Monitorfrm : public QObject
 private Q_SLOTS:
     void nothingSentBeforeConnect();
     void connectHints();
+    void portHeldByAnotherProgramNamesIt();
     void absentDevicesListThePorts_data();
     void absentDevicesListThePorts();
     void deviceIdOnTheWire_data();
@@ -119,6 +120,24 @@ void tst_Monitorfrm::connectHints()
     rig.click(QStringLiteral("Command6"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
     QVERIFY(rig.pty.readNow().isEmpty()); // connect itself sends nothing
+}
+
+// A port that another program holds is told by that program's process, in the window's words,
+// not as Qt's "Permission error while locking the device".
+void tst_Monitorfrm::portHeldByAnotherProgramNamesIt()
+{
+    ConsoleRig rig;
+    MSComm holder; // stands for the other program
+    holder.setPortName(rig.pty.slavePath());
+    QVERIFY(holder.setPortOpen(true));
+    QVERIFY(!rig.connect());
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command1);
+    QVERIFY2(rig.lastHint().contains(u"串口 %1 被进程 %2（"_s.arg(rig.pty.slavePath())
+                                         .arg(QCoreApplication::applicationPid())) &&
+                 rig.lastHint().contains(u"请先关闭那个程序"_s),
+             qPrintable(rig.lastHint()));
+    holder.setPortOpen(false);
+    QVERIFY(rig.connect()); // once it lets go, the port is the console's
 }
 
 // A device name that names nothing says that the device does not exist and lists the ports
