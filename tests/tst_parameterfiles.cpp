@@ -453,7 +453,9 @@ void tst_ParameterFiles::typedPathOpensOnEnter()
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         name->setFocus();
         QTest::keyClicks(name, path);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Keys go where a real key goes: to the completer's list while it is open.
+        QWidget *popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup : QApplication::focusWidget(), Qt::Key_Return);
     });
     poll->start(20);
     rig.console.actions().loadParametersAction()->trigger();
