@@ -355,7 +355,7 @@ QString LinkLost(const QString &device, const QString &reason)
 {
     // The instruction first: a long reason is what the line cuts short.
     return QCoreApplication::translate("Hints", "已断开，请再次点击“连 接”：%1（%2）")
-        .arg(shortDevice(device), reason);
+        .arg(shortDevice(device), PortReasonText(reason));
 }
 
 } // namespace pelx::hints

@@ -266,6 +266,10 @@ void tst_PortHelp::openFailuresInTheWindowsLanguage()
                   QStringLiteral("/run/lock/LCK..ttyUSB0")};
     QVERIFY(language::Install(QStringLiteral("zh_CN")));
     QVERIFY2(hints::OpenFailed(f).contains(chinese), qPrintable(hints::OpenFailed(f)));
+    // The state line of a port lost for a reason of the system's says it the same way.
+    if (!reason.isEmpty())
+        QVERIFY2(hints::LinkLost(f.device, reason).contains(chinese.sliced(1)),
+                 qPrintable(hints::LinkLost(f.device, reason)));
     QVERIFY(language::Install(QStringLiteral("en")));
     const QString en = hints::OpenFailed(f);
     QVERIFY2(en.contains(english, Qt::CaseInsensitive), qPrintable(en));
