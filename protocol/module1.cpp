@@ -37,12 +37,12 @@ bool IsIdentityCode(double id)
     return id == code::SetId || id == code::ReadId;
 }
 
-QString IdentityCodeText(std::uint8_t id)
+QString IdentityCodeText(int id)
 {
     return QStringLiteral("ID %1 (%2) cannot be used: in byte 2 it is the code of %3, which "
                           "every board on the line obeys")
         .arg(id)
-        .arg(HexText(id))
+        .arg(HexText(static_cast<std::uint8_t>(id)))
         .arg(id == code::SetId ? QStringLiteral("SetId") : QStringLiteral("ReadId"));
 }
 

@@ -44,7 +44,7 @@ enum class Field : std::uint8_t {
 bool IsIdentityCode(double id);
 // Why `id` (189 or 190) cannot be used, in English: "ID 189 (BD) cannot be used: in byte 2 it is
 // the code of SetId, which every board on the line obeys".
-QString IdentityCodeText(std::uint8_t id);
+QString IdentityCodeText(int id);
 
 // Why an action stopped before any byte reached the line: a value out of its range, a device ID
 // that is an identity code, or a port that did not take the frame. Made only by the factories,
