@@ -24,9 +24,9 @@ class Monitorfrm;
 
 namespace pelx {
 
+class Connection;
 class HintBalloon;
 class MSComm;
-class ReceiveHandler;
 
 // Where a window of outer size `outer` goes to be centred on a screen of size `screen`: each
 // edge at (screen - outer) / 2, to the nearest pixel; negative when the window is the larger.
@@ -44,7 +44,6 @@ public:
     ~Monitorfrm() override;
 
     pelx::MSComm &comm() { return *m_comm; }
-    Module1 &module() { return m_module; }
 
     // The last hint shown to the operator (empty before the first).
     QString lastHint() const { return m_lastHint; }
@@ -69,11 +68,11 @@ public:
     // shows (the channel, the board I/O bytes).
     QWidget *fieldWidget(Field field) const;
 
-    // Shows what a receive chunk means, rule by rule in the order DecodeReply tested them:
-    // Command8 or Command34 green for an acknowledgement, each input indicator that changes red
-    // or white (first, then second), each value as its field's decimal text ("1.8" for a step
-    // angle of 180 hundredths) and the direction as Combo5's entry, and the receive threshold
-    // last. Each change is shown at once; nothing is read back.
+    // Shows what a receive chunk means (ApplyReply, rule by rule in the order DecodeReply tested
+    // them): Command8 or Command34 green for an acknowledgement, each input indicator that
+    // changes red or white (first, then second), each value as its field's decimal text ("1.8"
+    // for a step angle of 180 hundredths) and the direction as Combo5's entry, and the receive
+    // threshold last. Each change is shown at once; nothing is read back.
     void apply(const DecodedReply &reply);
 
     // What the port is doing, as the lamp beside the connect button and the line under the
@@ -82,12 +81,17 @@ public:
     QString linkText() const { return m_linkText; }
     // A frame got nothing back for a while: the state shows "no answer" until a byte arrives.
     void tellNoAnswer();
+    // Closes the open port on the operator's word ("断开连接"): the lamp turns dark and the line
+    // says so; "连 接" then opens the port that the field names. False when no port was open.
+    bool disconnectPort();
 
 Q_SIGNALS:
     // A hint was shown beside `at`: why an action sent nothing, or what the port did.
     void hintShown(QWidget *at, const QString &text);
     // A click on "连 接" opened the port (a click on an open port, or one that failed, does not).
     void portOpened();
+    // The operator closed the port (disconnectPort).
+    void portClosed();
     // Taps for the trace: a frame the line took, a receive chunk once logged (after the
     // first-reception repair, which `repaired` tells), and what became of a button's action:
     // sent, or stopped with the hint that said why.
@@ -101,6 +105,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    class ShownReply;
+
     // Wiring, one group of controls each.
     void wireConnectionRow();
     void wireLedPanel();
@@ -128,17 +134,19 @@ private:
     void portLost(const QString &device, const QString &reason);
     void readBackUnanswered(qint64 waiting);
     void answered();
+    void blockShown(const std::vector<MeaningValue> &values);
     void setLinkState(LinkState state, const QString &text);
 
     std::unique_ptr<Ui::Monitorfrm> m_ui;
     pelx::MSComm *m_comm; // the serial-port component "MSComm", not drawn
-    Module1 m_module;
-    std::unique_ptr<ReceiveHandler> m_receive;
+    Connection *m_link;   // the line composed with its frame output and receive path
+    Module1 &m_module;    // the connection's: the window's handlers send through it
     QString m_lastHint;
     bool m_centredOnShow = false;
     HintBalloon *m_balloon;
     QString m_linkText;
     qint64 m_bytesSinceReadBack = 0; // chunk bytes handled since the last read-back request
+    std::optional<std::uint8_t> m_readBackId; // the board the last read-back went to
 };
 
 } // namespace pelx

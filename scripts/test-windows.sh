@@ -122,8 +122,8 @@ xvfb_start 1280x1024x24 "$run/xvfb.log" || fail "Xvfb did not start (see $run/xv
 # winemenubuilder off: nothing a test installs may reach this machine's menus or file types.
 export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# None of the folders may exist (a fresh home): find then fails, which is no failure here.
 menu_entries() {
+    # A home without these folders has none: find's complaint about them is no failure.
     { find "$HOME/.local/share/applications" "$HOME/.local/share/mime" "$HOME/.config/menus" \
         "$HOME/.local/share/desktop-directories" -type f 2>/dev/null || true; } | sort
 }

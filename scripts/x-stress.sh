@@ -6,8 +6,8 @@
 #   scripts/x-stress.sh [ROUNDS] [USER]     (default 20 rounds, user nobody; must run as root)
 #
 # Each round runs the ctest entries that start an X server (PELX_STRESS_TESTS, a ctest -R
-# pattern; default xdisplay, both accessibility tests and bench_endtoend_xcb) from build/ (or
-# $PELX_BUILD_DIR), which must be built. Beside them four loops start servers, two as root and
+# pattern; default xdisplay, both accessibility tests, bench_endtoend_xcb and bench_startup)
+# from build/ (or $PELX_BUILD_DIR), which must be built. Beside them four loops start servers, two as root and
 # two as USER, each a random one of: Xvfb -displayfd as most scripts start it (it resets when
 # its last client leaves), Xvfb on a fixed number 0..7 (with a lock file), and Xvfb on a fixed
 # number without an abstract socket (it replaces and removes socket files in /tmp/.X11-unix);
@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELX_BUILD_DIR:-$here/build}
 rounds=${1:-20}
 user=${2:-nobody}
-tests=${PELX_STRESS_TESTS:-'^(xdisplay|accessibility_zh_CN|accessibility_en|bench_endtoend_xcb)$'}
+tests=${PELX_STRESS_TESTS:-'^(xdisplay|accessibility_zh_CN|accessibility_en|bench_endtoend_xcb|bench_startup)$'}
 
 if [ "${PELX_STRESS_INSIDE:-}" != 1 ]; then
     [ "$(id -u)" = 0 ] || { echo "x-stress: run as root (it starts servers as another user)" >&2; exit 2; }

@@ -36,9 +36,22 @@ if(TARGET pelx-bench-endtoend AND PELX_XVFB)
              COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh --screen 1280x1024x24
                      $<TARGET_FILE:pelx-bench-endtoend> --mode xcb --json --clicks 50
                      --roundtrips 10 --ingest-bytes 100000 --samples 10 --idle-seconds 0.2
-                     --event-samples 3 --event-period-ms 60 --stream-seconds 1)
+                     --event-samples 3 --event-period-ms 60 --stream-seconds 1 --launches 2)
     set_tests_properties(bench_endtoend_xcb PROPERTIES
         LABELS bench
+        FAIL_REGULAR_EXPRESSION "\"error\":"
+        TIMEOUT 300)
+endif()
+
+# The start-up program: the bare form and the console each started twice and seen mapped and drawn
+# on the X server.
+if(TARGET pelx-bench-startup AND PELX_XVFB)
+    add_test(NAME bench_startup
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh --screen 1280x1024x24
+                     $<TARGET_FILE:pelx-bench-startup> --launches 2 --json)
+    set_tests_properties(bench_startup PROPERTIES
+        LABELS bench
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb"
         FAIL_REGULAR_EXPRESSION "\"error\":"
         TIMEOUT 300)
 endif()
