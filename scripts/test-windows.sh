@@ -135,8 +135,9 @@ xdpyinfo > /dev/null 2>&1 || fail "Xvfb did not start (see $run/xvfb.log)"
 export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 menu_entries() {
-    find "$HOME/.local/share/applications" "$HOME/.local/share/mime" "$HOME/.config/menus" \
-        "$HOME/.local/share/desktop-directories" -type f 2>/dev/null | sort
+    # A home without these folders has none: find's complaint about them is no failure.
+    { find "$HOME/.local/share/applications" "$HOME/.local/share/mime" "$HOME/.config/menus" \
+        "$HOME/.local/share/desktop-directories" -type f 2>/dev/null || true; } | sort
 }
 menus_before=$(menu_entries)
 wineboot -i > "$run/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
