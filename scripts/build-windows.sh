@@ -263,6 +263,10 @@ while IFS= read -r f; do
     done
 done < <(find "$folder" -name '*.exe' -o -name '*.dll')
 cp "$here/packaging/pelx-console.ico" "$stage/"
+# The installer's helper (not installed: it runs from the installer's temporary folder).
+setup_tool=$stage/pelx-setup.exe
+[ -f "$build/bin/pelx-setup.exe" ] || fail "the build made no pelx-setup.exe"
+x86_64-w64-mingw32-strip --strip-unneeded -o "$setup_tool" "$build/bin/pelx-setup.exe"
 
 # Signing: the programs before they are packed, the installer and its uninstaller as makensis
 # writes them. sign FILE signs FILE in place.
@@ -288,8 +292,11 @@ if [ -n "$sign_pfx" ]; then
 fi
 
 # The installer's list of files, by name, for installing and for uninstalling: each file under
-# its folder, then the folders, deepest first.
+# its folder, then the folders, deepest first. The same list as text (files.txt, one path a line)
+# is installed beside them, so that the next version's installer knows what this one wrote.
 files_list=$stage/files.nsh
+files_text=$stage/files.txt
+(cd "$folder" && find . -type f -printf '%P\n' | LC_ALL=C sort | tr / '\\') > "$files_text"
 (
     cd "$folder"
     find . -type f -printf '%P\n' | LC_ALL=C sort | while IFS= read -r f; do
@@ -324,7 +331,7 @@ nsis_sign=()
 [ -z "$sign_command" ] || nsis_sign=(-DSIGN="$sign_command")
 makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DVERSION="$version" \
          -DVERSION4="$major.$minor.0.0" -DSOURCE="$folder" -DPROGRAM="$program" \
-         -DFILES="$files_list" -DICON="$here/packaging/pelx-console.ico" "${nsis_sign[@]}" \
+         -DFILES="$files_list" -DFILE_LIST="$files_text" -DSETUP_TOOL="$setup_tool" -DICON="$here/packaging/pelx-console.ico" "${nsis_sign[@]}" \
          -DOUTFILE="$setup_file" "$here/packaging/pelx-console.nsi" ||
     fail "makensis could not write $setup_file"
 [ -z "$sign_pfx" ] || rm -f "$pass_file"

@@ -294,10 +294,11 @@ kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
 stop_board > /dev/null
 wineserver -w
 
-# --- 4. The installer: into a folder with files of others, and out again ---------------------------
+# --- 4. The installer: into a folder with files of others, upgraded, and out again ------------
 # Installed for all users with /D naming a folder that already holds a file and a folder of
-# others, and one more of each inside the product's folder: the uninstaller must take its own
-# files, the shortcut, the key and the PATH entry, and leave all of theirs.
+# others, and one more of each inside the product's folder, over a user's PATH longer than the
+# installer's own strings: the uninstaller must take its own files, the shortcut, the key and the
+# PATH entry, and leave all of theirs, and the PATH as it was, byte for byte.
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\PELX-RS485-Console'
 tools="$WINEPREFIX/drive_c/Tools"
 installed="$tools/$product"
@@ -306,9 +307,9 @@ temp_dir=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>>
 mkdir -p "$tools/theirs" "$installed/notes"
 echo theirs > "$tools/theirs.txt"; echo theirs > "$tools/theirs/inside.txt"
 echo theirs > "$installed/readme-of-mine.txt"; echo theirs > "$installed/notes/today.txt"
-# reg_value KEY NAME: a value of the prefix's registry as text (reg query would print its Chinese
-# in the console's code page); empty when there is none.
-reg_value() {
+# reg_data KEY NAME: a value of the prefix's registry as reg export writes it (hex(2):… for
+# REG_EXPAND_SZ, its bytes as they are); empty when there is none.
+reg_data() {
     rm -f "$run/value.reg"
     wine reg export "$1" "$(wpath "$run/value.reg")" /y > /dev/null 2>&1 || return 0
     python3 - "$run/value.reg" "$2" <<'PY'
@@ -317,18 +318,40 @@ text = open(sys.argv[1], "rb").read().decode("utf-16")
 name = sys.argv[2].lower()
 for line in re.sub(r"\\\r?\n\s*", "", text).splitlines():
     m = re.match(r'"((?:[^"\\]|\\.)*)"=(.*)$', line)
-    if not m or m.group(1).lower() != name:
-        continue
-    v = m.group(2)
-    if v.startswith('"'):
-        print(v[1:-1].replace("\\\\", "\\"))
-    elif v.startswith("hex(2):"):
-        data = bytes(int(b, 16) for b in v[7:].split(",") if b)
-        print(data.decode("utf-16-le").rstrip("\0"))
+    if m and m.group(1).lower() == name:
+        print(m.group(2))
 PY
 }
+# reg_value KEY NAME: the value as text (reg query would print its Chinese in the console's code
+# page); empty when there is none.
+reg_value() {
+    reg_data "$1" "$2" | python3 -c '
+import sys
+v = sys.stdin.read().strip()
+if v.startswith("\""):
+    print(v[1:-1].replace("\\\\", "\\"))
+elif v.startswith("hex(2):"):
+    print(bytes(int(b, 16) for b in v[7:].split(",") if b).decode("utf-16-le").rstrip("\0"))
+'
+}
 user_path() { reg_value 'HKCU\Environment' Path; } # the user's PATH; empty when it has none
-path_before=$(user_path)
+# A user's PATH of 6,496 characters, with variables and Chinese, as REG_EXPAND_SZ.
+python3 - "$run/long-path.reg" <<'PY'
+import sys
+path = "%SystemRoot%\\system32;%SystemRoot%;%USERPROFILE%\\bin"
+while len(path) < 6496:
+    path += ";C:\\Program Files\\工具 %d\\bin" % len(path)
+data = (path[:6496] + "\0").encode("utf-16-le")
+text = ("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Environment]\r\n"
+        '"Path"=hex(2):' + ",".join("%02x" % b for b in data) + "\r\n\r\n")
+open(sys.argv[1], "wb").write(b"\xff\xfe" + text.encode("utf-16-le"))
+PY
+wine reg import "$(wpath "$run/long-path.reg")" > /dev/null 2>&1 || fail "could not give the user a long PATH"
+path_before=$(reg_data 'HKCU\Environment' Path)
+[ "${path_before:0:7}" = "hex(2):" ] || fail "the user's long PATH did not arrive as REG_EXPAND_SZ"
+long_path=$(user_path)
+length=$(python3 -c 'import sys; print(len(sys.argv[1]))' "$long_path")
+[ "$length" -eq 6496 ] || fail "the user's long PATH holds $length characters, not 6496"
 # /D must come last; /PATH asks for pelx on the PATH.
 wine "$dist/pelx-console-$version-win64-setup.exe" /S /AllUsers /PATH '/D=C:\Tools' > "$run/setup.log" 2>&1 ||
     fail "the installer failed in silent mode"
@@ -340,8 +363,59 @@ wineserver -w
 [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut"
 wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "REG_SZ *$version$" ||
     fail "the installer listed no uninstaller with version $version"
-user_path | tr ';' '\n' | grep -qixF 'C:\Tools\'"$product" || fail "pelx's folder is not on the user's PATH: $(user_path)"
-echo "PASS the installer installs silently into a folder of its own, pelx on the PATH"
+[ "$(reg_data 'HKCU\Environment' Path | cut -c1-7)" = "hex(2):" ] || fail "the PATH is no longer REG_EXPAND_SZ"
+[ "$(user_path)" = "$long_path;C:\\Tools\\$product" ] ||
+    fail "the installer did not append pelx's folder to the user's PATH alone: $(user_path | head -c 200)…"
+echo "PASS the installer installs silently into a folder of its own, pelx appended to a PATH of 6,496 characters"
+
+# An upgrade without /D or a mode: into the folder of the install before, not Program Files; the
+# files that install listed and this one does not ship go, others' files stay, and the PATH
+# keeps one entry of ours.
+mkdir -p "$installed/imageformats"
+echo old > "$installed/imageformats/qold.dll"; echo old > "$installed/old.dll"
+printf 'imageformats\\qold.dll\r\nold.dll\r\n' >> "$installed/installed-files.txt"
+wine "$dist/pelx-console-$version-win64-setup.exe" /S > "$run/upgrade.log" 2>&1 || fail "the upgrade failed"
+wineserver -w
+program_files=$(winepath -u 'C:\Program Files' 2>> "$run/wine.log")
+[ ! -e "$program_files/$product" ] || fail "the upgrade installed a second copy under Program Files"
+[ "$(reg_value "$key" InstallLocation)" = "C:\\Tools\\$product" ] ||
+    fail "the upgrade moved the install to $(reg_value "$key" InstallLocation)"
+[ ! -e "$installed/old.dll" ] && [ ! -e "$installed/imageformats" ] ||
+    fail "the upgrade left the files of the version before that it no longer ships"
+[ -f "$installed/readme-of-mine.txt" ] && [ -f "$installed/$product.exe" ] ||
+    fail "the upgrade lost a file of its own or of others"
+[ "$(user_path)" = "$long_path;C:\\Tools\\$product" ] || fail "the upgrade changed the PATH"
+echo "PASS an upgrade without /D goes into the install before and takes away what it no longer ships"
+
+# While the console of the install runs, neither the installer nor the uninstaller changes a
+# thing: silently they exit with 3 (the uninstaller's own copy, which does the work, too).
+(unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM; exec wine "$installed/$product.exe") > "$run/installed-app.log" 2>&1 &
+app_pid=$!
+timeout 60 xdotool search --sync --onlyvisible --name "PELX-RS485" > /dev/null 2>&1 ||
+    fail "the installed program opened no window"
+state() { (cd "$installed" && find . -type f -printf '%P %s %T@\n' | sort | md5sum); wine reg query "$key" 2>/dev/null | md5sum; }
+state_before=$(state)
+set +e
+wine "$dist/pelx-console-$version-win64-setup.exe" /S > "$run/setup-running.log" 2>&1
+setup_status=$?
+wine "$installed/uninstall.exe" /S "_?=C:\\Tools\\$product" > "$run/uninstall-running.log" 2>&1
+uninstall_status=$?
+set -e
+[ "$setup_status" -eq 3 ] || fail "the installer ended with $setup_status while the console ran, not 3"
+[ "$uninstall_status" -eq 3 ] || fail "the uninstaller ended with $uninstall_status while the console ran, not 3"
+# As the user starts it: it hands over to a copy of itself and returns at once; the copy leaves.
+wine "$installed/uninstall.exe" /S > "$run/uninstall-running.log" 2>&1 || fail "the uninstaller did not start"
+for _ in $(seq 100); do
+    compgen -G "$temp_dir/~nsu*" > /dev/null || break
+    sleep 0.1
+done
+! compgen -G "$temp_dir/~nsu*" > /dev/null || fail "the uninstaller's copy stayed while the console ran"
+[ "$(state)" = "$state_before" ] || fail "the installer or the uninstaller changed the install while the console ran"
+[ -f "$shortcut" ] || fail "the uninstaller took the shortcut while the console ran"
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
+wineserver -w
+echo "PASS the installer and the uninstaller change nothing while the console runs, and exit with 3"
+
 wine "$installed/uninstall.exe" /S > "$run/uninstall.log" 2>&1 ||
     fail "the uninstaller failed in silent mode"
 wineserver -w # the uninstaller runs on from a copy of itself
@@ -352,14 +426,15 @@ left=$(cd "$installed" && find . -mindepth 1 ! -path './notes*' ! -name readme-o
 [ -z "$left" ] || fail "the uninstaller left its own files behind: $left"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut behind"
 ! wine reg query "$key" > /dev/null 2>&1 || fail "the uninstaller left its entry in the program list"
-[ "$(user_path)" = "$path_before" ] || fail "the uninstaller left the PATH as $(user_path), not $path_before"
+[ "$(reg_data 'HKCU\Environment' Path)" = "$path_before" ] ||
+    fail "the uninstaller did not give back the user's PATH byte for byte: $(user_path | head -c 200)…"
 # Its temporary copy goes once it has ended.
 for _ in $(seq 50); do
     compgen -G "$temp_dir/~nsu*" > /dev/null || break
     sleep 0.2
 done
 ! compgen -G "$temp_dir/~nsu*" > /dev/null || fail "the uninstaller left its temporary copy in $temp_dir"
-echo "PASS the uninstaller removes only what it installed, its shortcut, key, PATH entry and copy"
+echo "PASS the uninstaller removes only what it installed, its shortcut, key, PATH entry (the PATH as it was, byte for byte) and copy"
 
 # For the current user alone: under the user's programs, listed under HKCU.
 user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\PELX-RS485-Console'
