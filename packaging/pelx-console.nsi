@@ -44,6 +44,13 @@ SetCompressor /SOLID lzma
 !uninstfinalize '${SIGN}'
 !endif
 
+; The installer's own manifest: Windows 10 and 11, paths past 260 characters, and sharp text on
+; every monitor.
+ManifestSupportedOS Win10
+ManifestLongPathAware true
+ManifestDPIAware true
+ManifestDPIAwareness "PerMonitorV2,System"
+
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 BrandingText "${PRODUCT} ${VERSION}"

@@ -99,6 +99,33 @@ subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem[[:space:
 [ "$(subsystem "$build/bin/$product.exe")" = "(Windows GUI)" ] || fail "the console is not a window program"
 [ "$(subsystem "$build/bin/pelx.exe")" = "(Windows CUI)" ] || fail "pelx.exe is not a console program"
 echo "PASS both programs and the installer carry the icon in six sizes and their version records"
+# Their manifests: Windows 10 and 11, long paths, per-monitor DPI awareness (v2); pelx also UTF-8
+# as its ANSI code page.
+check_manifest() { # FILE [CODE-PAGE]
+    wrestool -x --raw -t 24 -n 1 "$1" 2> /dev/null | python3 -c '
+import sys, xml.etree.ElementTree as tree
+want_code_page = sys.argv[1]
+try:
+    root = tree.fromstring(sys.stdin.buffer.read())
+except tree.ParseError as e:
+    sys.exit("no manifest that reads as XML (%s)" % e)
+def texts(name):
+    return [e.text.strip() for e in root.iter() if e.tag.endswith("}" + name) and e.text]
+ids = [e.get("Id") for e in root.iter() if e.tag.endswith("}supportedOS")]
+if "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" not in ids:
+    sys.exit("no supportedOS for Windows 10 and 11: %s" % ids)
+if texts("longPathAware") != ["true"]:
+    sys.exit("not longPathAware: %s" % texts("longPathAware"))
+if not texts("dpiAwareness") or texts("dpiAwareness")[0].split(",")[0] != "PerMonitorV2":
+    sys.exit("not per-monitor DPI aware (v2): %s" % texts("dpiAwareness"))
+if texts("activeCodePage") != ([want_code_page] if want_code_page else []):
+    sys.exit("activeCodePage %s" % texts("activeCodePage"))
+' "${2:-}" || fail "$(basename "$1")'s manifest: see above"
+}
+check_manifest "$build/bin/$product.exe"
+check_manifest "$build/bin/pelx.exe" UTF-8
+check_manifest "$dist/pelx-console-$version-win64-setup.exe"
+echo "PASS both programs and the installer have manifests: Windows 10 and 11, long paths, per-monitor DPI v2"
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/pelx-wine.XXXXXX")
 xvfb_pid=
