@@ -318,6 +318,38 @@ tr -d '\r' < "$run/pelx-missing.txt" | grep -q "cannot open COM250: COM250 does 
 [ "$status" -eq 3 ] || fail "pelx.exe ended with $status on a missing port, not 3"
 echo "PASS pelx.exe names Windows ports in its help and tells a missing port with those present"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
+# pelx.exe's backup into a folder far past 260 characters, with Chinese names: a new file, then
+# over it; a read-only file refused before anything is sent; restore from the file written.
+folders=$(printf '/参数备份%.0s长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长' 1 2 3 4 5 6)
+deep=$run$folders
+mkdir -p "$deep"
+# winepath cuts its answer at 260 characters: the folders are named here.
+backup_file=$(wpath "$run")${folders//\//\\}'\板 3.json'
+[ ${#backup_file} -gt 260 ] || fail "the backup's path is only ${#backup_file} characters long"
+pelx_board() { # ARGUMENTS…: pelx.exe on COM1, its output in pelx-board.txt
+    (unset WINEPATH QT_PLUGIN_PATH; exec wine "$pelx_exe" --port "$com" "$@") > "$run/pelx-board.txt" 2>&1
+}
+pelx_board backup "$backup_file" || fail "pelx.exe backup failed: $(tr -d '\r' < "$run/pelx-board.txt" | tail -1)"
+grep -q '"speed"' "$deep/板 3.json" || fail "pelx.exe backup wrote no parameter file"
+echo 'left from before' > "$deep/板 3.json"
+pelx_board backup "$backup_file" || fail "pelx.exe backup over a file failed: $(tr -d '\r' < "$run/pelx-board.txt" | tail -1)"
+python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$deep/板 3.json" ||
+    fail "pelx.exe backup over a file left it part old, part new"
+[ "$(ls -A "$deep")" = "板 3.json" ] || fail "pelx.exe backup left files beside its own: $(ls -A "$deep")"
+chmod a-w "$deep/板 3.json" # read-only to Windows
+frames_before=$(grep -c ' rx ' "$run/board.log" || true)
+set +e
+pelx_board backup "$backup_file"
+status=$?
+set -e
+tr -d '\r' < "$run/pelx-board.txt" | grep -q 'cannot write .*板 3.json: .*: nothing sent' ||
+    fail "pelx.exe told a read-only backup file as: $(tr -d '\r' < "$run/pelx-board.txt" | tail -1)"
+[ "$status" -eq 1 ] && [ "$(grep -c ' rx ' "$run/board.log" || true)" = "$frames_before" ] ||
+    fail "pelx.exe asked the board although its backup file is read-only (exit $status)"
+chmod u+w "$deep/板 3.json"
+pelx_board restore "$backup_file" || fail "pelx.exe restore failed: $(tr -d '\r' < "$run/pelx-board.txt" | tail -1)"
+tr -d '\r' < "$run/pelx-board.txt" | grep -qx 'verified' || fail "pelx.exe restore did not verify what it sent"
+echo "PASS pelx.exe backs up past 260 characters with Chinese names, over a file, refuses a read-only one, restores"
 stop_board > /dev/null
 wineserver -w
 
