@@ -45,7 +45,7 @@ product="PELX-RS485上位机调试软件"
 dist=${PELX_DIST_DIR:-$here/dist}
 
 # --- 0. What the files carry: icons, version records, subsystems -------------------------------
-# Both programs and the installer: the six icon sizes (256 px as PNG), a version record with the
+# Both programs and the installer: the eight icon sizes (256 px as PNG), a version record with the
 # version, the product, CompanyName and LegalCopyright in a string block of the language and code
 # page its Translation names; the console a window program, pelx a console program.
 check_resources() { # FILE DESCRIPTION-PART
@@ -57,7 +57,7 @@ check_resources() { # FILE DESCRIPTION-PART
     [ -n "$ico" ] || { rm -rf "$out"; fail "$(basename "$file") has no icon"; }
     local sizes
     sizes=$(icotool -l "$ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=32 .*/\1/p' | tr '\n' ' ')
-    [ "$sizes" = "16 24 32 48 64 256 " ] || { rm -rf "$out"; fail "$(basename "$file")'s icon has the sizes $sizes"; }
+    [ "$sizes" = "16 20 24 32 40 48 64 256 " ] || { rm -rf "$out"; fail "$(basename "$file")'s icon has the sizes $sizes"; }
     wrestool -x -t 16 --raw "$file" > "$out/version.bin" 2> /dev/null
     python3 - "$out/version.bin" "$version" "$product" "$about" <<'PY' || { rm -rf "$out"; fail "$(basename "$file")'s version record: see above"; }
 import struct, sys
@@ -98,7 +98,7 @@ check_resources "$dist/pelx-console-$version-win64-setup.exe" "$product"
 subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
 [ "$(subsystem "$build/bin/$product.exe")" = "(Windows GUI)" ] || fail "the console is not a window program"
 [ "$(subsystem "$build/bin/pelx.exe")" = "(Windows CUI)" ] || fail "pelx.exe is not a console program"
-echo "PASS both programs and the installer carry the icon in six sizes and their version records"
+echo "PASS both programs and the installer carry the icon in eight sizes and their version records"
 # Their manifests: Windows 10 and 11, long paths, per-monitor DPI awareness (v2); pelx also UTF-8
 # as its ANSI code page.
 check_manifest() { # FILE [CODE-PAGE]
