@@ -31,6 +31,10 @@ function(pelx_windows_resources target)
                    ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
     if(WIN32)
         target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+        # The resource compiler reports no dependencies: a new icon or manifest must still make
+        # the program anew.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
+                                    OBJECT_DEPENDS "${PELX_ICON_ICO};${PELX_MANIFEST_FILE}")
         set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARG_FILE_NAME}")
     endif()
 endfunction()
