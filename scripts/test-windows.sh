@@ -521,15 +521,30 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=PELX test signing/O
     fail "openssl could not make a test certificate"
 openssl pkcs12 -export -inkey "$run/sign.key" -in "$run/sign.crt" -passout pass:test \
     -out "$run/sign.pfx" >> "$run/openssl.log" 2>&1 || fail "openssl could not write the PKCS#12 file"
-PELX_SIGN_PASSWORD=test PELX_DIST_DIR=$run/signed "$here/scripts/build-windows.sh" --sign "$run/sign.pfx" \
-    > "$run/sign-build.log" 2>&1 || fail "the signed build failed"
+# The password's file lives only while the build runs, whether it ends well or not.
+mkdir "$run/sign-tmp"
+set +e
+PELX_SIGN_PASSWORD=wrong TMPDIR=$run/sign-tmp PELX_DIST_DIR=$run/signed \
+    "$here/scripts/build-windows.sh" --sign "$run/sign.pfx" > "$run/sign-build.log" 2>&1
+status=$?
+set -e
+[ "$status" -ne 0 ] || fail "a build signed with a wrong password succeeded"
+[ -z "$(ls -A "$run/sign-tmp")" ] || fail "a failed signed build left the password's file behind"
+PELX_SIGN_PASSWORD=test TMPDIR=$run/sign-tmp PELX_DIST_DIR=$run/signed \
+    "$here/scripts/build-windows.sh" --sign "$run/sign.pfx" > "$run/sign-build.log" 2>&1 ||
+    fail "the signed build failed"
+[ -z "$(ls -A "$run/sign-tmp")" ] || fail "the signed build left the password's file behind"
 mkdir "$run/signed/unzipped"
 python3 -m zipfile -e "$run/signed/pelx-console-$version-win64.zip" "$run/signed/unzipped" ||
     fail "the signed zip does not unpack"
-for f in "$run/signed/unzipped/$product/$product.exe" "$run/signed/unzipped/$product/pelx.exe" \
-         "$run/signed/pelx-console-$version-win64-setup.exe"; do
+# Every program and library of the zip, the installer and the helper it carries.
+signed=0
+while IFS= read -r -d '' f; do
     osslsigncode verify -CAfile "$run/sign.crt" -in "$f" > "$run/verify.log" 2>&1 ||
         fail "$(basename "$f") carries no signature of the test certificate"
-done
-echo "PASS --sign signs both programs and the installer"
+    signed=$((signed + 1))
+done < <(find "$run/signed/unzipped" "$run/signed/pelx-console-$version-win64-setup.exe" \
+              "$build/package/pelx-setup.exe" \( -name '*.exe' -o -name '*.dll' \) -print0)
+[ "$signed" -ge 12 ] || fail "only $signed files were checked for a signature"
+echo "PASS --sign signs both programs, their $((signed - 4)) libraries, the installer and its helper; the password's file goes"
 echo "All Windows tests passed."
