@@ -113,16 +113,15 @@ private:
         const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         m_choices->clear();
         QStringList written;
-        for (const PortListing &port : m_lister()) {
+        const QList<PortListing> ports = m_lister();
+        for (const PortListing &port : ports) {
             const QString write = WhatToType(port, env);
             if (write.isEmpty())
                 continue;
             QStringList parts{write};
             if (port.systemLocation != write && !port.systemLocation.isEmpty())
                 parts << QStringLiteral("→ ") + port.systemLocation;
-            for (const QString &about : {port.description, port.manufacturer})
-                if (!about.isEmpty())
-                    parts << about;
+            parts << AboutPort(port, ports);
             written << write;
             addChoice(write, parts);
         }
@@ -139,8 +138,8 @@ private:
         QAbstractItemView *popup = m_completer->popup();
         int widest = m_field->width();
         for (int r = 0; r < m_choices->rowCount(); ++r)
-            widest = std::max(widest, popup->fontMetrics().horizontalAdvance(
-                                          m_choices->item(r)->text()) + 32);
+            widest = std::max(
+                widest, popup->fontMetrics().horizontalAdvance(m_choices->item(r)->text()) + 32);
         popup->setMinimumWidth(std::min(widest, kPortPopupMaxWidth));
     }
 

@@ -103,8 +103,8 @@ QString WhatToTypeWith(const PortListing &port, const QProcessEnvironment &env,
     }
     // A name that the connect action would look for elsewhere is typed as its full path.
     if (!port.systemLocation.isEmpty() &&
-        SystemLocationOf(DeviceNamed(port.portName)).compare(port.systemLocation,
-                                                             PortNameCase()) != 0)
+        SystemLocationOf(DeviceNamed(port.portName)).compare(port.systemLocation, PortNameCase()) !=
+            0)
         return port.systemLocation;
     return port.portName;
 }
@@ -145,6 +145,20 @@ QString WhatToType(const PortListing &port, const QProcessEnvironment &env)
     return WhatToTypeWith(port, env, MappingsIn(env));
 }
 
+QStringList AboutPort(const PortListing &port, const QList<PortListing> &ports)
+{
+    QStringList about;
+    for (const QString &known : {port.description, port.manufacturer})
+        if (!known.isEmpty())
+            about << known;
+    // Two adapters of one make read alike: their serial numbers tell which is which.
+    const auto sameName = [&](const PortListing &p) { return p.description == port.description; };
+    if (!port.serialNumber.isEmpty() && !port.description.isEmpty() &&
+        std::count_if(ports.begin(), ports.end(), sameName) > 1)
+        about << QCoreApplication::translate("PortHelp", "序列号 %1").arg(port.serialNumber);
+    return about;
+}
+
 QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment &env)
 {
     const QList<Mapping> mappings = MappingsIn(env);
@@ -180,11 +194,7 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
         for (qsizetype i = 0; i < std::min(entries.size(), kPortHelpMaxListed); ++i) {
             const Entry &e = entries.at(i);
             QString line = QStringLiteral("  %1 → %2").arg(e.typed, DeviceShown(*e.port));
-            QStringList about;
-            if (!e.port->description.isEmpty())
-                about << e.port->description;
-            if (!e.port->manufacturer.isEmpty())
-                about << e.port->manufacturer;
+            const QStringList about = AboutPort(*e.port, ports);
             if (!about.isEmpty())
                 line += QStringLiteral("（%1）").arg(about.join(QStringLiteral("，")));
             lines << line;

@@ -2,8 +2,8 @@
 // Port names on Windows: a port number N is COMN, names compare without regard to case, a
 // device opens as "\\.\<name>" (COM10 and above open only so), and the registry lists the
 // ports with Plug and Play's descriptions beside them.
-#include "portnames.h"
 #include "pnpports_win.h"
+#include "portnames.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-
 
 namespace pelx {
 
@@ -36,8 +35,9 @@ QString DeviceProperty(HDEVINFO set, SP_DEVINFO_DATA *info, DWORD property)
 
 struct About
 {
-    QString description; // "USB-SERIAL CH340"
+    QString description;  // "USB-SERIAL CH340"
     QString manufacturer; // "wch.cn"
+    QString serialNumber; // "A50285BI"
 };
 
 // What Plug and Play says of each present port, by COM name in capitals.
@@ -46,8 +46,9 @@ QHash<QString, About> PlugAndPlayPorts()
     QHash<QString, About> out;
     ForEachPresentPort([&out](HDEVINFO set, SP_DEVINFO_DATA &info, HKEY, const QString &port) {
         if (!port.isEmpty())
-            out.insert(port.toUpper(), {DeviceProperty(set, &info, SPDRP_DEVICEDESC),
-                                        DeviceProperty(set, &info, SPDRP_MFG)});
+            out.insert(port.toUpper(),
+                       {DeviceProperty(set, &info, SPDRP_DEVICEDESC),
+                        DeviceProperty(set, &info, SPDRP_MFG), DeviceSerialNumber(info.DevInst)});
         return true;
     });
     return out;
@@ -56,8 +57,9 @@ QHash<QString, About> PlugAndPlayPorts()
 // "\\.\COM3", "//./COM3", "COM3:" and "com3" all name COM3.
 const QRegularExpression &ComForm()
 {
-    static const QRegularExpression form(QStringLiteral("^(?:\\\\\\\\\\.\\\\|//\\./)?COM([0-9]+):?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression form(
+        QStringLiteral("^(?:\\\\\\\\\\.\\\\|//\\./)?COM([0-9]+):?$"),
+        QRegularExpression::CaseInsensitiveOption);
     return form;
 }
 
@@ -89,7 +91,7 @@ QList<PortListing> AvailablePorts()
         if (com.isEmpty())
             continue;
         const About a = about.value(com.toUpper());
-        ports.append({com, SystemLocationOf(com), a.description, a.manufacturer});
+        ports.append({com, SystemLocationOf(com), a.description, a.manufacturer, a.serialNumber});
     }
     RegCloseKey(key);
     std::sort(ports.begin(), ports.end(), [](const PortListing &a, const PortListing &b) {

@@ -469,6 +469,10 @@
         <source>设备类型未知%1</source>
         <translation>unknown kind of device%1</translation>
     </message>
+    <message>
+        <source>序列号 %1</source>
+        <translation>serial number %1</translation>
+    </message>
 </context>
 <context>
     <name>TraceText</name>
