@@ -426,7 +426,7 @@ void Program::trace(const QString &text)
               << " ms  " << text << Qt::endl;
 }
 
-Answer Program::ask(const QString &what, const Sender &send, Awaited awaited, Listen listen)
+Answer Program::ask(const QString &what, const Sender &send, Listen listen)
 {
     m_what = what;
     if (PendingInterrupt()) {
@@ -435,7 +435,7 @@ Answer Program::ask(const QString &what, const Sender &send, Awaited awaited, Li
         a.interrupted = true;
         return a;
     }
-    Answer a = waitFor(m_link.request(send, awaited, m_inv.timeout, listen));
+    Answer a = waitFor(m_link.request(send, m_inv.timeout, listen));
     if (a.answered && a.verdict.skipped > 0)
         trace(QStringLiteral("skipped %1 bytes in front of the answer").arg(a.verdict.skipped));
     if (a.answered)
@@ -451,12 +451,12 @@ void Program::countRetry(const QString &what, const Answer &a)
                                             : DescribeVerdict(a.verdict)));
 }
 
-Answer Program::askRetrying(const QString &what, const Sender &send, Awaited awaited)
+Answer Program::askRetrying(const QString &what, const Sender &send)
 {
-    Answer a = ask(what, send, awaited);
+    Answer a = ask(what, send);
     for (int tries = 0; tries < m_inv.retries && retryable(a); ++tries) {
         countRetry(what, a);
-        a = ask(what, send, awaited);
+        a = ask(what, send);
     }
     return a;
 }
@@ -468,8 +468,7 @@ int Program::simpleCommand(const QString &what, const Sender &send, bool repeata
     const QString request = QStringLiteral("%1 to ID %2").arg(what).arg(m_id);
     // A repeated Run moves the distance again, and a repeated Forward or Reverse starts again
     // what may have begun: those are sent once, whatever their answer.
-    const Answer a = repeatable ? askRetrying(request, send, Awaited::AnyReply)
-                                : ask(request, send, Awaited::AnyReply);
+    const Answer a = repeatable ? askRetrying(request, send) : ask(request, send);
     if (const int s = check(what, a))
         return s;
     const QByteArray answer = a.bytes().mid(a.verdict.skipped, a.verdict.length);
@@ -503,27 +502,25 @@ int Program::inputs()
     struct Pair
     {
         std::uint8_t function;
-        Awaited awaited;
         const char *names[2];
     };
-    const Pair pairs[] = {{code::kIoReadIn3In4, Awaited::In3In4, {"in3", "in4"}},
-                          {code::kIoReadI1I2, Awaited::I1I2, {"i1", "i2"}}};
+    const Pair pairs[] = {{code::kIoReadIn3In4, {"in3", "in4"}},
+                          {code::kIoReadI1I2, {"i1", "i2"}}};
     QJsonObject states;
     for (const Pair &p : pairs) {
         const QString what = QStringLiteral("the %1/%2 read")
                                  .arg(QString::fromLatin1(p.names[0]).toUpper(),
                                       QString::fromLatin1(p.names[1]).toUpper());
-        const Answer a = askRetrying(
-            what, [&](Module1 &m) { return IoButtonClick(m, p.function); }, p.awaited);
+        const Answer a =
+            askRetrying(what, [&](Module1 &m) { return IoButtonClick(m, p.function); });
         if (const int s = check(what, a))
             return s;
         // A status naming only the active input of the pair leaves the other one as the read
         // left it: not active.
         const ReplyMeaning &m = a.meaning;
-        const bool first =
-            p.awaited == Awaited::In3In4 ? m.in3.value_or(false) : m.i1.value_or(false);
-        const bool second =
-            p.awaited == Awaited::In3In4 ? m.in4.value_or(false) : m.i2.value_or(false);
+        const bool in3In4 = p.function == code::kIoReadIn3In4;
+        const bool first = in3In4 ? m.in3.value_or(false) : m.i1.value_or(false);
+        const bool second = in3In4 ? m.in4.value_or(false) : m.i2.value_or(false);
         for (const auto &[name, active] : {std::pair{p.names[0], first}, {p.names[1], second}}) {
             states.insert(QString::fromLatin1(name), active);
             data(QStringLiteral("%1 %2").arg(QString::fromLatin1(name).toUpper(),
@@ -543,7 +540,7 @@ int Program::readBlock(ParameterValues &values)
     QList<QByteArray> copies;
     int retriesLeft = m_inv.retries;
     for (;;) {
-        const Answer a = ask(what, send, Awaited::ParameterBlock);
+        const Answer a = ask(what, send);
         if (!a.answered) {
             if (retryable(a) && retriesLeft-- > 0) {
                 countRetry(what, a);
@@ -602,8 +599,8 @@ int Program::sendSettings(const QList<Setting> &settings, const ParameterValues 
     m_json.insert(u"not_sent", QJsonArray());
     for (const Setting s : settings) {
         const QString what = QStringLiteral("%1 to ID %2").arg(SettingName(s)).arg(m_id);
-        const Answer a = askRetrying(
-            what, [&](Module1 &m) { return SendSetting(m, s, values); }, AnswerOf(s));
+        const Answer a =
+            askRetrying(what, [&](Module1 &m) { return SendSetting(m, s, values); });
         if (a.sent.sent() && !m_sent.contains(SettingName(s)))
             m_sent << SettingName(s);
         m_json.insert(u"sent", QJsonArray::fromStringList(m_sent));
@@ -651,7 +648,7 @@ int Program::verify(const ParameterValues &wanted)
 int Program::saveParameters()
 {
     const QString what = QStringLiteral("SaveParameters to ID %1").arg(m_id);
-    const Answer a = askRetrying(what, &Command34Click, Awaited::SaveAck);
+    const Answer a = askRetrying(what, &Command34Click);
     if (const int status = check(what, a)) {
         m_json.insert(u"saved", false);
         message(QStringLiteral("the values are in the board but may not be stored"));
@@ -868,7 +865,7 @@ Program::IdProbe Program::probeIdOnce()
     // Every board answers ReadId, so listen for the whole time: a second board may answer
     // after the first, or on top of it.
     const QString what = QStringLiteral("ReadId (any board)");
-    const Answer a = ask(what, &Command25Click, Awaited::BoardId, Listen::WholeTimeout);
+    const Answer a = ask(what, &Command25Click, Listen::WholeTimeout);
     if (a.interrupted)
         return {std::nullopt,
                 QStringLiteral("interrupted by %1")
@@ -930,7 +927,7 @@ int Program::changeId(int newId)
 {
     m_link.setDeviceIdText(QString::number(newId));
     const QString what = QStringLiteral("SetId %1 (every board)").arg(newId);
-    const Answer a = ask(what, &Command24Click, Awaited::AnyReply);
+    const Answer a = ask(what, &Command24Click);
     if (a.sent.sent())
         m_sent << QStringLiteral("SetId");
     m_json.insert(u"sent", QJsonArray::fromStringList(m_sent));
@@ -1027,11 +1024,11 @@ int Program::scan()
         };
         // A silent ID is the rule in a scan and is asked once; an answer that came garbled is
         // asked again, so that line noise is not taken for two boards sharing an ID.
-        Answer a = ask(what, send, Awaited::ParameterBlock);
+        Answer a = ask(what, send);
         for (int tries = 0; tries < m_inv.retries && retryable(a) && !a.chunks.isEmpty();
              ++tries) {
             countRetry(what, a);
-            a = ask(what, send, Awaited::ParameterBlock);
+            a = ask(what, send);
         }
         if (a.interrupted || !a.sent.sent() || !a.portLost.isEmpty()) {
             clearProgress();

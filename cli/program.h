@@ -47,10 +47,9 @@ private:
 
     // One request, traced, waited on until its reply has finished (an interrupt cancels it).
     // Nothing is sent once an interrupt has come.
-    Answer ask(const QString &what, const Sender &send, Awaited awaited,
-               Listen listen = Listen::UntilAnswered);
+    Answer ask(const QString &what, const Sender &send, Listen listen = Listen::UntilAnswered);
     // The same, tried again up to --retries times while the answer does not come or is wrong.
-    Answer askRetrying(const QString &what, const Sender &send, Awaited awaited);
+    Answer askRetrying(const QString &what, const Sender &send);
     void countRetry(const QString &what, const Answer &answer);
 
     // Commands.
