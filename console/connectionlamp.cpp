@@ -22,6 +22,7 @@ QColor ConnectionLamp::colour(LinkState state)
         return {};
     case LinkState::Connected:
         return look::kGreen;
+    case LinkState::Opening:
     case LinkState::NoAnswer:
     case LinkState::Stalled:
         return look::kSection; // the window's own yellow

@@ -24,6 +24,8 @@ QString WriteFailed(const QString &reason);
 // The connect button's outcomes; `device` is the device the port number opened or named.
 QString Connected(const QString &device); // the connect button's tooltip while connected
 QString AlreadyOpen(const QString &device);
+// A click while the system is still opening the port.
+QString StillOpening(const QString &device);
 QString PortNumberOutOfRange();
 QString NoSuchPort(int portNumber);
 // A port that is in use or missing is told as the serial line's reason alone (portreason.h), in
@@ -44,6 +46,7 @@ QString ReadBackUnanswered(qint64 waiting, qint64 received);
 
 // The connection state under the connection row, one short line each; `device` as the system
 // names it, shown short ("/dev/ttyUSB0" as "ttyUSB0", "/tmp/pelx/com1" as "com1"; "COM3" stays).
+QString LinkOpening(const QString &device);
 QString LinkConnected(const QString &device, const QString &settings);
 QString LinkNoAnswer(const QString &device);
 QString LinkStalled(const QString &device);

@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initConsoleResources()
@@ -58,14 +59,14 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::Monitorfrm>()), m_comm(new pelx::MSComm(this)),
-      m_link(new Connection(*m_comm,
-                            {
-                                .deviceIdText = [this] { return m_ui->Text9->text(); },
-                                .runPendingEvents = [] { QCoreApplication::processEvents(); },
-                                .appendLog =
-                                    [this](QStringView text) { m_ui->Text16->appendText(text); },
-                            },
-                            this)),
+      m_link(new Connection(
+          *m_comm,
+          {
+              .deviceIdText = [this] { return m_ui->Text9->text(); },
+              .runPendingEvents = [] { QCoreApplication::processEvents(); },
+              .appendLog = [this](QStringView text) { m_ui->Text16->appendText(text); },
+          },
+          this)),
       m_module(m_link->module())
 {
     m_comm->setObjectName(QStringLiteral("MSComm"));
@@ -133,6 +134,10 @@ void Monitorfrm::wireConnectionRow()
 {
     InstallPortHelp(m_ui->Text2, m_comm); // the ports present, what to type, the quiet time in use
     connect(m_ui->Command1, &QPushButton::clicked, this, &Monitorfrm::connectClicked);
+    connect(m_comm, &MSComm::openEnded, this, [this](bool opened) {
+        if (std::exchange(m_connectPending, false))
+            connectEnded(ConnectEnded(*m_comm, opened));
+    });
     connect(m_ui->Command24, &QPushButton::clicked, this,
             [this] { report(Command24Click(m_module), m_ui->Command24); });
     connect(m_ui->Command25, &QPushButton::clicked, this,
@@ -231,10 +236,9 @@ void Monitorfrm::wireReceiveLog()
     // Delete, Rename and New Folder (its Delete removes a folder with everything in it), and
     // starts in the working folder.
     m_ui->Text16->setSavePathChooser([](QWidget *dialogParent) {
-        return QFileDialog::getSaveFileName(dialogParent, ReceiveLog::tr("保存为文本"),
-                                            DialogStartFolder(),
-                                            ReceiveLog::tr("文本文件 (*.txt);;所有文件 (*)"),
-                                            nullptr, QFileDialog::ReadOnly);
+        return QFileDialog::getSaveFileName(
+            dialogParent, ReceiveLog::tr("保存为文本"), DialogStartFolder(),
+            ReceiveLog::tr("文本文件 (*.txt);;所有文件 (*)"), nullptr, QFileDialog::ReadOnly);
     });
     connect(m_ui->Text16, &ReceiveLog::clicked, m_ui->Text16, &ReceiveLog::clear);
     connect(m_ui->Command32, &QPushButton::clicked, this,
@@ -282,7 +286,23 @@ void Monitorfrm::showEvent(QShowEvent *e)
 
 void Monitorfrm::connectClicked()
 {
-    const ConnectResult r = Connect(*m_comm, m_ui->Text2->text());
+    // The system may take seconds to open a port (a Bluetooth one connects inside the open):
+    // the window goes on meanwhile and tells the outcome when the open has ended.
+    if (m_comm->isOpening()) {
+        hint(m_ui->Command1, hints::StillOpening(m_comm->device()));
+        return;
+    }
+    m_connectPending = true;
+    if (const auto r = BeginConnect(*m_comm, m_ui->Text2->text())) {
+        m_connectPending = false;
+        connectEnded(*r);
+    } else if (m_comm->isOpening()) {
+        setLinkState(LinkState::Opening, hints::LinkOpening(m_comm->device()));
+    }
+}
+
+void Monitorfrm::connectEnded(const ConnectResult &r)
+{
     switch (r.outcome) {
     case ConnectResult::Outcome::Opened:
         m_ui->Command1->setToolTip(hints::Connected(r.device));

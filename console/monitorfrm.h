@@ -25,6 +25,7 @@ class Monitorfrm;
 namespace pelx {
 
 class Connection;
+struct ConnectResult;
 class HintBalloon;
 class MSComm;
 
@@ -115,6 +116,7 @@ private:
 
     // Click handlers.
     void connectClicked();
+    void connectEnded(const ConnectResult &r);
     void ioClicked(std::uint8_t function, QPushButton *b);
     void readInputsClicked(std::uint8_t function, QPushButton *b, QFrame *first, QFrame *second);
     void speedSliderMoved(int value);
@@ -139,6 +141,7 @@ private:
     bool m_centredOnShow = false;
     HintBalloon *m_balloon;
     QString m_linkText;
+    bool m_connectPending = false;   // a click waits for the open it began
     qint64 m_bytesSinceReadBack = 0; // chunk bytes handled since the last read-back request
 };
 

@@ -291,6 +291,8 @@ green() {
 }
 green 181 37 || fail "the window was never painted" # "连 接", just inside its corner
 click 120 8 65 33   # "连 接" with the port number it starts with, 1
+# The open runs beside the window's thread: the lamp turns green once the port is open.
+green 201 25 || fail "the connection lamp did not turn green after \"连 接\""
 click 464 216 65 49 # the distance "确 定"
 board_got "FF AA 01 03 03 40 06 00 00 F6" || fail "the distance frame never reached the board"
 green 525 261 || fail "the distance button did not turn green on the board's answer"

@@ -7,6 +7,8 @@
 #include "mscomm.h"
 #include "porttext.h"
 
+#include <optional>
+
 namespace pelx {
 
 inline constexpr auto kLineSettings = "9600,N,8,1";
@@ -28,6 +30,14 @@ struct ConnectResult
 // ReadPortText reads it under the process environment, and the line is set up and opened.
 // While a port is open nothing changes.
 ConnectResult Connect(MSComm &comm, const QString &portText);
+
+// Connects as Connect does without waiting for the system's open (MSComm::beginOpen): none while
+// it runs, its end told by MSComm::openEnded, which ConnectEnded turns into the result;
+// otherwise (a port open already, a number out of range, nothing to open) what Connect returns.
+// While an open is under way, none again and nothing changes.
+std::optional<ConnectResult> BeginConnect(MSComm &comm, const QString &portText);
+// The result of the connect that BeginConnect began, once MSComm::openEnded told `opened`.
+ConnectResult ConnectEnded(const MSComm &comm, bool opened);
 
 // The reason an open of `device` failed, in words a user can act on, from the system's own
 // `reason`: "in use by process 1234 (name)" when the system tells who holds the port, "not a

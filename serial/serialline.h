@@ -30,6 +30,13 @@ public:
     // Opens the device for reading and writing. False when the system refuses it; errorString()
     // then says why in the system's words.
     bool open();
+    // Opens the device as open() does without holding up the caller's thread while the system
+    // opens it (a Bluetooth port connects inside the open, for seconds, on Windows): opened()
+    // tells the outcome on this object's thread, and isOpening() holds until then. Where the
+    // system's open never waits, opened() comes before this returns. A close() meanwhile drops
+    // the open: no opened() follows, and the device is closed once the system hands it over.
+    void openInBackground();
+    bool isOpening() const;
     // Closes the device, dropping bytes not yet read and bytes not yet written.
     void close();
     bool isOpen() const;
@@ -62,6 +69,9 @@ public:
     bool requestLowLatency();
 
 Q_SIGNALS:
+    // The open that openInBackground began has ended: `ok` when the device is open now;
+    // otherwise errorString() tells why.
+    void opened(bool ok);
     // New bytes are available.
     void readyRead();
     // Bytes have been handed to the device.

@@ -49,6 +49,17 @@ bool SerialLine::open()
     return d->port.open(QIODevice::ReadWrite);
 }
 
+void SerialLine::openInBackground()
+{
+    // Qt Serial Port opens without waiting for the device (O_NONBLOCK): nothing to run aside.
+    Q_EMIT opened(open());
+}
+
+bool SerialLine::isOpening() const
+{
+    return false;
+}
+
 void SerialLine::close()
 {
     d->port.close();

@@ -171,6 +171,14 @@
         <source>数据读取没有收到完好的参数块（收到 %1 字节，其中没有参数块）。请检查设备ID号和接线。其后的应答照常显示。</source>
         <translation>&quot;Read data&quot; got no whole parameter block (%1 bytes came, none of them a block). Check the device ID and the wiring. Later answers show as usual.</translation>
     </message>
+    <message>
+        <source>正在打开串口 %1，请稍候。</source>
+        <translation>Port %1 is still opening; please wait.</translation>
+    </message>
+    <message>
+        <source>正在打开 %1…</source>
+        <translation>Opening %1…</translation>
+    </message>
 </context>
 <context>
     <name>Monitorfrm</name>
