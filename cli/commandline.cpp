@@ -35,6 +35,9 @@ const char kGlobalOptions[] =
     "  -q, --quiet          print only the data and the errors\n"
     "  -v, --trace          show every frame sent and every chunk received on stderr, with\n"
     "                       milliseconds since start and what it meant\n"
+    "  --rts-toggle         raise RTS while each frame is sent, for an RS-485 converter\n"
+    "                       that switches its direction by RTS (default: RTS as the\n"
+    "                       system has it)\n"
     "  -h, --help           show this help, or a command's with `pelx COMMAND --help`\n"
     "  --version            show the version\n";
 
@@ -233,11 +236,12 @@ std::optional<QString> ParseArguments(const QStringList &arguments, Invocation &
     const QCommandLineOption withId(QStringLiteral("with-id"));
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption once(QStringLiteral("once"));
+    const QCommandLineOption rtsToggle(QStringLiteral("rts-toggle"));
     const QCommandLineOption ids(QStringLiteral("ids"), {}, QStringLiteral("LIST"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     const QCommandLineOption version(QStringLiteral("version"));
     parser.addOptions({port, id, timeout, retries, json, trace, quiet, save, withId, force, once,
-                       ids, help, version});
+                       ids, rtsToggle, help, version});
     if (!parser.parse(QStringList{QStringLiteral("pelx")} + arguments))
         return parser.errorText();
 
@@ -276,6 +280,7 @@ std::optional<QString> ParseArguments(const QStringList &arguments, Invocation &
     out.force = parser.isSet(force);
     out.once = parser.isSet(once);
     out.trace = parser.isSet(trace);
+    out.rtsToggle = parser.isSet(rtsToggle);
     out.quiet = parser.isSet(quiet);
     if (parser.isSet(id))
         out.idText = parser.value(id);

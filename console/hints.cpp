@@ -88,6 +88,13 @@ QString StillOpening(const QString &device)
     return QCoreApplication::translate("Hints", "正在打开串口 %1，请稍候。").arg(device);
 }
 
+QString RtsNotKeyed(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "串口 %1 不能切换 RTS，由 RTS 切换方向的 RS-485 "
+                                                "转换器不会发出帧；请改用自动切换方向的转换器。")
+        .arg(device);
+}
+
 QString PortNumberOutOfRange()
 {
     return QCoreApplication::translate("Hints", "串口号超出范围（应为 %1），未连接。")

@@ -26,6 +26,8 @@ QString Connected(const QString &device); // the connect button's tooltip while 
 QString AlreadyOpen(const QString &device);
 // A click while the system is still opening the port.
 QString StillOpening(const QString &device);
+// RTS keying for an RS-485 converter was asked for, and the open port switches no RTS.
+QString RtsNotKeyed(const QString &device);
 QString PortNumberOutOfRange();
 QString NoSuchPort(int portNumber);
 // A port that is in use or missing is told as the serial line's reason alone (portreason.h), in

@@ -131,6 +131,14 @@ bool MSComm::setSettings(const QString &settings)
     return true;
 }
 
+void MSComm::setRtsToggle(bool on)
+{
+    m_rtsToggle = on;
+    m_port.setRtsToggle(on);
+    if (m_port.isOpen())
+        applySettings();
+}
+
 void MSComm::setRThreshold(int bytes)
 {
     m_threshold = bytes;

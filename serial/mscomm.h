@@ -69,6 +69,13 @@ public:
     bool setSettings(const QString &settings);
     QString Settings() const { return m_settings; }
 
+    // Keys RTS around every frame, for an RS-485 converter switched by RTS
+    // (SerialLine::setRtsToggle); off by default. Applied at once to an open port.
+    void setRtsToggle(bool on);
+    bool rtsToggle() const { return m_rtsToggle; }
+    // How RTS is keyed on the open port.
+    SerialLine::RtsKeying rtsKeying() const { return m_port.rtsKeying(); }
+
     // Buffered bytes that raise the receive event; 0 or less raises none. The event comes once
     // at least this many bytes wait and the line has then been quiet for quietTime() (or
     // kMaxChunk bytes wait, or kMaxWaitMs has passed). Lowering it while
@@ -165,6 +172,7 @@ private:
     QString m_openDevice; // the device of the open port
     QString m_opening;    // the device beginOpen is opening
     QString m_settings = QStringLiteral("9600,N,8,1");
+    bool m_rtsToggle = false;
     qint32 m_baud = 9600;
     SerialLine::Parity m_parity = SerialLine::NoParity;
     SerialLine::DataBits m_dataBits = SerialLine::Data8;

@@ -154,6 +154,8 @@ struct SerialLine::Private
     qint64 readBufferSize = 0;
     int emptyReads = 0;
     int emptyWrites = 0;
+    bool rtsToggle = false;   // asked for RTS keyed by the driver around what it sends
+    bool rtsToggleOn = false; // and the driver took it
 
     std::unique_ptr<Operation> reading = std::make_unique<Operation>();
     QWinEventNotifier readNotifier;
@@ -549,8 +551,9 @@ bool SerialLine::setLineSettings(qint32 baud, Parity parity, DataBits dataBits, 
     dcb.fBinary = TRUE;
     dcb.fParity = parity != NoParity;
     // No flow control in either direction, and line errors neither stop reads nor change bytes.
-    // DTR and RTS, with their modes, stay exactly as the driver holds them: an RS-485 adapter
-    // may switch its direction by RTS "toggle", and the console sets no modem lines.
+    // DTR and RTS, with their modes, stay exactly as the driver holds them (RTS but for the
+    // toggle below, when asked for): an RS-485 adapter may switch its direction by RTS
+    // "toggle" already, and the console sets no modem lines.
     dcb.fOutxCtsFlow = FALSE;
     dcb.fOutxDsrFlow = FALSE;
     dcb.fDsrSensitivity = FALSE;
@@ -559,9 +562,16 @@ bool SerialLine::setLineSettings(qint32 baud, Parity parity, DataBits dataBits, 
     dcb.fErrorChar = FALSE;
     dcb.fNull = FALSE;
     dcb.fAbortOnError = FALSE;
-    if (!d->api.setCommState(d->handle, &dcb)) {
-        d->error = SystemMessage(GetLastError());
-        return false;
+    // An RS-485 converter switched by RTS: the driver raises RTS while it sends. A driver that
+    // refuses the mode leaves RTS as it was and the line works without.
+    dcb.fRtsControl = d->rtsToggle ? RTS_CONTROL_TOGGLE : d->foundState.fRtsControl;
+    d->rtsToggleOn = d->rtsToggle && d->api.setCommState(d->handle, &dcb);
+    if (!d->rtsToggleOn) {
+        dcb.fRtsControl = d->foundState.fRtsControl;
+        if (!d->api.setCommState(d->handle, &dcb)) {
+            d->error = SystemMessage(GetLastError());
+            return false;
+        }
     }
     if (!d->settled) {
         // Bytes that the driver still holds from the program before are no answer to this one.
@@ -630,6 +640,18 @@ void SerialLine::setReadBufferSize(qint64 bytes)
 {
     d->readBufferSize = std::max<qint64>(bytes, 0);
     d->startRead();
+}
+
+void SerialLine::setRtsToggle(bool on)
+{
+    d->rtsToggle = on;
+}
+
+SerialLine::RtsKeying SerialLine::rtsKeying() const
+{
+    if (!d->rtsToggle)
+        return RtsKeying::Off;
+    return d->rtsToggleOn ? RtsKeying::Driver : RtsKeying::Unavailable;
 }
 
 QString SerialLine::errorString() const

@@ -87,6 +87,7 @@ public:
     bool writesPend = false;   // writes stay pending until the device vanishes
     bool neverSignal = false;  // nothing started ends, cancelled or not
     bool exclusive = true;     // a second open is refused, as Windows does
+    bool refusesToggle = false; // SetCommState refuses RTS_CONTROL_TOGGLE, as some bridges do
 
     // The device's side.
     QByteArray input; // bytes the driver holds, not yet read
@@ -227,6 +228,10 @@ public:
     {
         if (!current->pass(Call::SetCommState))
             return FALSE;
+        if (current->refusesToggle && dcb->fRtsControl == RTS_CONTROL_TOGGLE) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
         current->state = *dcb;
         return TRUE;
     }
@@ -411,6 +416,8 @@ private Q_SLOTS:
     void typedNamesOpenTheirPort_data();
     void typedNamesOpenTheirPort();
     void secondConsoleIsToldThePortIsInUse();
+    void rtsToggleAskedOfTheDriver_data();
+    void rtsToggleAskedOfTheDriver();
     void openRunsOffTheWindowsThread();
     void droppedOpenClosesItsHandle_data();
     void droppedOpenClosesItsHandle();
@@ -665,6 +672,45 @@ void tst_WinLineFaults::secondConsoleIsToldThePortIsInUse()
     QVERIFY(first.comm.PortOpen()); // the first keeps its port
     first.driver.feed(kReply1);
     QTRY_COMPARE_WITH_TIMEOUT(first.log, kReply1, kWaitMs);
+}
+
+Q_DECLARE_METATYPE(SerialLine::RtsKeying)
+
+// An RS-485 converter switched by RTS: asked for, the driver keys RTS while it sends (toggle);
+// a driver that refuses the mode keeps RTS as it had it and the line works; not asked for, RTS
+// stays as the driver had it. Closed, the port has its own mode back.
+void tst_WinLineFaults::rtsToggleAskedOfTheDriver_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("during");
+    QTest::addColumn<SerialLine::RtsKeying>("keying");
+    QTest::addRow("not asked for") << false << false << RTS_CONTROL_ENABLE
+                                   << SerialLine::RtsKeying::Off;
+    QTest::addRow("asked for") << true << false << RTS_CONTROL_TOGGLE
+                               << SerialLine::RtsKeying::Driver;
+    QTest::addRow("asked for, the driver refuses")
+        << true << true << RTS_CONTROL_ENABLE << SerialLine::RtsKeying::Unavailable;
+}
+
+void tst_WinLineFaults::rtsToggleAskedOfTheDriver()
+{
+    QFETCH(bool, asked);
+    QFETCH(bool, refused);
+    QFETCH(int, during);
+    QFETCH(SerialLine::RtsKeying, keying);
+    Rig rig;
+    rig.driver.original.fRtsControl = RTS_CONTROL_ENABLE;
+    rig.driver.state = rig.driver.original;
+    rig.driver.refusesToggle = refused;
+    rig.comm.setRtsToggle(asked);
+    QCOMPARE(int(rig.connect().outcome), int(ConnectResult::Outcome::Opened));
+    QCOMPARE(int(rig.driver.state.fRtsControl), during);
+    QCOMPARE(rig.comm.rtsKeying(), keying);
+    QVERIFY(rig.send(kFrame));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.sent, kFrame, kWaitMs);
+    QVERIFY(rig.comm.setPortOpen(false));
+    QCOMPARE(int(rig.driver.state.fRtsControl), RTS_CONTROL_ENABLE);
 }
 
 // A port whose CreateFileW takes its time (a Bluetooth port connects inside it): the window's

@@ -179,6 +179,10 @@
         <source>正在打开 %1…</source>
         <translation>Opening %1…</translation>
     </message>
+    <message>
+        <source>串口 %1 不能切换 RTS，由 RTS 切换方向的 RS-485 转换器不会发出帧；请改用自动切换方向的转换器。</source>
+        <translation>Port %1 cannot switch RTS: an RS-485 converter switched by RTS will not send the frames; use one that switches by itself.</translation>
+    </message>
 </context>
 <context>
     <name>Monitorfrm</name>
@@ -1042,6 +1046,10 @@
     <message>
         <source>最近的参数文件</source>
         <translation>Recent parameter files</translation>
+    </message>
+    <message>
+        <source>RS-485：发送时由 RTS 切换方向</source>
+        <translation>RS-485: switch direction by RTS while sending</translation>
     </message>
 </context>
 <context>
