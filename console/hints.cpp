@@ -45,7 +45,7 @@ QString FieldRange(Field f)
     const ParameterRow *row = RowOf(f);
     if (!row)
         return QStringLiteral("0～255"); // the channel and the board I/O bytes
-    if (!row->member)                    // the direction: Combo5's two entries
+    if (!row->member) // the direction: Combo5's two entries
         return QCoreApplication::translate("Hints", "反向 或 正向");
     const QString min = DecimalText(row->min);
     const QString max = DecimalText(row->max);
@@ -127,8 +127,7 @@ QString PortReasonText(const QString &reason)
         return QCoreApplication::translate("Hints", "驱动连续 %1 次读取都没有数据，视为设备已移除")
             .arg(why->count);
     case PortReason::Kind::EmptyWrites:
-        return QCoreApplication::translate("Hints",
-                                           "驱动连续 %1 次写入都未发出数据，视为设备已移除")
+        return QCoreApplication::translate("Hints", "驱动连续 %1 次写入都未发出数据，视为设备已移除")
             .arg(why->count);
     }
     return reason;
@@ -165,16 +164,14 @@ QString LineStalled(const QString &device, qint64 pending)
 QString ReadBackUnanswered(qint64 waiting, qint64 received)
 {
     if (received > waiting)
-        return QCoreApplication::translate("Hints",
-                                           "数据读取没有收到完好的参数块（收到 %1 字节，其中没有"
-                                           "参数块）。请检查设备ID号和接线。其后的应答照常显示。")
+        return QCoreApplication::translate("Hints", "数据读取没有收到完好的参数块（收到 %1 字节，其中没有"
+                                                    "参数块）。请检查设备ID号和接线。其后的应答照常显示。")
             .arg(received);
-    const QString what = waiting == 0
-                             ? QCoreApplication::translate("Hints", "没有收到任何字节")
-                             : QCoreApplication::translate("Hints", "只收到 %1 字节").arg(waiting);
-    return QCoreApplication::translate("Hints",
-                                       "数据读取没有收到参数块（%1 秒内%2）。请检查设备ID号"
-                                       "是否与板卡一致。其后的应答照常显示。")
+    const QString what =
+        waiting == 0 ? QCoreApplication::translate("Hints", "没有收到任何字节")
+                     : QCoreApplication::translate("Hints", "只收到 %1 字节").arg(waiting);
+    return QCoreApplication::translate("Hints", "数据读取没有收到参数块（%1 秒内%2）。请检查设备ID号"
+                                                "是否与板卡一致。其后的应答照常显示。")
         .arg(MSComm::kThresholdLapseMs / 1000)
         .arg(what);
 }
@@ -202,8 +199,7 @@ QString LinkOpening(const QString &device)
 
 QString LinkConnected(const QString &device, const QString &settings)
 {
-    return QCoreApplication::translate("Hints", "已连接 %1（%2）")
-        .arg(shortDevice(device), settings);
+    return QCoreApplication::translate("Hints", "已连接 %1（%2）").arg(shortDevice(device), settings);
 }
 
 QString LinkNoAnswer(const QString &device)
@@ -215,6 +211,12 @@ QString LinkNoAnswer(const QString &device)
 QString LinkStalled(const QString &device)
 {
     return QCoreApplication::translate("Hints", "已连接 %1，串口不收数据：请检查 USB 转换器")
+        .arg(shortDevice(device));
+}
+
+QString LinkBack(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "%1 已重新接入，请点击“连 接”")
         .arg(shortDevice(device));
 }
 

@@ -53,5 +53,7 @@ QString LinkConnected(const QString &device, const QString &settings);
 QString LinkNoAnswer(const QString &device);
 QString LinkStalled(const QString &device);
 QString LinkLost(const QString &device, const QString &reason);
+// The device of the lost port is there again.
+QString LinkBack(const QString &device);
 
 } // namespace pelx::hints

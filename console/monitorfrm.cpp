@@ -13,6 +13,8 @@
 #include "look.h"
 #include "mscomm.h"
 #include "porthelp.h"
+#include "portlisting.h"
+#include "portwatch.h"
 #include "receivelog.h"
 #include "startfolder.h"
 #include "ui_monitorfrm.h"
@@ -59,15 +61,15 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::Monitorfrm>()), m_comm(new pelx::MSComm(this)),
-      m_link(new Connection(
-          *m_comm,
-          {
-              .deviceIdText = [this] { return m_ui->Text9->text(); },
-              .runPendingEvents = [] { QCoreApplication::processEvents(); },
-              .appendLog = [this](QStringView text) { m_ui->Text16->appendText(text); },
-          },
-          this)),
-      m_module(m_link->module())
+      m_link(new Connection(*m_comm,
+                            {
+                                .deviceIdText = [this] { return m_ui->Text9->text(); },
+                                .runPendingEvents = [] { QCoreApplication::processEvents(); },
+                                .appendLog =
+                                    [this](QStringView text) { m_ui->Text16->appendText(text); },
+                            },
+                            this)),
+      m_module(m_link->module()), m_portWatch(new PortWatch(this))
 {
     m_comm->setObjectName(QStringLiteral("MSComm"));
     initConsoleResources(); // the form's icon
@@ -133,6 +135,14 @@ std::int16_t Monitorfrm::flagJ() const
 void Monitorfrm::wireConnectionRow()
 {
     InstallPortHelp(m_ui->Text2, m_comm); // the ports present, what to type, the quiet time in use
+    FollowPorts(m_ui->Text2, *m_portWatch);
+    // The adapter of a lost port plugged in again: the operator is told, and decides whether
+    // to connect; nothing opens by itself.
+    connect(m_portWatch, &PortWatch::portsChanged, this, [this] {
+        if (m_lostDevice.isEmpty() || linkState() != LinkState::Lost || !IsPresent(m_lostDevice))
+            return;
+        setLinkState(LinkState::Lost, hints::LinkBack(std::exchange(m_lostDevice, QString())));
+    });
     connect(m_ui->Command1, &QPushButton::clicked, this, &Monitorfrm::connectClicked);
     connect(m_comm, &MSComm::openEnded, this, [this](bool opened) {
         if (std::exchange(m_connectPending, false))
@@ -236,9 +246,10 @@ void Monitorfrm::wireReceiveLog()
     // Delete, Rename and New Folder (its Delete removes a folder with everything in it), and
     // starts in the working folder.
     m_ui->Text16->setSavePathChooser([](QWidget *dialogParent) {
-        return QFileDialog::getSaveFileName(
-            dialogParent, ReceiveLog::tr("保存为文本"), DialogStartFolder(),
-            ReceiveLog::tr("文本文件 (*.txt);;所有文件 (*)"), nullptr, QFileDialog::ReadOnly);
+        return QFileDialog::getSaveFileName(dialogParent, ReceiveLog::tr("保存为文本"),
+                                            DialogStartFolder(),
+                                            ReceiveLog::tr("文本文件 (*.txt);;所有文件 (*)"),
+                                            nullptr, QFileDialog::ReadOnly);
     });
     connect(m_ui->Text16, &ReceiveLog::clicked, m_ui->Text16, &ReceiveLog::clear);
     connect(m_ui->Command32, &QPushButton::clicked, this,
@@ -462,6 +473,8 @@ void Monitorfrm::setDirectionEntry(int entry)
 
 void Monitorfrm::portLost(const QString &device, const QString &reason)
 {
+    m_lostDevice = device;
+    m_portWatch->watchDevice(device);
     m_ui->Command1->setToolTip(QString());
     setLinkState(LinkState::Lost, hints::LinkLost(device, reason));
     hint(m_ui->Command1, hints::PortLost(device, reason));

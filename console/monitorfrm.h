@@ -28,6 +28,7 @@ class Connection;
 struct ConnectResult;
 class HintBalloon;
 class MSComm;
+class PortWatch;
 
 // Where a window of outer size `outer` goes to be centred on a screen of size `screen`: each
 // edge at (screen - outer) / 2, to the nearest pixel; negative when the window is the larger.
@@ -142,6 +143,8 @@ private:
     HintBalloon *m_balloon;
     QString m_linkText;
     bool m_connectPending = false;   // a click waits for the open it began
+    PortWatch *m_portWatch;          // adapters plugged and pulled
+    QString m_lostDevice;            // the device of the port lost, until it is back
     qint64 m_bytesSinceReadBack = 0; // chunk bytes handled since the last read-back request
 };
 

@@ -16,6 +16,7 @@ class QLineEdit;
 namespace pelx {
 
 class MSComm;
+class PortWatch;
 
 // The ports present; by default AvailablePorts(). Tests give their own.
 using PortLister = std::function<QList<PortListing>()>;
@@ -25,9 +26,14 @@ inline constexpr qsizetype kPortChoiceMaxChars = 120; // characters of one entry
 
 // Makes the tooltip of `portField` CurrentPortHelpText(), built when the tooltip is shown,
 // followed by the quiet time `comm` uses (or would use) to end a reply, when `comm` is given,
-// and gives the field its port completer. The helpers are children of `portField` and go with
+// and gives the field its port completer. The completer lists the ports that `comm` opened
+// (most lately first) before the others. The helpers are children of `portField` and go with
 // it. A field is served once; a second call changes nothing.
 void InstallPortHelp(QLineEdit *portField, const MSComm *comm = nullptr);
+
+// Keeps the completer's list of `portField`, while it is open, up to date with the ports that
+// `watch` tells come and go; the entry the operator is on stays chosen while its port is there.
+void FollowPorts(QLineEdit *portField, const PortWatch &watch);
 
 // The completer of a field InstallPortHelp has served (null for any other field).
 QCompleter *PortCompleter(const QLineEdit *portField);

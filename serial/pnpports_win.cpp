@@ -57,8 +57,7 @@ QString DeviceSerialNumber(DEVINST device)
 
 void ForEachPresentPort(const PresentPortVisit &visit)
 {
-    const HDEVINFO set =
-        SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    const HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (set == INVALID_HANDLE_VALUE)
         return;
     SP_DEVINFO_DATA info{};

@@ -34,8 +34,8 @@ QString DeviceSerialNumber(DEVINST device);
 // The key is closed once `visit` returns; `visit` returns false to stop the walk. Ports whose
 // device key cannot be opened are passed over. Nothing is visited when the system cannot list
 // the class.
-using PresentPortVisit =
-    std::function<bool(HDEVINFO set, SP_DEVINFO_DATA &info, HKEY key, const QString &portName)>;
+using PresentPortVisit = std::function<bool(HDEVINFO set, SP_DEVINFO_DATA &info, HKEY key,
+                                            const QString &portName)>;
 void ForEachPresentPort(const PresentPortVisit &visit);
 
 } // namespace pelx

@@ -103,8 +103,8 @@ QString WhatToTypeWith(const PortListing &port, const QProcessEnvironment &env,
     }
     // A name that the connect action would look for elsewhere is typed as its full path.
     if (!port.systemLocation.isEmpty() &&
-        SystemLocationOf(DeviceNamed(port.portName)).compare(port.systemLocation, PortNameCase()) !=
-            0)
+        SystemLocationOf(DeviceNamed(port.portName)).compare(port.systemLocation,
+                                                             PortNameCase()) != 0)
         return port.systemLocation;
     return port.portName;
 }
@@ -227,6 +227,11 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
     lines << QCoreApplication::translate(
         "PortHelp", "设置了环境变量 PELX_COM<N> 时，端口号 N 改为打开它所指的设备");
     return lines.join(u'\n');
+}
+
+bool IsPresent(const QString &device)
+{
+    return DeviceExists(device, AvailablePorts());
 }
 
 QString CurrentPortHelpText()

@@ -41,4 +41,7 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
 // The text above for the ports present and the process environment of this moment.
 QString CurrentPortHelpText();
 
+// Whether `device` is there now: the system lists it as a port, or it exists as a file.
+bool IsPresent(const QString &device);
+
 } // namespace pelx

@@ -2,8 +2,8 @@
 // Port names on Windows: a port number N is COMN, names compare without regard to case, a
 // device opens as "\\.\<name>" (COM10 and above open only so), and the registry lists the
 // ports with Plug and Play's descriptions beside them.
-#include "pnpports_win.h"
 #include "portnames.h"
+#include "pnpports_win.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+
 
 namespace pelx {
 
@@ -35,7 +36,7 @@ QString DeviceProperty(HDEVINFO set, SP_DEVINFO_DATA *info, DWORD property)
 
 struct About
 {
-    QString description;  // "USB-SERIAL CH340"
+    QString description; // "USB-SERIAL CH340"
     QString manufacturer; // "wch.cn"
     QString serialNumber; // "A50285BI"
 };
@@ -57,9 +58,8 @@ QHash<QString, About> PlugAndPlayPorts()
 // "\\.\COM3", "//./COM3", "COM3:" and "com3" all name COM3.
 const QRegularExpression &ComForm()
 {
-    static const QRegularExpression form(
-        QStringLiteral("^(?:\\\\\\\\\\.\\\\|//\\./)?COM([0-9]+):?$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression form(QStringLiteral("^(?:\\\\\\\\\\.\\\\|//\\./)?COM([0-9]+):?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     return form;
 }
 

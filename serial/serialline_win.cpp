@@ -36,9 +36,10 @@ constexpr int kMaxEmptyCompletions = 64;
 constexpr int kCancelWaitMs = 50;
 
 const WinCommApi kSystemWinComm = {
-    &::CreateFileW,    &::GetCommState, &::SetCommState, &::GetCommTimeouts, &::SetCommTimeouts,
-    &::SetupComm,      &::PurgeComm,    &::ReadFile,     &::WriteFile,       &::GetOverlappedResult,
-    &::ClearCommError, &::CancelIoEx,   &::CloseHandle,
+    &::CreateFileW,     &::GetCommState,        &::SetCommState,   &::GetCommTimeouts,
+    &::SetCommTimeouts, &::SetupComm,           &::PurgeComm,      &::ReadFile,
+    &::WriteFile,       &::GetOverlappedResult, &::ClearCommError, &::CancelIoEx,
+    &::CloseHandle,
 };
 const WinCommApi *g_winComm = &kSystemWinComm;
 
@@ -609,8 +610,7 @@ bool SerialLine::takeArrived()
     // Bytes the driver holds reach the program with the completion of the read in flight (at
     // most kReadIntervalMs after the last of them); a read that has completed is taken now
     // rather than on the notifier's turn of the event loop.
-    if (!d->reading->started ||
-        WaitForSingleObject(d->reading->overlapped.hEvent, 0) != WAIT_OBJECT_0)
+    if (!d->reading->started || WaitForSingleObject(d->reading->overlapped.hEvent, 0) != WAIT_OBJECT_0)
         return false;
     return d->readDone() > 0;
 }

@@ -183,6 +183,10 @@
         <source>串口 %1 不能切换 RTS，由 RTS 切换方向的 RS-485 转换器不会发出帧；请改用自动切换方向的转换器。</source>
         <translation>Port %1 cannot switch RTS: an RS-485 converter switched by RTS will not send the frames; use one that switches by itself.</translation>
     </message>
+    <message>
+        <source>%1 已重新接入，请点击“连 接”</source>
+        <translation>%1 is back: click &quot;Connect&quot;</translation>
+    </message>
 </context>
 <context>
     <name>Monitorfrm</name>
