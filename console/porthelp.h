@@ -26,9 +26,10 @@ inline constexpr qsizetype kPortChoiceMaxChars = 120; // characters of one entry
 
 // Makes the tooltip of `portField` CurrentPortHelpText(), built when the tooltip is shown,
 // followed by the quiet time `comm` uses (or would use) to end a reply, when `comm` is given,
-// and gives the field its port completer. The completer lists the ports that `comm` opened
-// (most lately first) before the others. The helpers are children of `portField` and go with
-// it. A field is served once; a second call changes nothing.
+// and gives the field its port completer. The completer's list is first read once the field has
+// been painted (right after the window's first frame), and again whenever it may open: on focus,
+// Down and typing; the ports that `comm` opened come first, the latest first. The helpers are
+// children of `portField` and go with it. A field is served once; a second call changes nothing.
 void InstallPortHelp(QLineEdit *portField, const MSComm *comm = nullptr);
 
 // Keeps the completer's list of `portField`, while it is open, up to date with the ports that

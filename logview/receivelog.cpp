@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace pelx {
@@ -77,12 +78,8 @@ QString withShortcut(const QString &text, QKeySequence::StandardKey key)
 ReceiveLog::ReceiveLog(QWidget *parent, qsizetype displayCap)
     : QWidget(parent), m_buffer(displayCap)
 {
-    // Spool files that a console which crashed left behind go when the next one starts.
     static std::once_flag once;
-    std::call_once(once, [] {
-        LogBuffer::RemoveLeftovers();
-        InstallAccessibleText("pelx::ReceiveLog");
-    });
+    std::call_once(once, [] { InstallAccessibleText("pelx::ReceiveLog"); });
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     // Every paint covers its whole area (see paintEvent), so the window is not painted beneath.
@@ -400,6 +397,10 @@ QRect ReceiveLog::caretRect() const
 
 void ReceiveLog::paintEvent(QPaintEvent *e)
 {
+    // Spool files that a crashed console left behind go once this log is first on the screen:
+    // they are looked for among everything in the temporary folder (thousands cost milliseconds).
+    LogBuffer::RemoveLeftoversSoon();
+
     QPainter p(this);
     const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
                                        : isActiveWindow() ? QPalette::Active

@@ -5,7 +5,9 @@
 // line is tested in tst_monitorfrm.cpp.
 
 #include "controltable.h"
+#include "console.h"
 #include "consolewindow.h"
+#include "facebutton.h"
 #include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void speedSliderRange();
     void focusOrder();
     void focusedFaceKeepsItsColour();
+    void faceDrawnAsItsSheetDrawsIt_data();
+    void faceDrawnAsItsSheetDrawsIt();
     void returnClicksTheFocusedButton_data();
     void returnClicksTheFocusedButton();
     void centringArithmetic_data();
@@ -424,6 +428,55 @@ void tst_Form::focusedFaceKeepsItsColour()
     QCOMPARE(QApplication::focusWidget(), rig.ui.Command10);
     QCOMPARE(faceColours(rig.ui.Command10).name(), look::FaceColour(rig.ui.Command10).name());
     QCOMPARE(faceColours(rig.ui.Command1).name(), look::kGreen.name());
+}
+
+void tst_Form::faceDrawnAsItsSheetDrawsIt_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : {1.0, 2.0})
+        for (const char *state : {"plain", "focus", "pressed", "disabled"})
+            QTest::addRow("%s at %g", state, ratio) << QString::fromLatin1(state) << ratio;
+}
+
+void tst_Form::faceDrawnAsItsSheetDrawsIt()
+{
+    // A face button draws its face through the sheet's style it shares with the window's other
+    // face buttons: pixel for pixel what the same button with that sheet of its own draws, in
+    // every state and at every scale.
+    QFETCH(QString, state);
+    QFETCH(qreal, ratio);
+    QWidget window;
+    window.resize(200, 120);
+    FaceButton drawn(u"确 定"_s, &window);
+    FaceButton sheeted(u"确 定"_s, &window);
+    drawn.setGeometry(8, 8, 65, 33);
+    sheeted.setGeometry(8, 56, 65, 33);
+    for (FaceButton *b : {&drawn, &sheeted})
+        b->setFont(look::SongTi(10.5));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto picture = [ratio, &state](FaceButton &b) {
+        if (state == u"focus")
+            b.setFocus();
+        else
+            b.clearFocus();
+        b.setDown(state == u"pressed");
+        b.setEnabled(state != u"disabled");
+        QImage image((QSizeF(b.size()) * ratio).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        b.render(&image);
+        return image;
+    };
+    for (const QColor &colour : {look::kGreen, look::kRed, QColor(0x00, 0x00, 0xFF)}) {
+        look::SetFaceColour(&drawn, colour);
+        sheeted.setStyleSheet(FaceButton::faceSheet(u"QPushButton"_s, colour));
+        const QImage face = picture(drawn);
+        QCOMPARE(face.pixelColor(face.width() / 2, face.height() / 4), colour); // not the magenta
+        QCOMPARE(face, picture(sheeted));
+    }
 }
 
 void tst_Form::centringArithmetic_data()
