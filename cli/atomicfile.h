@@ -2,19 +2,17 @@
 #pragma once
 
 // A file that is either written whole or left as it was: the bytes go to a temporary file
-// beside the target, which is flushed, synced to the disk and checked for its size before it
-// is renamed over the target. Any failure leaves the target untouched and removes the
+// beside the target, which is flushed, synced to the disk, closed and checked for its size before
+// it replaces the target in one step. Any failure leaves the target untouched and removes the
 // temporary file.
 
+#include "filecalls.h"
 #include "regularfile.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
 #include <optional>
-
-class QTemporaryFile;
 
 namespace pelx::cli {
 
@@ -36,12 +34,13 @@ public:
 
     // Creates the temporary file beside the target; the system's reason when it cannot.
     std::optional<QString> open();
-    // Writes `bytes`, syncs, checks and renames; the system's reason when any step fails.
+    // Writes `bytes`, syncs, closes, checks and replaces; the system's reason when any step
+    // fails.
     std::optional<QString> commit(const QByteArray &bytes);
 
 private:
     QString m_target;
-    std::unique_ptr<QTemporaryFile> m_temp;
+    TemporaryFile m_temp;
 };
 
 } // namespace pelx::cli

@@ -34,6 +34,9 @@ const char kGlobalOptions[] =
     "  -q, --quiet          print only the data and the errors\n"
     "  -v, --trace          show every frame sent and every chunk received on stderr, with\n"
     "                       milliseconds since start and what it meant\n"
+    "  --rts-toggle         raise RTS while each frame is sent, for an RS-485 converter\n"
+    "                       that switches its direction by RTS (default: RTS as the\n"
+    "                       system has it)\n"
     "  -h, --help           show this help, or a command's with `pelx COMMAND --help`\n"
     "  --version            show the version\n"
     "\n"
@@ -242,6 +245,7 @@ struct Options
     QCommandLineOption withId{QStringLiteral("with-id")};
     QCommandLineOption force{QStringLiteral("force")};
     QCommandLineOption once{QStringLiteral("once")};
+    QCommandLineOption rtsToggle{QStringLiteral("rts-toggle")};
     QCommandLineOption ids{QStringLiteral("ids"), {}, QStringLiteral("LIST")};
     QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}};
     QCommandLineOption version{QStringLiteral("version")};
@@ -249,7 +253,7 @@ struct Options
     QList<QCommandLineOption> all() const
     {
         return {port, id, timeout, retries, json, trace, quiet, save, withId, force, once, ids,
-                help, version};
+                rtsToggle, help, version};
     }
 };
 
@@ -274,6 +278,7 @@ std::optional<QString> readCommandOptions(const QCommandLineParser &parser, cons
     out.force = parser.isSet(o.force);
     out.once = parser.isSet(o.once);
     out.trace = parser.isSet(o.trace);
+    out.rtsToggle = parser.isSet(o.rtsToggle);
     out.quiet = parser.isSet(o.quiet);
     if (parser.isSet(o.id))
         out.idText = parser.value(o.id);

@@ -55,6 +55,7 @@ struct Invocation
     bool withId = false; // restore
     bool force = false;  // set-id
     bool once = false;   // read, backup, set, restore: take the parameter block once
+    bool rtsToggle = false; // --rts-toggle: RTS keyed around each frame
     QList<int> ids;      // scan --ids, in ascending order; empty for the default 0-255
     bool help = false;
     bool version = false;

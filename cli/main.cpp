@@ -4,6 +4,7 @@
 
 #include "interrupts.h"
 #include "program.h"
+#include "terminal.h"
 
 #include <QCoreApplication>
 
@@ -14,8 +15,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelx"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELX_VERSION));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // A Windows console takes UTF-16 and files and pipes UTF-8: the devices know which.
+    const auto outDevice = pelx::cli::OpenStandardStream(stdout);
+    const auto errDevice = pelx::cli::OpenStandardStream(stderr);
+    QTextStream out(outDevice.get());
+    QTextStream err(errDevice.get());
     pelx::cli::CatchInterrupts();
     pelx::cli::Program program(out, err);
     return program.run(QCoreApplication::arguments().mid(1));

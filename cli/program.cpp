@@ -175,12 +175,18 @@ int Program::openPort()
     if (looksLikeDevice(m_inv.port) && !NamesDevice(m_inv.port))
         return fail(kExitPort,
                     QStringLiteral("cannot open %1: no such serial device").arg(m_inv.port));
+    m_comm.setRtsToggle(m_inv.rtsToggle);
     const ConnectResult r = Connect(m_comm, m_inv.port);
     m_json.insert(u"port", r.device);
     switch (r.outcome) {
     case ConnectResult::Outcome::Opened:
     case ConnectResult::Outcome::AlreadyOpen:
         trace(QStringLiteral("opened %1 at %2").arg(r.device, QString::fromLatin1(kLineSettings)));
+        // Tried on all the same: a converter that switches by itself does not need it.
+        if (m_comm.rtsKeying() == SerialLine::RtsKeying::Unavailable)
+            message(QStringLiteral("--rts-toggle: %1 cannot switch RTS, so a converter switched "
+                                   "by RTS sends nothing")
+                        .arg(r.device));
         return checkTimeout();
     case ConnectResult::Outcome::OutOfRange:
         return fail(kExitUsage,

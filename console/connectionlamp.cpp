@@ -28,6 +28,7 @@ QColor ConnectionLamp::colour(LinkState state)
         return {};
     case LinkState::Connected:
         return look::kGreen;
+    case LinkState::Opening:
     case LinkState::NoAnswer:
     case LinkState::Stalled:
     case LinkState::Doubtful:

@@ -15,6 +15,7 @@ namespace pelx {
 
 enum class LinkState : unsigned char {
     NeverConnected, // start-up: no lamp
+    Opening,        // the system is opening the port (a Bluetooth port takes seconds)
     Connected,      // the port is open
     NoAnswer,       // open, but a frame or a read-back got nothing back
     Stalled,        // open, but the device takes none of the bytes handed to it

@@ -96,6 +96,18 @@ QString AlreadyOpen(const QString &device)
         .arg(device);
 }
 
+QString StillOpening(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "正在打开串口 %1，请稍候。").arg(device);
+}
+
+QString RtsNotKeyed(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "串口 %1 不能切换 RTS，由 RTS 切换方向的 RS-485 "
+                                                "转换器不会发出帧；请改用自动切换方向的转换器。")
+        .arg(device);
+}
+
 QString PortNumberOutOfRange()
 {
     return QCoreApplication::translate("Hints", "串口号超出范围（应为 %1），未连接。")
@@ -302,6 +314,11 @@ QString shortDevice(const QString &device)
 
 } // namespace
 
+QString LinkOpening(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "正在打开 %1…").arg(shortDevice(device));
+}
+
 QString LinkConnected(const QString &device, const QString &settings)
 {
     return QCoreApplication::translate("Hints", "已连接 %1（%2）").arg(shortDevice(device), settings);
@@ -328,6 +345,12 @@ QString LinkDoubtfulBlock(const QString &device)
 QString LinkClosed(const QString &device)
 {
     return QCoreApplication::translate("Hints", "已断开连接 %1：点击“连 接”可再次打开串口")
+        .arg(shortDevice(device));
+}
+
+QString LinkBack(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "%1 已重新接入，请点击“连 接”")
         .arg(shortDevice(device));
 }
 

@@ -29,6 +29,10 @@ QString WriteFailed(const QString &reason);
 // The connect button's outcomes; `device` is the device the port number opened or named.
 QString Connected(const QString &device); // the connect button's tooltip while connected
 QString AlreadyOpen(const QString &device);
+// A click while the system is still opening the port.
+QString StillOpening(const QString &device);
+// RTS keying for an RS-485 converter was asked for, and the open port switches no RTS.
+QString RtsNotKeyed(const QString &device);
 QString PortNumberOutOfRange();
 // The port text stood for no device: a number below 1, or nothing typed (`typed` empty). Lists
 // the ports present now.
@@ -58,11 +62,14 @@ QString DoubtfulBlock(const std::vector<BlockDoubt> &doubts);
 // The connection state under the connection row, one short line each; `device` as the port text
 // chose it, typed or mapped, without a leading "/dev/" ("/dev/ttyUSB0" as "ttyUSB0"; a mapped
 // "/tmp/pelx/com1" stays whole, so does "COM3").
+QString LinkOpening(const QString &device);
 QString LinkConnected(const QString &device, const QString &settings);
 QString LinkNoAnswer(const QString &device);
 QString LinkStalled(const QString &device);
 QString LinkLost(const QString &device, const QString &reason);
 QString LinkDoubtfulBlock(const QString &device);
 QString LinkClosed(const QString &device);
+// The device of the lost port is there again.
+QString LinkBack(const QString &device);
 
 } // namespace pelx::hints

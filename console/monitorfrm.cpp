@@ -14,6 +14,8 @@
 #include "look.h"
 #include "mscomm.h"
 #include "porthelp.h"
+#include "portlisting.h"
+#include "portwatch.h"
 #include "receivelog.h"
 #include "startfolder.h"
 #include "ui_monitorfrm.h"
@@ -32,6 +34,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initConsoleResources()
@@ -67,7 +70,7 @@ Monitorfrm::Monitorfrm(QWidget *parent)
                                     [this](QStringView text) { m_ui->Text16->appendText(text); },
                             },
                             this)),
-      m_module(m_link->module())
+      m_module(m_link->module()), m_portWatch(new PortWatch(this))
 {
     m_comm->setObjectName(QStringLiteral("MSComm"));
     initConsoleResources(); // the form's icon
@@ -133,7 +136,19 @@ std::int16_t Monitorfrm::flagJ() const
 void Monitorfrm::wireConnectionRow()
 {
     InstallPortHelp(m_ui->Text2, m_comm); // the ports present, what to type, the quiet time in use
+    FollowPorts(m_ui->Text2, *m_portWatch);
+    // The adapter of a lost port plugged in again: the operator is told, and decides whether
+    // to connect; nothing opens by itself.
+    connect(m_portWatch, &PortWatch::portsChanged, this, [this] {
+        if (m_lostDevice.isEmpty() || linkState() != LinkState::Lost || !IsPresent(m_lostDevice))
+            return;
+        setLinkState(LinkState::Lost, hints::LinkBack(std::exchange(m_lostDevice, QString())));
+    });
     connect(m_ui->Command1, &QPushButton::clicked, this, &Monitorfrm::connectClicked);
+    connect(m_comm, &MSComm::openEnded, this, [this](bool opened) {
+        if (std::exchange(m_connectPending, false))
+            connectEnded(ConnectEnded(*m_comm, opened));
+    });
     connect(m_ui->Command24, &QPushButton::clicked, this,
             [this] { report(Command24Click(m_module), m_ui->Command24); });
     connect(m_ui->Command25, &QPushButton::clicked, this,
@@ -284,7 +299,23 @@ void Monitorfrm::showEvent(QShowEvent *e)
 
 void Monitorfrm::connectClicked()
 {
-    const ConnectResult r = Connect(*m_comm, m_ui->Text2->text());
+    // The system may take seconds to open a port (a Bluetooth one connects inside the open):
+    // the window goes on meanwhile and tells the outcome when the open has ended.
+    if (m_comm->isOpening()) {
+        hint(m_ui->Command1, hints::StillOpening(m_comm->device()));
+        return;
+    }
+    m_connectPending = true;
+    if (const auto r = BeginConnect(*m_comm, m_ui->Text2->text())) {
+        m_connectPending = false;
+        connectEnded(*r);
+    } else if (m_comm->isOpening()) {
+        setLinkState(LinkState::Opening, hints::LinkOpening(m_comm->device()));
+    }
+}
+
+void Monitorfrm::connectEnded(const ConnectResult &r)
+{
     switch (r.outcome) {
     case ConnectResult::Outcome::Opened:
         m_ui->Command1->setToolTip(hints::Connected(r.device));
@@ -454,6 +485,8 @@ void Monitorfrm::setDirectionEntry(int entry)
 
 void Monitorfrm::portLost(const QString &device, const QString &reason)
 {
+    m_lostDevice = device;
+    m_portWatch->watchDevice(device);
     m_ui->Command1->setToolTip(QString());
     setLinkState(LinkState::Lost, hints::LinkLost(device, reason));
     hint(m_ui->Command1, hints::PortLost(device, reason));

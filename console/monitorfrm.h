@@ -25,8 +25,10 @@ class Monitorfrm;
 namespace pelx {
 
 class Connection;
+struct ConnectResult;
 class HintBalloon;
 class MSComm;
+class PortWatch;
 
 // Where a window of outer size `outer` goes to be centred on a screen of size `screen`: each
 // edge at (screen - outer) / 2, to the nearest pixel; negative when the window is the larger.
@@ -120,6 +122,7 @@ private:
 
     // Click handlers.
     void connectClicked();
+    void connectEnded(const ConnectResult &r);
     void ioClicked(std::uint8_t function, QPushButton *b);
     void readInputsClicked(std::uint8_t function, QPushButton *b, QFrame *first, QFrame *second);
     void speedSliderMoved(int value);
@@ -145,6 +148,9 @@ private:
     bool m_centredOnShow = false;
     HintBalloon *m_balloon;
     QString m_linkText;
+    bool m_connectPending = false;   // a click waits for the open it began
+    PortWatch *m_portWatch;          // adapters plugged and pulled
+    QString m_lostDevice;            // the device of the port lost, until it is back
     qint64 m_bytesSinceReadBack = 0; // chunk bytes handled since the last read-back request
     std::optional<std::uint8_t> m_readBackId; // the board the last read-back went to
 };

@@ -3,6 +3,7 @@
 
 #include "mscomm.h"
 #include "porttext.h"
+#include "portwatch.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -16,7 +17,9 @@
 #include <QStandardItemModel>
 #include <QToolTip>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace pelx {
 
@@ -45,6 +48,15 @@ public:
         // stops the motor.
         m_completer->popup()->installEventFilter(this);
         field->setCompleter(m_completer);
+        // The ports the operator opened come first in the list, the latest first.
+        if (m_comm)
+            connect(m_comm, &MSComm::openEnded, this, [this](bool opened) {
+                if (!opened)
+                    return;
+                const QString device = m_comm->device();
+                m_used.removeIf([&](const QString &d) { return sameDevice(d, device); });
+                m_used.prepend(device);
+            });
         // A port number is typed as the window always took it, with no list in the way of the
         // click on "连 接" that follows; a name being typed gets the list. The field asks its
         // completer only after this has run, so a number finds it detached.
@@ -57,6 +69,20 @@ public:
     }
 
     QCompleter *completer() const { return m_completer; }
+    // Reads the list anew if it is open, keeping the entry the operator is on.
+    void followChange()
+    {
+        QAbstractItemView *popup = m_completer->popup();
+        if (!popup->isVisible())
+            return; // read anew when it opens
+        const QString current = popup->currentIndex().data(kWriteRole).toString();
+        refresh();
+        m_completer->complete();
+        const QAbstractItemModel *shown = m_completer->completionModel();
+        for (int r = 0; r < shown->rowCount(); ++r)
+            if (shown->index(r, 0).data(kWriteRole).toString() == current)
+                popup->setCurrentIndex(shown->index(r, 0));
+    }
     void setLister(PortLister lister)
     {
         m_lister = lister ? std::move(lister) : PortLister(&AvailablePorts);
@@ -116,24 +142,31 @@ private:
             m_field->setCompleter(nullptr); // hides the list; the completer is this filter's
     }
 
+    struct Choice
+    {
+        QString write;
+        QStringList parts;
+        QString device; // what it opens, for the ports used before
+    };
+
     void refresh()
     {
         m_listing = Listing::Read;
         const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         m_choices->clear();
+        std::vector<Choice> choices;
         QStringList written;
-        for (const PortListing &port : m_lister()) {
+        const QList<PortListing> ports = m_lister();
+        for (const PortListing &port : ports) {
             const QString write = WhatToType(port, env);
             if (write.isEmpty())
                 continue;
             QStringList parts{write};
             if (port.systemLocation != write && !port.systemLocation.isEmpty())
                 parts << QStringLiteral("→ ") + port.systemLocation;
-            for (const QString &about : {port.description, port.manufacturer})
-                if (!about.isEmpty())
-                    parts << about;
+            parts << AboutPort(port, ports);
             written << write;
-            addChoice(write, parts);
+            choices.push_back({write, parts, port.systemLocation});
         }
         // A port number that a PELX_COM<N> variable points at a device present (the virtual
         // board's pseudo-terminal, an adapter the system does not list) is a port too: often the
@@ -141,9 +174,22 @@ private:
         for (const auto &[number, device] : mappedPorts(env)) {
             const QString write = QString::number(number);
             if (!written.contains(write))
-                addChoice(write, {write, QStringLiteral("→ ") + device,
-                                  QStringLiteral("(PELX_COM%1)").arg(number)});
+                choices.push_back({write,
+                                   {write, QStringLiteral("→ ") + device,
+                                    QStringLiteral("(PELX_COM%1)").arg(number)},
+                                   device});
         }
+        const auto usedRank = [this](const Choice &c) {
+            for (qsizetype i = 0; i < m_used.size(); ++i)
+                if (sameDevice(m_used[i], c.device))
+                    return i;
+            return m_used.size();
+        };
+        std::stable_sort(choices.begin(), choices.end(), [&](const Choice &a, const Choice &b) {
+            return usedRank(a) < usedRank(b);
+        });
+        for (const Choice &c : choices)
+            addChoice(c.write, c.parts);
         // As wide as the longest entry, not as narrow as the field, up to the bound.
         QAbstractItemView *popup = m_completer->popup();
         int widest = m_field->width();
@@ -184,10 +230,17 @@ private:
         m_choices->appendRow(item);
     }
 
+    static bool sameDevice(const QString &a, const QString &b)
+    {
+        return !a.isEmpty() &&
+               SystemLocationOf(a).compare(SystemLocationOf(b), PortNameCase()) == 0;
+    }
+
     enum class Listing { NotYet, Queued, Read };
 
     QLineEdit *m_field;
     const MSComm *m_comm;
+    QStringList m_used; // devices opened, the latest first
     Listing m_listing = Listing::NotYet;
     PortLister m_lister;
     QStandardItemModel *m_choices;
@@ -209,6 +262,12 @@ void InstallPortHelp(QLineEdit *portField, const MSComm *comm)
     if (filterOf(portField))
         return; // served already: one tooltip and one completer per field
     portField->installEventFilter(new PortHelpFilter(portField, comm));
+}
+
+void FollowPorts(QLineEdit *portField, const PortWatch &watch)
+{
+    if (PortHelpFilter *f = filterOf(portField))
+        QObject::connect(&watch, &PortWatch::portsChanged, f, &PortHelpFilter::followChange);
 }
 
 QCompleter *PortCompleter(const QLineEdit *portField)

@@ -16,6 +16,7 @@ class QLineEdit;
 namespace pelx {
 
 class MSComm;
+class PortWatch;
 
 // The ports present; by default AvailablePorts(). Tests give their own.
 using PortLister = std::function<QList<PortListing>()>;
@@ -27,9 +28,13 @@ inline constexpr qsizetype kPortChoiceMaxChars = 120; // characters of one entry
 // followed by the quiet time `comm` uses (or would use) to end a reply, when `comm` is given,
 // and gives the field its port completer. The completer's list is first read once the field has
 // been painted (right after the window's first frame), and again whenever it may open: on focus,
-// Down and typing. The helpers are children of `portField` and go with it. A field is served
-// once; a second call changes nothing.
+// Down and typing; the ports that `comm` opened come first, the latest first. The helpers are
+// children of `portField` and go with it. A field is served once; a second call changes nothing.
 void InstallPortHelp(QLineEdit *portField, const MSComm *comm = nullptr);
+
+// Keeps the completer's list of `portField`, while it is open, up to date with the ports that
+// `watch` tells come and go; the entry the operator is on stays chosen while its port is there.
+void FollowPorts(QLineEdit *portField, const PortWatch &watch);
 
 // The completer of a field InstallPortHelp has served (null for any other field).
 QCompleter *PortCompleter(const QLineEdit *portField);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windowactions.h"
 
+#include "hints.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
 #include "parameterfiles.h"
@@ -43,6 +44,15 @@ WindowActions::WindowActions(Monitorfrm &window, ParameterFiles &files)
     connect(m_disconnect, &QAction::triggered, &m_window, &Monitorfrm::disconnectPort);
     connect(m_saveParameters, &QAction::triggered, &m_files, &ParameterFiles::save);
     connect(m_loadParameters, &QAction::triggered, &m_files, &ParameterFiles::load);
+    // An RS-485 converter whose direction follows RTS: keyed around every frame, for the port
+    // open now and those opened later.
+    m_rtsToggle = action("rtsToggleAction", tr("RS-485：发送时由 RTS 切换方向"), QKeySequence());
+    m_rtsToggle->setCheckable(true);
+    connect(m_rtsToggle, &QAction::toggled, this, [this](bool on) {
+        m_window.comm().setRtsToggle(on);
+        tellRtsKeying();
+    });
+    connect(&m_window, &Monitorfrm::portOpened, this, &WindowActions::tellRtsKeying);
 
     // The window's background, labels, group boxes and indicators pass their right clicks up
     // to the window; fields, the log and the slider keep their own menus.
@@ -78,9 +88,18 @@ std::unique_ptr<QMenu> WindowActions::contextMenu()
         connect(a, &QAction::triggered, this, [this, path] { m_files.loadFrom(path); });
     }
     menu->addSeparator();
+    menu->addAction(m_rtsToggle);
+    menu->addSeparator();
     menu->addAction(m_help);
     menu->addAction(m_about);
     return menu;
+}
+
+void WindowActions::tellRtsKeying()
+{
+    MSComm &comm = m_window.comm();
+    if (comm.PortOpen() && comm.rtsKeying() == SerialLine::RtsKeying::Unavailable)
+        m_window.showHint(m_window.connectButton(), hints::RtsNotKeyed(comm.device()));
 }
 
 bool WindowActions::eventFilter(QObject *watched, QEvent *event)

@@ -9,7 +9,8 @@
 //   - F12 shows the traffic trace, Ctrl+S and Ctrl+O save and load a parameter file, F1 shows
 //     the help card; the About box has no key;
 //   - a right click on the window's background, a label, a group box or an indicator opens the
-//     menu of all of them, with the parameter files used lately.
+//     menu of all of them, with the parameter files used lately and the setting for an RS-485
+//     converter switched by RTS (off at start).
 // The actions stand on the window, so their keys work in it; what the trace, help and About
 // actions show is connected by whoever builds the console.
 
@@ -40,6 +41,7 @@ public:
     QAction *loadParametersAction() const { return m_loadParameters; }
     QAction *helpAction() const { return m_help; }
     QAction *aboutAction() const { return m_about; }
+    QAction *rtsToggleAction() const { return m_rtsToggle; }
 
     // The context menu as the window shows it (built anew each time).
     std::unique_ptr<QMenu> contextMenu();
@@ -48,6 +50,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Tells, beside the connect button, when the open port cannot key RTS as asked.
+    void tellRtsKeying();
+
     Monitorfrm &m_window;
     ParameterFiles &m_files;
     QAction *m_stop;
@@ -57,6 +62,7 @@ private:
     QAction *m_loadParameters;
     QAction *m_help;
     QAction *m_about;
+    QAction *m_rtsToggle;
 };
 
 } // namespace pelx

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Makes the program files' icon: 16, 24, 32, 48, 64 and 256 px, 32-bit colour with alpha, the
+# Makes the program files' icon: 16, 20, 24, 32, 40, 48, 64 and 256 px (20 and 40 are what the
+# shell asks for at 125 % scaling), 32-bit colour with alpha, the
 # 256 px image stored as PNG (as Windows Vista and later read it). Each size is drawn at that size
 # with its edges on whole pixels, so that none is a blurred copy of another: the 48 px image is
 # the window's own PNG, the others are drawn here from the same design (console/icons/
@@ -45,7 +46,7 @@ draw() {
                -draw "rectangle $(p 13),$(p 21) $(e 18),$(($(p 21) + t - 1))"
                -draw "rectangle $(p 30),$(p 21) $(e 35),$(($(p 21) + t - 1))")
     fi
-    if [ "$s" -lt 24 ]; then
+    if [ "$s" -lt 20 ]; then
         # Too small for the design's gaps: three lamps with a pixel between them.
         args+=(-fill '#00FF00' -draw "rectangle 3,11 5,12" -fill '#FF0000' -draw "rectangle 7,11 9,12"
                -fill '#FFFF00' -draw "rectangle 11,11 12,12")
@@ -58,10 +59,10 @@ draw() {
     convert "${args[@]}" -define png:exclude-chunks=date,time "PNG32:$2"
 }
 
-for s in 16 24 32 64 256; do
+for s in 16 20 24 32 40 64 256; do
     draw "$s" "$tmp/$s.png"
 done
 convert "$in" -define png:exclude-chunks=date,time "PNG32:$tmp/48.png"
-icotool --create --output="$tmp/out.ico" "$tmp/16.png" "$tmp/24.png" "$tmp/32.png" "$tmp/48.png" \
-    "$tmp/64.png" --raw="$tmp/256.png"
+icotool --create --output="$tmp/out.ico" "$tmp/16.png" "$tmp/20.png" "$tmp/24.png" "$tmp/32.png" \
+    "$tmp/40.png" "$tmp/48.png" "$tmp/64.png" --raw="$tmp/256.png"
 mv "$tmp/out.ico" "$out"

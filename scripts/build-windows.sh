@@ -12,8 +12,10 @@
 # The zip and the installer go to dist/ (or $PELX_DIST_DIR).
 # Every failure ends with one line "build-windows: <reason>" and a non-zero exit.
 # --qt-only stops once Qt for Windows is in the cache (CI builds it beside the Linux tests).
-# --sign PFX signs both programs, the installer and its uninstaller with the certificate and key
-# in the PKCS#12 file PFX (osslsigncode), its password read from $PELX_SIGN_PASSWORD; a
+# --sign PFX signs both programs, every library shipped beside them, the installer, its
+# uninstaller and their helper with the certificate and key in the PKCS#12 file PFX
+# (osslsigncode), its password read from $PELX_SIGN_PASSWORD (kept in a file only the user can
+# read, for as long as the build runs, however it ends); a
 # time-stamp server in $PELX_SIGN_TIMESTAMP_URL, when set, keeps the signatures valid past the
 # certificate's expiry.
 set -euo pipefail
@@ -263,13 +265,19 @@ while IFS= read -r f; do
     done
 done < <(find "$folder" -name '*.exe' -o -name '*.dll')
 cp "$here/packaging/pelx-console.ico" "$stage/"
+# The installer's helper (not installed: it runs from the installer's temporary folder).
+setup_tool=$stage/pelx-setup.exe
+[ -f "$build/bin/pelx-setup.exe" ] || fail "the build made no pelx-setup.exe"
+x86_64-w64-mingw32-strip --strip-unneeded -o "$setup_tool" "$build/bin/pelx-setup.exe"
 
-# Signing: the programs before they are packed, the installer and its uninstaller as makensis
-# writes them. sign FILE signs FILE in place.
+# Signing: the programs and libraries before they are packed, the installer and its uninstaller
+# as makensis writes them. sign FILE signs FILE in place. The password goes to osslsigncode in a
+# file: mktemp makes it readable by the user alone, and it is removed on any exit.
 sign_command=
 if [ -n "$sign_pfx" ]; then
     [ -n "${PELX_SIGN_PASSWORD+set}" ] || fail "--sign needs the certificate's password in PELX_SIGN_PASSWORD"
-    pass_file=$stage/sign-password
+    pass_file=$(mktemp "${TMPDIR:-/tmp}/pelx-sign.XXXXXX") || fail "could not make the password's file"
+    trap 'rm -f "$pass_file"' EXIT
     printf '%s' "$PELX_SIGN_PASSWORD" > "$pass_file"
     timestamp=()
     [ -z "${PELX_SIGN_TIMESTAMP_URL:-}" ] || timestamp=(-ts "$PELX_SIGN_TIMESTAMP_URL")
@@ -279,17 +287,21 @@ if [ -n "$sign_pfx" ]; then
             { cat "$stage/sign.log" >&2; fail "osslsigncode could not sign $(basename "$1")"; }
         mv "$1.signed" "$1"
     }
-    for f in "$folder/$program" "$folder/pelx.exe"; do
+    while IFS= read -r -d '' f; do
         sign "$f"
-    done
+    done < <(find "$folder" \( -name '*.exe' -o -name '*.dll' \) -print0)
+    sign "$setup_tool"
     # makensis runs this through the shell for the installer and for the uninstaller inside it.
     printf -v sign_command 'osslsigncode sign -pkcs12 %q -readpass %q -h sha256 -n %q %s -in "%%1" -out "%%1.signed" && mv "%%1.signed" "%%1"' \
         "$sign_pfx" "$pass_file" "$product" "${timestamp[*]}"
 fi
 
 # The installer's list of files, by name, for installing and for uninstalling: each file under
-# its folder, then the folders, deepest first.
+# its folder, then the folders, deepest first. The same list as text (files.txt, one path a line)
+# is installed beside them, so that the next version's installer knows what this one wrote.
 files_list=$stage/files.nsh
+files_text=$stage/files.txt
+(cd "$folder" && find . -type f -printf '%P\n' | LC_ALL=C sort | tr / '\\') > "$files_text"
 (
     cd "$folder"
     find . -type f -printf '%P\n' | LC_ALL=C sort | while IFS= read -r f; do
@@ -324,9 +336,9 @@ nsis_sign=()
 [ -z "$sign_command" ] || nsis_sign=(-DSIGN="$sign_command")
 makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DVERSION="$version" \
          -DVERSION4="$major.$minor.0.0" -DSOURCE="$folder" -DPROGRAM="$program" \
-         -DFILES="$files_list" -DICON="$here/packaging/pelx-console.ico" "${nsis_sign[@]}" \
+         -DFILES="$files_list" -DFILE_LIST="$files_text" -DSETUP_TOOL="$setup_tool" -DICON="$here/packaging/pelx-console.ico" "${nsis_sign[@]}" \
          -DOUTFILE="$setup_file" "$here/packaging/pelx-console.nsi" ||
     fail "makensis could not write $setup_file"
-[ -z "$sign_pfx" ] || rm -f "$pass_file"
+[ -z "$sign_pfx" ] || { rm -f "$pass_file"; trap - EXIT; }
 echo "Wrote $zip_file"
 echo "Wrote $setup_file"

@@ -45,7 +45,7 @@ product="PELX-RS485上位机调试软件"
 dist=${PELX_DIST_DIR:-$here/dist}
 
 # --- 0. What the files carry: icons, version records, subsystems -------------------------------
-# Both programs and the installer: the six icon sizes (256 px as PNG), a version record with the
+# Both programs and the installer: the eight icon sizes (256 px as PNG), a version record with the
 # version, the product, CompanyName and LegalCopyright in a string block of the language and code
 # page its Translation names; the console a window program, pelx a console program.
 check_resources() { # FILE DESCRIPTION-PART
@@ -57,7 +57,7 @@ check_resources() { # FILE DESCRIPTION-PART
     [ -n "$ico" ] || { rm -rf "$out"; fail "$(basename "$file") has no icon"; }
     local sizes
     sizes=$(icotool -l "$ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=32 .*/\1/p' | tr '\n' ' ')
-    [ "$sizes" = "16 24 32 48 64 256 " ] || { rm -rf "$out"; fail "$(basename "$file")'s icon has the sizes $sizes"; }
+    [ "$sizes" = "16 20 24 32 40 48 64 256 " ] || { rm -rf "$out"; fail "$(basename "$file")'s icon has the sizes $sizes"; }
     wrestool -x -t 16 --raw "$file" > "$out/version.bin" 2> /dev/null
     python3 - "$out/version.bin" "$version" "$product" "$about" <<'PY' || { rm -rf "$out"; fail "$(basename "$file")'s version record: see above"; }
 import struct, sys
@@ -98,7 +98,34 @@ check_resources "$dist/pelx-console-$version-win64-setup.exe" "$product"
 subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
 [ "$(subsystem "$build/bin/$product.exe")" = "(Windows GUI)" ] || fail "the console is not a window program"
 [ "$(subsystem "$build/bin/pelx.exe")" = "(Windows CUI)" ] || fail "pelx.exe is not a console program"
-echo "PASS both programs and the installer carry the icon in six sizes and their version records"
+echo "PASS both programs and the installer carry the icon in eight sizes and their version records"
+# Their manifests: Windows 10 and 11, long paths, per-monitor DPI awareness (v2); pelx also UTF-8
+# as its ANSI code page.
+check_manifest() { # FILE [CODE-PAGE]
+    wrestool -x --raw -t 24 -n 1 "$1" 2> /dev/null | python3 -c '
+import sys, xml.etree.ElementTree as tree
+want_code_page = sys.argv[1]
+try:
+    root = tree.fromstring(sys.stdin.buffer.read())
+except tree.ParseError as e:
+    sys.exit("no manifest that reads as XML (%s)" % e)
+def texts(name):
+    return [e.text.strip() for e in root.iter() if e.tag.endswith("}" + name) and e.text]
+ids = [e.get("Id") for e in root.iter() if e.tag.endswith("}supportedOS")]
+if "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" not in ids:
+    sys.exit("no supportedOS for Windows 10 and 11: %s" % ids)
+if texts("longPathAware") != ["true"]:
+    sys.exit("not longPathAware: %s" % texts("longPathAware"))
+if not texts("dpiAwareness") or texts("dpiAwareness")[0].split(",")[0] != "PerMonitorV2":
+    sys.exit("not per-monitor DPI aware (v2): %s" % texts("dpiAwareness"))
+if texts("activeCodePage") != ([want_code_page] if want_code_page else []):
+    sys.exit("activeCodePage %s" % texts("activeCodePage"))
+' "${2:-}" || fail "$(basename "$1")'s manifest: see above"
+}
+check_manifest "$build/bin/$product.exe"
+check_manifest "$build/bin/pelx.exe" UTF-8
+check_manifest "$dist/pelx-console-$version-win64-setup.exe"
+echo "PASS both programs and the installer have manifests: Windows 10 and 11, long paths, per-monitor DPI v2"
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/pelx-wine.XXXXXX")
 # shellcheck source=xvfb.sh
@@ -252,6 +279,8 @@ green() {
 }
 green 181 37 || fail "the window was never painted" # "连 接", just inside its corner
 click 120 8 65 33   # "连 接" with the port number it starts with, 1
+# The open runs beside the window's thread: the lamp turns green once the port is open.
+green 201 25 || fail "the connection lamp did not turn green after \"连 接\""
 click 464 216 65 49 # the distance "确 定"
 board_got "FF AA 01 03 03 40 06 00 00 F6" || fail "the distance frame never reached the board"
 green 525 261 || fail "the distance button did not turn green on the board's answer"
@@ -279,13 +308,46 @@ tr -d '\r' < "$run/pelx-missing.txt" | grep -q "cannot open COM250: COM250 does 
 [ "$status" -eq 3 ] || fail "pelx.exe ended with $status on a missing port, not 3"
 echo "PASS pelx.exe names Windows ports in its help and tells a missing port with those present"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
+# pelx.exe's backup into a folder far past 260 characters, with Chinese names: a new file, then
+# over it; a read-only file refused before anything is sent; restore from the file written.
+folders=$(printf '/参数备份%.0s长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长' 1 2 3 4 5 6)
+deep=$run$folders
+mkdir -p "$deep"
+# winepath cuts its answer at 260 characters: the folders are named here.
+backup_file=$(wpath "$run")${folders//\//\\}'\板 3.json'
+[ ${#backup_file} -gt 260 ] || fail "the backup's path is only ${#backup_file} characters long"
+pelx_board() { # ARGUMENTS…: pelx.exe on COM1, its output in pelx-board.txt
+    (unset WINEPATH QT_PLUGIN_PATH; exec wine "$pelx_exe" --port "$com" "$@") > "$run/pelx-board.txt" 2>&1
+}
+pelx_board backup "$backup_file" || fail "pelx.exe backup failed: $(tr -d '\r' < "$run/pelx-board.txt" | tail -1)"
+grep -q '"speed"' "$deep/板 3.json" || fail "pelx.exe backup wrote no parameter file"
+echo 'left from before' > "$deep/板 3.json"
+pelx_board backup "$backup_file" || fail "pelx.exe backup over a file failed: $(tr -d '\r' < "$run/pelx-board.txt" | tail -1)"
+python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$deep/板 3.json" ||
+    fail "pelx.exe backup over a file left it part old, part new"
+[ "$(ls -A "$deep")" = "板 3.json" ] || fail "pelx.exe backup left files beside its own: $(ls -A "$deep")"
+chmod a-w "$deep/板 3.json" # read-only to Windows
+frames_before=$(grep -c ' rx ' "$run/board.log" || true)
+set +e
+pelx_board backup "$backup_file"
+status=$?
+set -e
+tr -d '\r' < "$run/pelx-board.txt" | grep -q 'cannot write .*板 3.json: .*: nothing sent' ||
+    fail "pelx.exe told a read-only backup file as: $(tr -d '\r' < "$run/pelx-board.txt" | tail -1)"
+[ "$status" -eq 1 ] && [ "$(grep -c ' rx ' "$run/board.log" || true)" = "$frames_before" ] ||
+    fail "pelx.exe asked the board although its backup file is read-only (exit $status)"
+chmod u+w "$deep/板 3.json"
+pelx_board restore "$backup_file" || fail "pelx.exe restore failed: $(tr -d '\r' < "$run/pelx-board.txt" | tail -1)"
+tr -d '\r' < "$run/pelx-board.txt" | grep -qx 'verified' || fail "pelx.exe restore did not verify what it sent"
+echo "PASS pelx.exe backs up past 260 characters with Chinese names, over a file, refuses a read-only one, restores"
 stop_board > /dev/null
 wineserver -w
 
-# --- 4. The installer: into a folder with files of others, and out again ---------------------------
+# --- 4. The installer: into a folder with files of others, upgraded, and out again ------------
 # Installed for all users with /D naming a folder that already holds a file and a folder of
-# others, and one more of each inside the product's folder: the uninstaller must take its own
-# files, the shortcut, the key and the PATH entry, and leave all of theirs.
+# others, and one more of each inside the product's folder, over a user's PATH longer than the
+# installer's own strings: the uninstaller must take its own files, the shortcut, the key and the
+# PATH entry, and leave all of theirs, and the PATH as it was, byte for byte.
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\PELX-RS485-Console'
 tools="$WINEPREFIX/drive_c/Tools"
 installed="$tools/$product"
@@ -294,9 +356,9 @@ temp_dir=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>>
 mkdir -p "$tools/theirs" "$installed/notes"
 echo theirs > "$tools/theirs.txt"; echo theirs > "$tools/theirs/inside.txt"
 echo theirs > "$installed/readme-of-mine.txt"; echo theirs > "$installed/notes/today.txt"
-# reg_value KEY NAME: a value of the prefix's registry as text (reg query would print its Chinese
-# in the console's code page); empty when there is none.
-reg_value() {
+# reg_data KEY NAME: a value of the prefix's registry as reg export writes it (hex(2):… for
+# REG_EXPAND_SZ, its bytes as they are); empty when there is none.
+reg_data() {
     rm -f "$run/value.reg"
     wine reg export "$1" "$(wpath "$run/value.reg")" /y > /dev/null 2>&1 || return 0
     python3 - "$run/value.reg" "$2" <<'PY'
@@ -305,18 +367,40 @@ text = open(sys.argv[1], "rb").read().decode("utf-16")
 name = sys.argv[2].lower()
 for line in re.sub(r"\\\r?\n\s*", "", text).splitlines():
     m = re.match(r'"((?:[^"\\]|\\.)*)"=(.*)$', line)
-    if not m or m.group(1).lower() != name:
-        continue
-    v = m.group(2)
-    if v.startswith('"'):
-        print(v[1:-1].replace("\\\\", "\\"))
-    elif v.startswith("hex(2):"):
-        data = bytes(int(b, 16) for b in v[7:].split(",") if b)
-        print(data.decode("utf-16-le").rstrip("\0"))
+    if m and m.group(1).lower() == name:
+        print(m.group(2))
 PY
 }
+# reg_value KEY NAME: the value as text (reg query would print its Chinese in the console's code
+# page); empty when there is none.
+reg_value() {
+    reg_data "$1" "$2" | python3 -c '
+import sys
+v = sys.stdin.read().strip()
+if v.startswith("\""):
+    print(v[1:-1].replace("\\\\", "\\"))
+elif v.startswith("hex(2):"):
+    print(bytes(int(b, 16) for b in v[7:].split(",") if b).decode("utf-16-le").rstrip("\0"))
+'
+}
 user_path() { reg_value 'HKCU\Environment' Path; } # the user's PATH; empty when it has none
-path_before=$(user_path)
+# A user's PATH of 6,496 characters, with variables and Chinese, as REG_EXPAND_SZ.
+python3 - "$run/long-path.reg" <<'PY'
+import sys
+path = "%SystemRoot%\\system32;%SystemRoot%;%USERPROFILE%\\bin"
+while len(path) < 6496:
+    path += ";C:\\Program Files\\工具 %d\\bin" % len(path)
+data = (path[:6496] + "\0").encode("utf-16-le")
+text = ("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Environment]\r\n"
+        '"Path"=hex(2):' + ",".join("%02x" % b for b in data) + "\r\n\r\n")
+open(sys.argv[1], "wb").write(b"\xff\xfe" + text.encode("utf-16-le"))
+PY
+wine reg import "$(wpath "$run/long-path.reg")" > /dev/null 2>&1 || fail "could not give the user a long PATH"
+path_before=$(reg_data 'HKCU\Environment' Path)
+[ "${path_before:0:7}" = "hex(2):" ] || fail "the user's long PATH did not arrive as REG_EXPAND_SZ"
+long_path=$(user_path)
+length=$(python3 -c 'import sys; print(len(sys.argv[1]))' "$long_path")
+[ "$length" -eq 6496 ] || fail "the user's long PATH holds $length characters, not 6496"
 # /D must come last; /PATH asks for pelx on the PATH.
 wine "$dist/pelx-console-$version-win64-setup.exe" /S /AllUsers /PATH '/D=C:\Tools' > "$run/setup.log" 2>&1 ||
     fail "the installer failed in silent mode"
@@ -328,8 +412,59 @@ wineserver -w
 [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut"
 wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "REG_SZ *$version$" ||
     fail "the installer listed no uninstaller with version $version"
-user_path | tr ';' '\n' | grep -qixF 'C:\Tools\'"$product" || fail "pelx's folder is not on the user's PATH: $(user_path)"
-echo "PASS the installer installs silently into a folder of its own, pelx on the PATH"
+[ "$(reg_data 'HKCU\Environment' Path | cut -c1-7)" = "hex(2):" ] || fail "the PATH is no longer REG_EXPAND_SZ"
+[ "$(user_path)" = "$long_path;C:\\Tools\\$product" ] ||
+    fail "the installer did not append pelx's folder to the user's PATH alone: $(user_path | head -c 200)…"
+echo "PASS the installer installs silently into a folder of its own, pelx appended to a PATH of 6,496 characters"
+
+# An upgrade without /D or a mode: into the folder of the install before, not Program Files; the
+# files that install listed and this one does not ship go, others' files stay, and the PATH
+# keeps one entry of ours.
+mkdir -p "$installed/imageformats"
+echo old > "$installed/imageformats/qold.dll"; echo old > "$installed/old.dll"
+printf 'imageformats\\qold.dll\r\nold.dll\r\n' >> "$installed/installed-files.txt"
+wine "$dist/pelx-console-$version-win64-setup.exe" /S > "$run/upgrade.log" 2>&1 || fail "the upgrade failed"
+wineserver -w
+program_files=$(winepath -u 'C:\Program Files' 2>> "$run/wine.log")
+[ ! -e "$program_files/$product" ] || fail "the upgrade installed a second copy under Program Files"
+[ "$(reg_value "$key" InstallLocation)" = "C:\\Tools\\$product" ] ||
+    fail "the upgrade moved the install to $(reg_value "$key" InstallLocation)"
+[ ! -e "$installed/old.dll" ] && [ ! -e "$installed/imageformats" ] ||
+    fail "the upgrade left the files of the version before that it no longer ships"
+[ -f "$installed/readme-of-mine.txt" ] && [ -f "$installed/$product.exe" ] ||
+    fail "the upgrade lost a file of its own or of others"
+[ "$(user_path)" = "$long_path;C:\\Tools\\$product" ] || fail "the upgrade changed the PATH"
+echo "PASS an upgrade without /D goes into the install before and takes away what it no longer ships"
+
+# While the console of the install runs, neither the installer nor the uninstaller changes a
+# thing: silently they exit with 3 (the uninstaller's own copy, which does the work, too).
+(unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM; exec wine "$installed/$product.exe") > "$run/installed-app.log" 2>&1 &
+app_pid=$!
+timeout 60 xdotool search --sync --onlyvisible --name "PELX-RS485" > /dev/null 2>&1 ||
+    fail "the installed program opened no window"
+state() { (cd "$installed" && find . -type f -printf '%P %s %T@\n' | sort | md5sum); wine reg query "$key" 2>/dev/null | md5sum; }
+state_before=$(state)
+set +e
+wine "$dist/pelx-console-$version-win64-setup.exe" /S > "$run/setup-running.log" 2>&1
+setup_status=$?
+wine "$installed/uninstall.exe" /S "_?=C:\\Tools\\$product" > "$run/uninstall-running.log" 2>&1
+uninstall_status=$?
+set -e
+[ "$setup_status" -eq 3 ] || fail "the installer ended with $setup_status while the console ran, not 3"
+[ "$uninstall_status" -eq 3 ] || fail "the uninstaller ended with $uninstall_status while the console ran, not 3"
+# As the user starts it: it hands over to a copy of itself and returns at once; the copy leaves.
+wine "$installed/uninstall.exe" /S > "$run/uninstall-running.log" 2>&1 || fail "the uninstaller did not start"
+for _ in $(seq 100); do
+    compgen -G "$temp_dir/~nsu*" > /dev/null || break
+    sleep 0.1
+done
+! compgen -G "$temp_dir/~nsu*" > /dev/null || fail "the uninstaller's copy stayed while the console ran"
+[ "$(state)" = "$state_before" ] || fail "the installer or the uninstaller changed the install while the console ran"
+[ -f "$shortcut" ] || fail "the uninstaller took the shortcut while the console ran"
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
+wineserver -w
+echo "PASS the installer and the uninstaller change nothing while the console runs, and exit with 3"
+
 wine "$installed/uninstall.exe" /S > "$run/uninstall.log" 2>&1 ||
     fail "the uninstaller failed in silent mode"
 wineserver -w # the uninstaller runs on from a copy of itself
@@ -340,14 +475,15 @@ left=$(cd "$installed" && find . -mindepth 1 ! -path './notes*' ! -name readme-o
 [ -z "$left" ] || fail "the uninstaller left its own files behind: $left"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut behind"
 ! wine reg query "$key" > /dev/null 2>&1 || fail "the uninstaller left its entry in the program list"
-[ "$(user_path)" = "$path_before" ] || fail "the uninstaller left the PATH as $(user_path), not $path_before"
+[ "$(reg_data 'HKCU\Environment' Path)" = "$path_before" ] ||
+    fail "the uninstaller did not give back the user's PATH byte for byte: $(user_path | head -c 200)…"
 # Its temporary copy goes once it has ended.
 for _ in $(seq 50); do
     compgen -G "$temp_dir/~nsu*" > /dev/null || break
     sleep 0.2
 done
 ! compgen -G "$temp_dir/~nsu*" > /dev/null || fail "the uninstaller left its temporary copy in $temp_dir"
-echo "PASS the uninstaller removes only what it installed, its shortcut, key, PATH entry and copy"
+echo "PASS the uninstaller removes only what it installed, its shortcut, key, PATH entry (the PATH as it was, byte for byte) and copy"
 
 # For the current user alone: under the user's programs, listed under HKCU.
 user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\PELX-RS485-Console'
@@ -375,15 +511,30 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=PELX test signing/O
     fail "openssl could not make a test certificate"
 openssl pkcs12 -export -inkey "$run/sign.key" -in "$run/sign.crt" -passout pass:test \
     -out "$run/sign.pfx" >> "$run/openssl.log" 2>&1 || fail "openssl could not write the PKCS#12 file"
-PELX_SIGN_PASSWORD=test PELX_DIST_DIR=$run/signed "$here/scripts/build-windows.sh" --sign "$run/sign.pfx" \
-    > "$run/sign-build.log" 2>&1 || fail "the signed build failed"
+# The password's file lives only while the build runs, whether it ends well or not.
+mkdir "$run/sign-tmp"
+set +e
+PELX_SIGN_PASSWORD=wrong TMPDIR=$run/sign-tmp PELX_DIST_DIR=$run/signed \
+    "$here/scripts/build-windows.sh" --sign "$run/sign.pfx" > "$run/sign-build.log" 2>&1
+status=$?
+set -e
+[ "$status" -ne 0 ] || fail "a build signed with a wrong password succeeded"
+[ -z "$(ls -A "$run/sign-tmp")" ] || fail "a failed signed build left the password's file behind"
+PELX_SIGN_PASSWORD=test TMPDIR=$run/sign-tmp PELX_DIST_DIR=$run/signed \
+    "$here/scripts/build-windows.sh" --sign "$run/sign.pfx" > "$run/sign-build.log" 2>&1 ||
+    fail "the signed build failed"
+[ -z "$(ls -A "$run/sign-tmp")" ] || fail "the signed build left the password's file behind"
 mkdir "$run/signed/unzipped"
 python3 -m zipfile -e "$run/signed/pelx-console-$version-win64.zip" "$run/signed/unzipped" ||
     fail "the signed zip does not unpack"
-for f in "$run/signed/unzipped/$product/$product.exe" "$run/signed/unzipped/$product/pelx.exe" \
-         "$run/signed/pelx-console-$version-win64-setup.exe"; do
+# Every program and library of the zip, the installer and the helper it carries.
+signed=0
+while IFS= read -r -d '' f; do
     osslsigncode verify -CAfile "$run/sign.crt" -in "$f" > "$run/verify.log" 2>&1 ||
         fail "$(basename "$f") carries no signature of the test certificate"
-done
-echo "PASS --sign signs both programs and the installer"
+    signed=$((signed + 1))
+done < <(find "$run/signed/unzipped" "$run/signed/pelx-console-$version-win64-setup.exe" \
+              "$build/package/pelx-setup.exe" \( -name '*.exe' -o -name '*.dll' \) -print0)
+[ "$signed" -ge 12 ] || fail "only $signed files were checked for a signature"
+echo "PASS --sign signs both programs, their $((signed - 4)) libraries, the installer and its helper; the password's file goes"
 echo "All Windows tests passed."

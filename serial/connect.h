@@ -8,6 +8,8 @@
 #include "openfailure.h" // ExplainOpenFailure, for the callers of Connect
 #include "porttext.h"
 
+#include <optional>
+
 namespace pelx {
 
 inline constexpr auto kLineSettings = "9600,N,8,1";
@@ -33,5 +35,13 @@ struct ConnectResult
 // left by a process that has gone is removed where the system allows it, and the open tried
 // once more.
 ConnectResult Connect(MSComm &comm, const QString &portText);
+
+// Connects as Connect does without waiting for the system's open (MSComm::beginOpen): none while
+// it runs, its end told by MSComm::openEnded, which ConnectEnded turns into the result;
+// otherwise (a port open already, a number out of range, nothing to open) what Connect returns.
+// While an open is under way, none again and nothing changes.
+std::optional<ConnectResult> BeginConnect(MSComm &comm, const QString &portText);
+// The result of the connect that BeginConnect began, once MSComm::openEnded told `opened`.
+ConnectResult ConnectEnded(MSComm &comm, bool opened);
 
 } // namespace pelx

@@ -19,6 +19,13 @@ MSComm::MSComm(QObject *parent) : QObject(parent)
     connect(&m_quiet, &QTimer::timeout, this, &MSComm::raiseReceiveIfDue);
     connect(&m_port, &SerialLine::lost, this, &MSComm::onLost);
     connect(&m_port, &SerialLine::bytesWritten, this, &MSComm::bytesTaken);
+    connect(&m_port, &SerialLine::opened, this, [this](bool ok) {
+        if (!ok) {
+            m_error = m_port.errorString();
+            m_port.clearError();
+        }
+        Q_EMIT openEnded(ok && settleOpen(m_opening));
+    });
     m_stall.setSingleShot(true);
     connect(&m_stall, &QTimer::timeout, this, &MSComm::stallTimeout);
     m_lapse.setSingleShot(true);
@@ -51,7 +58,7 @@ QString MSComm::DeviceForPort(int n, const QProcessEnvironment &env)
 
 void MSComm::setCommPort(std::int16_t port)
 {
-    if (m_port.isOpen())
+    if (m_port.isOpen() || m_port.isOpening())
         return;
     m_commPort = port;
     m_portName.clear();
@@ -59,7 +66,7 @@ void MSComm::setCommPort(std::int16_t port)
 
 void MSComm::setPortName(const QString &device)
 {
-    if (m_port.isOpen())
+    if (m_port.isOpen() || m_port.isOpening())
         return;
     m_portName = DeviceNamed(device);
 }
@@ -122,6 +129,14 @@ bool MSComm::setSettings(const QString &settings)
         chooseQuietTime(); // a character takes another time now
     }
     return true;
+}
+
+void MSComm::setRtsToggle(bool on)
+{
+    m_rtsToggle = on;
+    m_port.setRtsToggle(on);
+    if (m_port.isOpen())
+        applySettings();
 }
 
 void MSComm::setRThreshold(int bytes)
@@ -192,6 +207,34 @@ bool MSComm::setPortOpen(bool open)
         m_port.clearError();
         return false;
     }
+    return settleOpen(dev);
+}
+
+bool MSComm::beginOpen()
+{
+    if (m_port.isOpening())
+        return false;
+    if (m_port.isOpen()) {
+        Q_EMIT openEnded(true);
+        return true;
+    }
+    m_opening = device();
+    if (m_opening.isEmpty()) {
+        m_error = tr("no such port number: %1").arg(m_commPort);
+        return false;
+    }
+    m_port.setPortName(m_opening);
+    m_port.openInBackground();
+    return true;
+}
+
+bool MSComm::isOpening() const
+{
+    return m_port.isOpening();
+}
+
+bool MSComm::settleOpen(const QString &dev)
+{
     if (!applySettings()) {
         m_error = m_port.errorString();
         m_port.close();

@@ -54,11 +54,12 @@ public:
     // The same under the environment `env` instead of the process's own.
     static QString DeviceForPort(int n, const QProcessEnvironment &env);
 
-    // Selects the port that the next open uses; ignored while the port is open.
+    // Selects the port that the next open uses; ignored while the port is open or opening.
     void setCommPort(std::int16_t port);
     std::int16_t CommPort() const { return m_commPort; }
     // Selects a device by name instead of by number ("/dev/ttyUSB0", "ttyUSB0", "COM3"); the
-    // next open uses DeviceNamed(device). Cleared by setCommPort. Ignored while the port is open.
+    // next open uses DeviceNamed(device). Cleared by setCommPort. Ignored while the port is open
+    // or opening.
     void setPortName(const QString &device);
     // The device the open port uses, or else the one the next open would use.
     QString device() const;
@@ -67,6 +68,13 @@ public:
     // bits 1, 1.5 or 2). Returns false and keeps the old settings when the text is not valid.
     bool setSettings(const QString &settings);
     QString Settings() const { return m_settings; }
+
+    // Keys RTS around every frame, for an RS-485 converter switched by RTS
+    // (SerialLine::setRtsToggle); off by default. Applied at once to an open port.
+    void setRtsToggle(bool on);
+    bool rtsToggle() const { return m_rtsToggle; }
+    // How RTS is keyed on the open port.
+    SerialLine::RtsKeying rtsKeying() const { return m_port.rtsKeying(); }
 
     // Buffered bytes that raise the receive event; 0 or less raises none. The event comes once
     // at least this many bytes wait and the line has then been quiet for quietTime() (or
@@ -83,9 +91,17 @@ public:
     void setThresholdLapse(int normal, int quietMs);
 
     // Opens (true) or closes (false) the port. Returns false when the open fails; errorString()
-    // then tells why in the system's words. Opening an open port changes nothing.
+    // then tells why in the system's words. Opening an open port changes nothing. Closing drops
+    // an open that beginOpen started.
     bool setPortOpen(bool open);
     bool PortOpen() const;
+    // Opens the port as setPortOpen(true) does without holding up the caller's thread while the
+    // system opens the device (SerialLine::openInBackground): openEnded tells the outcome, on
+    // this object's thread, and isOpening() holds until then. False, with no openEnded, when
+    // there is nothing to open (errorString() says why), or when an open is under way already.
+    // On an open port, openEnded(true) at once.
+    bool beginOpen();
+    bool isOpening() const;
     QString errorString() const { return m_error; }
 
     // Writes all bytes to the line at once, in order, without waiting for them to leave the
@@ -114,6 +130,9 @@ public:
     int CommEvent() const { return m_event; }
 
 Q_SIGNALS:
+    // The open that beginOpen started has ended: `ok` when the port is open and set up now;
+    // otherwise errorString() tells why.
+    void openEnded(bool ok);
     // Raised on the owner's thread once at least RThreshold bytes are buffered.
     void OnComm();
     // The open port failed (device unplugged, other end gone, write refused): it has been
@@ -143,12 +162,17 @@ private:
     void lapseTimeout();
     void onLost();
     bool applySettings();
+    // The steps after the system opened `device`: line settings, quiet time, timers. False,
+    // with the port closed again, when the line settings are refused.
+    bool settleOpen(const QString &device);
 
     SerialLine m_port;
     std::int16_t m_commPort = 0;
     QString m_portName;
     QString m_openDevice; // the device of the open port
+    QString m_opening;    // the device beginOpen is opening
     QString m_settings = QStringLiteral("9600,N,8,1");
+    bool m_rtsToggle = false;
     qint32 m_baud = 9600;
     SerialLine::Parity m_parity = SerialLine::NoParity;
     SerialLine::DataBits m_dataBits = SerialLine::Data8;

@@ -145,6 +145,20 @@ QString WhatToType(const PortListing &port, const QProcessEnvironment &env)
     return WhatToTypeWith(port, env, MappingsIn(env));
 }
 
+QStringList AboutPort(const PortListing &port, const QList<PortListing> &ports)
+{
+    QStringList about;
+    for (const QString &known : {port.description, port.manufacturer})
+        if (!known.isEmpty())
+            about << known;
+    // Two adapters of one make read alike: their serial numbers tell which is which.
+    const auto sameName = [&](const PortListing &p) { return p.description == port.description; };
+    if (!port.serialNumber.isEmpty() && !port.description.isEmpty() &&
+        std::count_if(ports.begin(), ports.end(), sameName) > 1)
+        about << QCoreApplication::translate("PortHelp", "序列号 %1").arg(port.serialNumber);
+    return about;
+}
+
 QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment &env)
 {
     const QList<Mapping> mappings = MappingsIn(env);
@@ -180,11 +194,7 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
         for (qsizetype i = 0; i < std::min(entries.size(), kPortHelpMaxListed); ++i) {
             const Entry &e = entries.at(i);
             QString line = QStringLiteral("  %1 → %2").arg(e.typed, DeviceShown(*e.port));
-            QStringList about;
-            if (!e.port->description.isEmpty())
-                about << e.port->description;
-            if (!e.port->manufacturer.isEmpty())
-                about << e.port->manufacturer;
+            const QStringList about = AboutPort(*e.port, ports);
             if (!about.isEmpty())
                 line += QStringLiteral("（%1）").arg(about.join(QStringLiteral("，")));
             lines << line;
@@ -217,6 +227,11 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
     lines << QCoreApplication::translate(
         "PortHelp", "设置了环境变量 PELX_COM<N> 时，端口号 N 改为打开它所指的设备");
     return lines.join(u'\n');
+}
+
+bool IsPresent(const QString &device)
+{
+    return DeviceExists(device, AvailablePorts());
 }
 
 QString CurrentPortHelpText()

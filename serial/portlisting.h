@@ -22,10 +22,15 @@ inline constexpr qsizetype kPortHelpMaxListed = 12;
 // connect action opens by name. Never empty for a port with a name.
 QString WhatToType(const PortListing &port, const QProcessEnvironment &env);
 
+// What the listing tells of `port` besides its name, in this order: its description and its
+// manufacturer when known, and its serial number ("序列号 A50285BI") when another port of
+// `ports` has the same description, as two adapters of one make otherwise read alike.
+QStringList AboutPort(const PortListing &port, const QList<PortListing> &ports);
+
 // The whole tooltip text, plain text with one line per entry:
 // - the ports, named ones first (the number cannot reach them) and then by number, at most
-//   kPortHelpMaxListed of them, each as "<what to type> → <device>" with its description and
-//   manufacturer when known; a line saying there are none when `ports` is empty;
+//   kPortHelpMaxListed of them, each as "<what to type> → <device>" with what AboutPort tells
+//   of it; a line saying there are none when `ports` is empty;
 // - every PELX_COM<N> variable of `env` with a non-empty value, by N, as "N → <device>" and
 //   whether that device exists right now; variables that no port number reads (PELX_COM0,
 //   PELX_COM05, numbers past 32767) are shown as unused;
@@ -35,5 +40,8 @@ QString PortHelpText(const QList<PortListing> &ports, const QProcessEnvironment 
 
 // The text above for the ports present and the process environment of this moment.
 QString CurrentPortHelpText();
+
+// Whether `device` is there now: the system lists it as a port, or it exists as a file.
+bool IsPresent(const QString &device);
 
 } // namespace pelx

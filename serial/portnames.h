@@ -22,6 +22,10 @@ struct PortListing
     QString systemLocation; // "/dev/ttyUSB0", "\\.\COM3"
     QString description;    // empty when the system does not know it
     QString manufacturer;   // empty when the system does not know it
+    // The adapter's own serial number, which tells two of one make apart; empty when it has
+    // none or the system does not know it. Last, with its default, so that a listing made up
+    // of the four above stays complete.
+    QString serialNumber{};
 };
 
 // The serial ports the system knows of right now (pseudo-terminals are not among them).

@@ -25,7 +25,7 @@ QList<PortListing> AvailablePorts()
     QList<PortListing> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         ports.append({info.portName(), info.systemLocation(), info.description(),
-                      info.manufacturer()});
+                      info.manufacturer(), info.serialNumber()});
     return ports;
 }
 

@@ -38,6 +38,7 @@ struct About
 {
     QString description; // "USB-SERIAL CH340"
     QString manufacturer; // "wch.cn"
+    QString serialNumber; // "A50285BI"
 };
 
 // What Plug and Play says of each present port, by COM name in capitals.
@@ -46,8 +47,9 @@ QHash<QString, About> PlugAndPlayPorts()
     QHash<QString, About> out;
     ForEachPresentPort([&out](HDEVINFO set, SP_DEVINFO_DATA &info, HKEY, const QString &port) {
         if (!port.isEmpty())
-            out.insert(port.toUpper(), {DeviceProperty(set, &info, SPDRP_DEVICEDESC),
-                                        DeviceProperty(set, &info, SPDRP_MFG)});
+            out.insert(port.toUpper(),
+                       {DeviceProperty(set, &info, SPDRP_DEVICEDESC),
+                        DeviceProperty(set, &info, SPDRP_MFG), DeviceSerialNumber(info.DevInst)});
         return true;
     });
     return out;
@@ -89,7 +91,7 @@ QList<PortListing> AvailablePorts()
         if (com.isEmpty())
             continue;
         const About a = about.value(com.toUpper());
-        ports.append({com, SystemLocationOf(com), a.description, a.manufacturer});
+        ports.append({com, SystemLocationOf(com), a.description, a.manufacturer, a.serialNumber});
     }
     RegCloseKey(key);
     std::sort(ports.begin(), ports.end(), [](const PortListing &a, const PortListing &b) {

@@ -30,11 +30,33 @@ public:
     // Opens the device for reading and writing. False when the system refuses it; errorString()
     // then says why in the system's words.
     bool open();
+    // Opens the device as open() does without holding up the caller's thread while the system
+    // opens it (a Bluetooth port connects inside the open, for seconds, on Windows): opened()
+    // tells the outcome on this object's thread, and isOpening() holds until then. Where the
+    // system's open never waits, opened() comes before this returns. A close() meanwhile drops
+    // the open: no opened() follows, and the device is closed once the system hands it over.
+    void openInBackground();
+    bool isOpening() const;
     // Closes the device, dropping bytes not yet read and bytes not yet written.
     void close();
     bool isOpen() const;
     // Applies the line parameters to the open device. Flow control is off.
     bool setLineSettings(qint32 baud, Parity parity, DataBits dataBits, StopBits stopBits);
+    // Keys RTS around what the line sends, for an RS-485 converter that switches its direction
+    // by RTS: on Windows the driver's RTS toggle mode; on Linux the driver's RS-485 mode where it
+    // has one, else RTS raised before each write and lowered once its bytes' line time has
+    // passed. Off (the default): RTS as the driver has it. Takes effect on the open device at
+    // the next setLineSettings.
+    void setRtsToggle(bool on);
+    enum class RtsKeying : std::uint8_t {
+        Off,         // not asked for
+        Driver,      // the driver keys RTS (Windows' toggle mode, Linux's RS-485 mode)
+        Line,        // the line raises and lowers RTS around each write
+        Unavailable, // asked for, but the device switches no RTS (a pseudo-terminal, a driver
+                     // that refuses the mode)
+    };
+    // How RTS is keyed on the open device since the last setLineSettings.
+    RtsKeying rtsKeying() const;
 
     // Queues all bytes and hands them to the system without waiting for them to leave the
     // port. Returns the number queued, or -1 when the device is closed or refuses them.
@@ -62,6 +84,9 @@ public:
     bool requestLowLatency();
 
 Q_SIGNALS:
+    // The open that openInBackground began has ended: `ok` when the device is open now;
+    // otherwise errorString() tells why.
+    void opened(bool ok);
     // New bytes are available.
     void readyRead();
     // Bytes have been handed to the device.

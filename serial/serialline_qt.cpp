@@ -3,22 +3,77 @@
 #include "serialline.h"
 
 #include "deviceprobe.h"
+#include "rs485.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 
 namespace pelx {
 
 struct SerialLine::Private
 {
+    // Switches the RS-485 direction as `rtsToggle` asks, on the open port.
+    void applyRts();
+    void stopRts();
+
     QSerialPort port;
+    const Rs485Api &rs485 = Rs485InUse();
+    bool rtsToggle = false;
+    bool driverMode = false; // the driver's own RS-485 mode is on
+    bool rtsByHand = false;  // RTS raised around each write by the line
+    Rs485Before before;
+    double characterMs = 0; // milliseconds a character takes on the line
+    qint64 unsentBytes = 0; // written since RTS went up, their line time still to pass
+    QTimer rtsLower;        // lowers RTS once what was written has left the line
 };
+
+void SerialLine::Private::applyRts()
+{
+    if (!port.isOpen())
+        return;
+    if (rtsToggle && !driverMode && !rtsByHand) {
+        driverMode = rs485.enableMode(port.handle(), before);
+        // Without the driver's mode the line keys RTS itself, low while it listens.
+        rtsByHand = !driverMode && rs485.setRts(port.handle(), false);
+    } else if (!rtsToggle) {
+        stopRts();
+    }
+}
+
+void SerialLine::Private::stopRts()
+{
+    rtsLower.stop();
+    if (driverMode && port.isOpen())
+        rs485.restoreMode(port.handle(), before);
+    if (rtsByHand && port.isOpen())
+        rs485.setRts(port.handle(), true); // as the system leaves it after an open
+    driverMode = rtsByHand = false;
+    unsentBytes = 0;
+}
 
 SerialLine::SerialLine(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
 {
     connect(&d->port, &QSerialPort::readyRead, this, &SerialLine::readyRead);
     connect(&d->port, &QSerialPort::bytesWritten, this, &SerialLine::bytesWritten);
+    d->rtsLower.setSingleShot(true);
+    d->rtsLower.setTimerType(Qt::PreciseTimer);
+    // The system has taken the bytes; they leave the line within their line time (and one
+    // character more, for the one in the UART's shift register), and RTS falls after that.
+    connect(&d->port, &QSerialPort::bytesWritten, this, [this] {
+        if (d->rtsByHand && d->port.bytesToWrite() == 0)
+            d->rtsLower.start(static_cast<int>(
+                std::ceil(static_cast<double>(d->unsentBytes + 1) * d->characterMs)));
+    });
+    connect(&d->rtsLower, &QTimer::timeout, this, [this] {
+        if (d->rtsByHand && d->port.isOpen() && d->port.bytesToWrite() == 0) {
+            d->rs485.setRts(d->port.handle(), false);
+            d->unsentBytes = 0;
+        }
+    });
     connect(&d->port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if ((e != QSerialPort::ResourceError && e != QSerialPort::ReadError &&
              e != QSerialPort::WriteError) ||
@@ -49,8 +104,20 @@ bool SerialLine::open()
     return d->port.open(QIODevice::ReadWrite);
 }
 
+void SerialLine::openInBackground()
+{
+    // Qt Serial Port opens without waiting for the device (O_NONBLOCK): nothing to run aside.
+    Q_EMIT opened(open());
+}
+
+bool SerialLine::isOpening() const
+{
+    return false;
+}
+
 void SerialLine::close()
 {
+    d->stopRts();
     d->port.close();
 }
 
@@ -66,15 +133,41 @@ bool SerialLine::setLineSettings(qint32 baud, Parity parity, DataBits dataBits, 
         QSerialPort::MarkParity, QSerialPort::SpaceParity};
     static constexpr QSerialPort::StopBits stops[] = {
         QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
-    // Flow control and the modem lines stay as the system has them: the console sets neither,
-    // and pseudo-terminals refuse the modem-line calls.
-    return d->port.setBaudRate(baud) && d->port.setParity(parities[parity]) &&
-           d->port.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
-           d->port.setStopBits(stops[stopBits]);
+    // Flow control and the modem lines stay as the system has them (but RTS for an RS-485
+    // converter when asked): the console sets neither, and pseudo-terminals refuse the
+    // modem-line calls.
+    const bool set = d->port.setBaudRate(baud) && d->port.setParity(parities[parity]) &&
+                     d->port.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
+                     d->port.setStopBits(stops[stopBits]);
+    const int bits = 1 + dataBits + (parity == NoParity ? 0 : 1) + (stopBits == OneStop ? 1 : 2);
+    d->characterMs = 1000.0 * bits / baud;
+    if (set)
+        d->applyRts();
+    return set;
+}
+
+void SerialLine::setRtsToggle(bool on)
+{
+    d->rtsToggle = on;
+}
+
+SerialLine::RtsKeying SerialLine::rtsKeying() const
+{
+    if (!d->rtsToggle)
+        return RtsKeying::Off;
+    return d->driverMode  ? RtsKeying::Driver
+           : d->rtsByHand ? RtsKeying::Line
+                          : RtsKeying::Unavailable;
 }
 
 qint64 SerialLine::write(const char *data, qint64 size)
 {
+    if (d->rtsByHand) {
+        d->rtsLower.stop();
+        if (d->unsentBytes == 0)
+            d->rs485.setRts(d->port.handle(), true);
+        d->unsentBytes += size;
+    }
     return d->port.write(data, size);
 }
 

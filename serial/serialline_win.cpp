@@ -12,10 +12,12 @@
 #include "wincomm.h"
 
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QWinEventNotifier>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace pelx {
 
@@ -82,6 +84,24 @@ struct Operation
     bool started = false; // handed to the driver, which has not yet told its end
 };
 
+// An open running on a thread of its own: CreateFileW may take seconds (a Bluetooth port
+// connects inside it), which the window's thread must not wait for.
+struct PendingOpen
+{
+    std::mutex mutex;
+    bool ended = false;     // the system's call has returned
+    bool abandoned = false; // nobody takes the handle: whoever holds it last closes it
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD error = 0;
+};
+
+HANDLE OpenDevice(const WinCommApi &api, const QString &path)
+{
+    return api.createFile(reinterpret_cast<const wchar_t *>(path.utf16()),
+                          GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OVERLAPPED, nullptr);
+}
+
 } // namespace
 
 const WinCommApi &SystemWinComm()
@@ -106,6 +126,16 @@ struct SerialLine::Private
     void writeDone();
     void fail(const QString &reason);
     void failWith(DWORD code) { fail(SystemMessage(code)); }
+    // An operation that ended with no byte, or aborted: a driver aborts reads and writes after a
+    // line error until ClearCommError is called (whatever fAbortOnError says), and so does one
+    // whose device has gone, where ClearCommError fails too. True when the line goes on;
+    // otherwise it failed. `count` counts such ends in a row.
+    bool endedEmpty(int &count, bool writes);
+    // Sets up the device the system opened, as open() describes; closes it when that fails.
+    bool adopt(HANDLE h);
+    void openEnded(const std::shared_ptr<PendingOpen> &ended);
+    // Lets go of a background open: its handle, now or when the system hands it over, is closed.
+    void abandonOpen();
     // Takes the end of a cancelled operation, waiting for it until `deadline` at most.
     void finish(std::unique_ptr<Operation> &op, QWinEventNotifier &notifier,
                 const QDeadlineTimer &deadline);
@@ -115,6 +145,7 @@ struct SerialLine::Private
     const WinCommApi &api;
     QString portName;
     HANDLE handle = INVALID_HANDLE_VALUE;
+    std::shared_ptr<PendingOpen> pending; // a background open not yet taken
     quint64 opening = 0;  // counts openings, so that a late report is not taken for a later one's
     bool settled = false; // the line settings are applied, the driver purged, reading begun
     bool failed = false;  // the device failed; the loss is reported once, nothing more is started
@@ -124,6 +155,8 @@ struct SerialLine::Private
     qint64 readBufferSize = 0;
     int emptyReads = 0;
     int emptyWrites = 0;
+    bool rtsToggle = false;   // asked for RTS keyed by the driver around what it sends
+    bool rtsToggleOn = false; // and the driver took it
 
     std::unique_ptr<Operation> reading = std::make_unique<Operation>();
     QWinEventNotifier readNotifier;
@@ -182,8 +215,12 @@ qint64 SerialLine::Private::readDone()
         readNotifier.setEnabled(false);
         // A pulled adapter ends the read with ERROR_OPERATION_ABORTED, ERROR_BAD_COMMAND,
         // ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE or ERROR_DEVICE_REMOVED, depending on its
-        // driver; a line error does not end reads, as fAbortOnError is off.
-        failWith(code);
+        // driver. An abort can also be a line error of a driver that aborts whatever
+        // fAbortOnError says: ClearCommError tells the two apart.
+        if (code != ERROR_OPERATION_ABORTED)
+            failWith(code);
+        else if (endedEmpty(emptyReads, false))
+            startRead();
         return 0;
     }
     reading->started = false;
@@ -191,15 +228,8 @@ qint64 SerialLine::Private::readDone()
     if (n == 0) {
         // A read ends only after a byte, so an empty one is unusual: a device that no longer
         // answers the driver has gone, and so has one whose driver keeps ending reads empty.
-        DWORD errors = 0;
-        if (!api.clearCommError(handle, &errors, nullptr)) {
-            failWith(GetLastError());
+        if (!endedEmpty(emptyReads, false))
             return 0;
-        }
-        if (++emptyReads >= kMaxEmptyCompletions) {
-            fail(EmptyCompletionsReason(emptyReads, false));
-            return 0;
-        }
     } else {
         emptyReads = 0;
         received.append(reading->bytes.constData(), qsizetype(n));
@@ -247,7 +277,16 @@ void SerialLine::Private::writeDone()
             return;
         writing->started = false;
         writeNotifier.setEnabled(false);
-        failWith(code);
+        // What an aborted write sent is not known; the driver aborts before it sends, so the
+        // whole of it goes again.
+        if (code != ERROR_OPERATION_ABORTED) {
+            failWith(code);
+            return;
+        }
+        queued.prepend(writing->bytes);
+        writing->bytes.clear();
+        if (endedEmpty(emptyWrites, true))
+            startWrite();
         return;
     }
     writing->started = false;
@@ -267,6 +306,21 @@ void SerialLine::Private::writeDone()
         Q_EMIT q->bytesWritten(sent);
     }
     startWrite();
+}
+
+bool SerialLine::Private::endedEmpty(int &count, bool writes)
+{
+    DWORD errors = 0;
+    if (!api.clearCommError(handle, &errors, nullptr)) {
+        failWith(GetLastError());
+        return false;
+    }
+    // A driver that ends every operation so, anew, has lost its device all the same.
+    if (++count >= kMaxEmptyCompletions) {
+        fail(EmptyCompletionsReason(count, writes));
+        return false;
+    }
+    return true;
 }
 
 void SerialLine::Private::fail(const QString &reason)
@@ -343,6 +397,7 @@ SerialLine::SerialLine(QObject *parent) : QObject(parent), d(std::make_unique<Pr
 
 SerialLine::~SerialLine()
 {
+    d->abandonOpen();
     d->shutDown();
     d->readNotifier.setHandle(nullptr);
     d->writeNotifier.setHandle(nullptr);
@@ -357,46 +412,117 @@ bool SerialLine::open()
 {
     if (isOpen())
         return true;
-    const QString path = SystemLocationOf(d->portName);
-    const HANDLE h = d->api.createFile(reinterpret_cast<const wchar_t *>(path.utf16()),
-                                       GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_OVERLAPPED, nullptr);
+    d->abandonOpen();
+    const HANDLE h = OpenDevice(d->api, SystemLocationOf(d->portName));
     if (h == INVALID_HANDLE_VALUE) {
         d->error = OpenRefusal(GetLastError(), DeviceNamed(d->portName));
         return false;
     }
+    return d->adopt(h);
+}
+
+void SerialLine::openInBackground()
+{
+    if (isOpen()) {
+        Q_EMIT opened(true);
+        return;
+    }
+    if (d->pending)
+        return; // under way
+    auto pending = std::make_shared<PendingOpen>();
+    d->pending = pending;
+    const WinCommApi &api = d->api;
+    QThread *thread = QThread::create([&api, pending, path = SystemLocationOf(d->portName)] {
+        const HANDLE h = OpenDevice(api, path);
+        const DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        const std::lock_guard lock(pending->mutex);
+        if (pending->abandoned) {
+            if (h != INVALID_HANDLE_VALUE)
+                api.closeHandle(h);
+            return;
+        }
+        pending->ended = true;
+        pending->handle = h;
+        pending->error = error;
+    });
+    connect(thread, &QThread::finished, this, [this, pending] { d->openEnded(pending); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+bool SerialLine::isOpening() const
+{
+    return d->pending != nullptr;
+}
+
+void SerialLine::Private::openEnded(const std::shared_ptr<PendingOpen> &ended)
+{
+    if (ended != pending)
+        return; // let go of meanwhile
+    pending.reset();
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD code = 0;
+    {
+        const std::lock_guard lock(ended->mutex);
+        h = std::exchange(ended->handle, INVALID_HANDLE_VALUE);
+        code = ended->error;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        error = OpenRefusal(code, DeviceNamed(portName));
+        Q_EMIT q->opened(false);
+        return;
+    }
+    Q_EMIT q->opened(adopt(h));
+}
+
+void SerialLine::Private::abandonOpen()
+{
+    if (!pending)
+        return;
+    {
+        const std::lock_guard lock(pending->mutex);
+        pending->abandoned = true;
+        if (pending->handle != INVALID_HANDLE_VALUE)
+            api.closeHandle(std::exchange(pending->handle, INVALID_HANDLE_VALUE));
+    }
+    pending.reset();
+}
+
+bool SerialLine::Private::adopt(HANDLE h)
+{
     DCB found{};
     found.DCBlength = sizeof(found);
-    COMMTIMEOUTS foundTimeouts{};
-    if (!d->api.getCommState(h, &found) || !d->api.getCommTimeouts(h, &foundTimeouts)) {
-        d->error = SystemMessage(GetLastError());
-        d->api.closeHandle(h);
+    COMMTIMEOUTS timeoutsFound{};
+    if (!api.getCommState(h, &found) || !api.getCommTimeouts(h, &timeoutsFound)) {
+        error = SystemMessage(GetLastError());
+        api.closeHandle(h);
         return false;
     }
     // The driver's queue sizes are only a wish: some drivers refuse any, and work without.
-    d->api.setupComm(h, kDriverQueueBytes, kDriverQueueBytes);
+    api.setupComm(h, kDriverQueueBytes, kDriverQueueBytes);
     // A read completes on the first pause after at least one byte; writes never time out.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = kReadIntervalMs;
-    if (!d->api.setCommTimeouts(h, &timeouts)) {
-        d->error = SystemMessage(GetLastError());
-        d->api.setCommTimeouts(h, &foundTimeouts);
-        d->api.closeHandle(h);
+    if (!api.setCommTimeouts(h, &timeouts)) {
+        error = SystemMessage(GetLastError());
+        api.setCommTimeouts(h, &timeoutsFound);
+        api.closeHandle(h);
         return false;
     }
-    d->handle = h;
-    d->foundState = found;
-    d->foundTimeouts = foundTimeouts;
-    ++d->opening;
-    d->settled = false;
-    d->failed = false;
-    d->error.clear();
+    handle = h;
+    foundState = found;
+    foundTimeouts = timeoutsFound;
+    ++opening;
+    settled = false;
+    failed = false;
+    error.clear();
     // Reading begins once the line settings are in place (setLineSettings).
     return true;
 }
 
 void SerialLine::close()
 {
+    d->abandonOpen();
     d->shutDown();
 }
 
@@ -426,8 +552,9 @@ bool SerialLine::setLineSettings(qint32 baud, Parity parity, DataBits dataBits, 
     dcb.fBinary = TRUE;
     dcb.fParity = parity != NoParity;
     // No flow control in either direction, and line errors neither stop reads nor change bytes.
-    // DTR and RTS, with their modes, stay exactly as the driver holds them: an RS-485 adapter
-    // may switch its direction by RTS "toggle", and the console sets no modem lines.
+    // DTR and RTS, with their modes, stay exactly as the driver holds them (RTS but for the
+    // toggle below, when asked for): an RS-485 adapter may switch its direction by RTS
+    // "toggle" already, and the console sets no modem lines.
     dcb.fOutxCtsFlow = FALSE;
     dcb.fOutxDsrFlow = FALSE;
     dcb.fDsrSensitivity = FALSE;
@@ -436,9 +563,16 @@ bool SerialLine::setLineSettings(qint32 baud, Parity parity, DataBits dataBits, 
     dcb.fErrorChar = FALSE;
     dcb.fNull = FALSE;
     dcb.fAbortOnError = FALSE;
-    if (!d->api.setCommState(d->handle, &dcb)) {
-        d->error = SystemMessage(GetLastError());
-        return false;
+    // An RS-485 converter switched by RTS: the driver raises RTS while it sends. A driver that
+    // refuses the mode leaves RTS as it was and the line works without.
+    dcb.fRtsControl = d->rtsToggle ? RTS_CONTROL_TOGGLE : d->foundState.fRtsControl;
+    d->rtsToggleOn = d->rtsToggle && d->api.setCommState(d->handle, &dcb);
+    if (!d->rtsToggleOn) {
+        dcb.fRtsControl = d->foundState.fRtsControl;
+        if (!d->api.setCommState(d->handle, &dcb)) {
+            d->error = SystemMessage(GetLastError());
+            return false;
+        }
     }
     if (!d->settled) {
         // Bytes that the driver still holds from the program before are no answer to this one.
@@ -506,6 +640,18 @@ void SerialLine::setReadBufferSize(qint64 bytes)
 {
     d->readBufferSize = std::max<qint64>(bytes, 0);
     d->startRead();
+}
+
+void SerialLine::setRtsToggle(bool on)
+{
+    d->rtsToggle = on;
+}
+
+SerialLine::RtsKeying SerialLine::rtsKeying() const
+{
+    if (!d->rtsToggle)
+        return RtsKeying::Off;
+    return d->rtsToggleOn ? RtsKeying::Driver : RtsKeying::Unavailable;
 }
 
 QString SerialLine::errorString() const

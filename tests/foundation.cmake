@@ -7,3 +7,9 @@ pelx_add_test(porttext SOURCES tst_porttext.cpp LIBS pelx_serial)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     pelx_add_test(openfailure SOURCES tst_openfailure.cpp LIBS pelx_serial)
 endif()
+# RS-485 direction by RTS through a fake of the system's calls (Linux; a pseudo-terminal has none).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    pelx_add_test(rs485 SOURCES tst_rs485.cpp LIBS pelx_serial)
+endif()
+# Ports that come and go, as the system tells them (a watched folder; on Windows WM_DEVICECHANGE).
+pelx_add_test(portwatch SOURCES tst_portwatch.cpp LIBS pelx_serial Qt6::Widgets)

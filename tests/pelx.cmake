@@ -8,3 +8,10 @@ if(TARGET tst_pelx) # not under Wine: it includes the virtual board's launcher
 endif()
 # The refusal texts: each parameter's name and range from the parameter table.
 pelx_add_test(refusaltext SOURCES tst_refusaltext.cpp LIBS pelx_link)
+# The atomic write of backup: whole or not at all, also past 260 characters and with Chinese
+# names; on Windows a read-only target refused.
+pelx_add_test(atomicfile SOURCES tst_atomicfile.cpp LIBS pelx_cli)
+# pelx's text to a Windows console, read back from the console's screen buffer.
+if(WIN32)
+    pelx_add_test(consoledevice SOURCES tst_consoledevice.cpp LIBS pelx_cli)
+endif()

@@ -6,8 +6,9 @@
 
 #include "connectionlamp.h"
 #include "consolerig.h"
-#include "hintballoon.h"
 #include "fieldconversions.h"
+#include "hintballoon.h"
+#include "hints.h"
 #include "look.h"
 #include "parametertable.h"
 #include "portnames.h"
@@ -15,6 +16,7 @@
 #include "startfolder.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -33,6 +35,7 @@
 
 using namespace pelx;
 using namespace Qt::StringLiterals;
+using pelx::test::waitUntil;
 
 class tst_Monitorfrm : public QObject
 {
@@ -57,6 +60,7 @@ private Q_SLOTS:
     void readParametersRaisesThreshold();
     void speedSliderWritesTextOnly();
     void vanishedPortTellsAndReconnects();
+    void lostPortIsToldWhenItIsBack();
     void connectionStateStays();
     void unansweredReadBackLapses_data();
     void unansweredReadBackLapses();
@@ -497,6 +501,30 @@ void tst_Monitorfrm::vanishedPortTellsAndReconnects()
     ui.Command6->click();
     QCOMPARE(port.pty().read(10).size(), 10);
     qunsetenv("PELX_COM1");
+}
+
+// The adapter of a lost port plugged in again: the state line says it is back and asks for
+// "连 接"; the console does not connect by itself, and a click then does.
+void tst_Monitorfrm::lostPortIsToldWhenItIsBack()
+{
+    ReplugPort port;
+    qputenv("PELX_COM1", port.path().toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("PELX_COM1"); });
+    ConsoleWindow rig;
+    rig.ui.Command1->click();
+    QVERIFY(rig.window.comm().PortOpen());
+    port.unplug();
+    QVERIFY(waitUntil([&] { return rig.window.linkState() == LinkState::Lost; }));
+    const QString lost = rig.ui.Label11->toolTip();
+
+    QVERIFY(port.plugIn());
+    QVERIFY2(waitUntil([&] { return rig.ui.Label11->toolTip() == hints::LinkBack(port.path()); }),
+             qPrintable(rig.ui.Label11->toolTip() + u" / was: "_s + lost));
+    QCOMPARE(rig.window.linkState(), LinkState::Lost);
+    QVERIFY(!rig.window.comm().PortOpen());
+    rig.ui.Command1->click();
+    QVERIFY(rig.window.comm().PortOpen());
+    QCOMPARE(rig.window.linkState(), LinkState::Connected);
 }
 
 namespace {

@@ -346,7 +346,7 @@ icon)
     png=$source/console/icons/pelx-console-48.png
     # Every size the shell asks for, 32-bit with alpha, the largest stored as PNG.
     sizes=$(icotool -l "$ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=32 .*/\1x\2/p' | tr '\n' ' ')
-    [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 256x256 " ] || fail "$ico holds the images: $sizes"
+    [ "$sizes" = "16x16 20x20 24x24 32x32 40x40 48x48 64x64 256x256 " ] || fail "$ico holds the images: $sizes"
     python3 - "$ico" <<'PY' || fail "the 256 px image of $ico is not stored as PNG"
 import struct, sys
 data = open(sys.argv[1], "rb").read()

@@ -1089,6 +1089,18 @@ private Q_SLOTS:
                  qPrintable(notPort.err));
     }
 
+    // --rts-toggle on a port that switches no RTS (a pseudo-terminal has neither the driver's
+    // RS-485 mode nor RTS): told on stderr, and the frames still go out and are answered.
+    void rtsToggleOnAPortWithoutRts()
+    {
+        QVERIFY(m_board->start(m_link));
+        const Run r = pelx({u"--rts-toggle"_s, u"read"_s});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains(u"--rts-toggle: "_s + m_link + u" cannot switch RTS"_s),
+                 qPrintable(r.err));
+        QVERIFY(r.out.contains(u"speed "_s));
+    }
+
     // A user outside the device's group is told which group to join.
     void permissionDeniedNamesTheGroup()
     {

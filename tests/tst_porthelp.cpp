@@ -48,6 +48,7 @@ private Q_SLOTS:
     void completerOffersThePorts();
     void completerOffersMappedPorts();
     void completerFiltersAsYouType();
+    void portsUsedBeforeComeFirst();
     void completerSurvivesChangesAndLongNames();
     void reasonsInTheWindowsLanguage_data();
     void reasonsInTheWindowsLanguage();
@@ -422,6 +423,29 @@ void tst_PortHelp::completerOffersMappedPorts()
     QTest::keyClick(c->popup(), Qt::Key_Return);
     QTRY_VERIFY(!c->popup()->isVisible());
     QCOMPARE(ui.Text2->text(), QStringLiteral("3"));
+}
+
+// The port the operator connected to heads the list from then on, though it was listed last.
+void tst_PortHelp::portsUsedBeforeComeFirst()
+{
+    setVariable(QStringLiteral("PELX_COM3"), m_pty.slavePath());
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    const QList<PortListing> ports = TwoAdapters();
+    SetPortLister(ui.Text2, [&] { return ports; });
+    QVERIFY(showActive(w));
+    ui.Text2->setText(QStringLiteral("3"));
+    ui.Command1->click();
+    QVERIFY(w.comm().PortOpen());
+    ui.Text2->setFocus();
+    QTest::keyClick(ui.Text2, Qt::Key_Down);
+    QCompleter *c = PortCompleter(ui.Text2);
+    QTRY_VERIFY(c->popup()->isVisible());
+    const QStringList shown = shownChoices(c);
+    QCOMPARE(shown.size(), 3);
+    QVERIFY2(shown[0].startsWith(QStringLiteral("3 → ") + m_pty.slavePath()), qPrintable(shown[0]));
+    QVERIFY2(shown[1].contains(QStringLiteral("USB-Serial Controller")), qPrintable(shown[1]));
 }
 
 void tst_PortHelp::completerFiltersAsYouType()

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
 using portfacts::DefaultName;
 using portfacts::EnvironmentOf;
 using portfacts::Port;
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void whatToType();
     void emptyPortList();
     void longPortListIsCut();
+    void adaptersOfOneMakeByTheirSerials();
 };
 
 void tst_PortListing::whatToType_data()
@@ -93,6 +95,27 @@ void tst_PortListing::longPortListIsCut()
     const QStringList lines = PortHelpText(ports, QProcessEnvironment()).split(u'\n');
     QCOMPARE(lines.value(0), QStringLiteral("当前的串口（在此输入 → 打开的设备）："));
     QCOMPARE(lines.mid(1, expected.size()), expected);
+}
+
+// Two adapters of one make show their serial numbers, in the tooltip and the port field's list
+// alike; an adapter whose name is its own needs none, and one without a number shows none.
+void tst_PortListing::adaptersOfOneMakeByTheirSerials()
+{
+    const auto adapter = [](int n, const char *description, const char *serial) {
+        PortListing p = Port(DefaultName(n));
+        p.description = QString::fromLatin1(description);
+        p.serialNumber = QString::fromLatin1(serial);
+        return p;
+    };
+    const QList<PortListing> ports = {
+        adapter(3, "USB Serial Port", "A50285BI"), adapter(4, "USB Serial Port", "FT4Z9QXC"),
+        adapter(5, "USB Serial Port", ""), adapter(6, "USB-SERIAL CH340", "5A3C017B")};
+    QCOMPARE(AboutPort(ports[0], ports), (QStringList{u"USB Serial Port"_s, u"序列号 A50285BI"_s}));
+    QCOMPARE(AboutPort(ports[1], ports), (QStringList{u"USB Serial Port"_s, u"序列号 FT4Z9QXC"_s}));
+    QCOMPARE(AboutPort(ports[2], ports), QStringList{u"USB Serial Port"_s});
+    QCOMPARE(AboutPort(ports[3], ports), QStringList{u"USB-SERIAL CH340"_s});
+    const QString text = PortHelpText(ports, QProcessEnvironment());
+    QVERIFY2(text.contains(u"（USB Serial Port，序列号 FT4Z9QXC）"_s), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(tst_PortListing)

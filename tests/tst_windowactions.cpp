@@ -4,6 +4,7 @@
 
 #include "connectionlamp.h"
 #include "consolerig.h"
+#include "hints.h"
 #include "look.h"
 #include "parameterfiles.h"
 
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void contextMenu_data();
     void contextMenu();
     void recentParameterFiles();
+    void rtsKeyingFromTheMenu();
     void disconnectThenConnectAnotherPort();
 };
 
@@ -215,7 +217,8 @@ void tst_WindowActions::contextMenu()
     const QString seen = popupFor(t);
     if (windowMenu)
         QCOMPARE(seen, QStringLiteral("停止电机|Esc;断开连接|;通信记录…|F12;保存参数到文件…|Ctrl+S;"
-                                      "从文件载入参数…|Ctrl+O;最近的参数文件|;帮助…|F1;关于…|"));
+                                      "从文件载入参数…|Ctrl+O;最近的参数文件|;"
+                                      "RS-485：发送时由 RTS 切换方向|;帮助…|F1;关于…|"));
     else
         QCOMPARE(seen, QStringLiteral("own menu"));
 }
@@ -307,6 +310,25 @@ int main(int argc, char *argv[])
     look::InstallChineseFonts();
     tst_WindowActions t;
     return QTest::qExec(&t, argc, argv);
+}
+
+// The menu's RS-485 setting, off at start, keys RTS on the ports opened after it; a port that
+// switches no RTS (the pseudo-terminal here) is told beside the connect button, as the converter
+// would send nothing.
+void tst_WindowActions::rtsKeyingFromTheMenu()
+{
+    ConsoleRig rig;
+    auto *keying = rig.window.findChild<QAction *>(QStringLiteral("rtsToggleAction"));
+    QVERIFY(keying && keying->isCheckable());
+    QVERIFY(!keying->isChecked());
+    QVERIFY(!rig.window.comm().rtsToggle());
+    keying->setChecked(true);
+    QVERIFY(rig.window.comm().rtsToggle());
+    QVERIFY(rig.connect());
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command1);
+    QCOMPARE(rig.lastHint(), hints::RtsNotKeyed(rig.window.comm().device()));
+    keying->setChecked(false);
+    QCOMPARE(rig.window.comm().rtsKeying(), SerialLine::RtsKeying::Off);
 }
 
 #include "tst_windowactions.moc"

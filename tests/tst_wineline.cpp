@@ -13,6 +13,7 @@
 #include "receivelog.h"
 #include "replytext.h"
 #include "serialline.h"
+#include "waituntil.h"
 #include "wineboard.h"
 
 #include <QApplication>
@@ -48,12 +49,15 @@ struct Bench
     const Ui::Monitorfrm ui = BindForm(window);
     QSignalSpy hints{&window, &Monitorfrm::hintShown};
 
-    // Types the board's COM port number and clicks "连 接"; true when the port is open.
-    bool connect()
+    // Types the board's COM port number and clicks "连 接"; true when the port is open once the
+    // system's open, which runs beside the window's thread, has ended.
+    bool connect() { return connectTo(QString::number(WineBoard::comNumber())); }
+    bool connectTo(const QString &port)
     {
-        ui.Text2->setText(QString::number(WineBoard::comNumber()));
+        ui.Text2->setText(port);
         ui.Command1->click();
-        return window.comm().PortOpen();
+        return pelx::test::waitUntil([this] { return !window.comm().isOpening(); }) &&
+               window.comm().PortOpen();
     }
     void click(const char *button)
     {
@@ -316,9 +320,7 @@ void tst_WineLine::missingPortIsRefused()
 {
     // A number with no COM port behind it: refused with the system's reason, nothing hangs.
     Bench b;
-    b.ui.Text2->setText(QStringLiteral("250"));
-    b.ui.Command1->click();
-    QVERIFY(!b.window.comm().PortOpen());
+    QVERIFY(!b.connectTo(QStringLiteral("250")));
     QVERIFY2(b.lastHint().contains(QStringLiteral("COM250")), qPrintable(b.lastHint()));
 }
 

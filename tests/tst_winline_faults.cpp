@@ -7,22 +7,28 @@
 // every byte received before it in the log, and a reconnect that works.
 
 #include "connect.h"
+#include "consolewindow.h"
+#include "hints.h"
 #include "mscomm.h"
 #include "portreason.h"
 #include "serialline.h"
 #include "wincomm.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -81,6 +87,7 @@ public:
     bool writesPend = false;   // writes stay pending until the device vanishes
     bool neverSignal = false;  // nothing started ends, cancelled or not
     bool exclusive = true;     // a second open is refused, as Windows does
+    bool refusesToggle = false; // SetCommState refuses RTS_CONTROL_TOGGLE, as some bridges do
 
     // The device's side.
     QByteArray input; // bytes the driver holds, not yet read
@@ -90,7 +97,10 @@ public:
     QStringList calls;
     QStringList paths;      // what CreateFileW was asked to open
     QStringList violations; // waits that could freeze the window
-    int openHandles = 0;
+    std::atomic<int> openHandles = 0; // the open may run on a thread of its own
+    // When set, CreateFileW holds until the test releases it, as a Bluetooth port's does while
+    // it connects.
+    QSemaphore *openGate = nullptr;
 
     // Bytes arrive: a pending read ends with them.
     void feed(const QByteArray &bytes)
@@ -99,6 +109,15 @@ public:
         for (Op &op : ops) {
             if (!op.write && !op.ended)
                 endRead(op);
+        }
+    }
+    // What is pending of one kind ends with ERROR_OPERATION_ABORTED, as after a line error, and
+    // the driver goes on once ClearCommError has been called.
+    void abort(bool writes)
+    {
+        for (Op &op : ops) {
+            if (op.write == writes && !op.ended)
+                end(op, 0, ERROR_OPERATION_ABORTED);
         }
     }
     // The device goes away: whatever is pending ends with `code`, and so does every new call.
@@ -186,6 +205,8 @@ public:
                                      DWORD, HANDLE)
     {
         FakeDriver &f = *current;
+        if (f.openGate)
+            f.openGate->acquire();
         f.paths << QString::fromWCharArray(path);
         if (!f.pass(Call::CreateFile))
             return INVALID_HANDLE_VALUE;
@@ -207,6 +228,10 @@ public:
     {
         if (!current->pass(Call::SetCommState))
             return FALSE;
+        if (current->refusesToggle && dcb->fRtsControl == RTS_CONTROL_TOGGLE) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
         current->state = *dcb;
         return TRUE;
     }
@@ -391,6 +416,12 @@ private Q_SLOTS:
     void typedNamesOpenTheirPort_data();
     void typedNamesOpenTheirPort();
     void secondConsoleIsToldThePortIsInUse();
+    void rtsToggleAskedOfTheDriver_data();
+    void rtsToggleAskedOfTheDriver();
+    void openRunsOffTheWindowsThread();
+    void droppedOpenClosesItsHandle_data();
+    void droppedOpenClosesItsHandle();
+    void windowTellsItIsOpening();
     void cleanupTestCase();
 };
 
@@ -436,6 +467,10 @@ void tst_WinLineFaults::faultEndsInOneLossAndReconnects_data()
     row("SetupComm refused", When::Silent, Call::SetupComm, 0, ERROR_INVALID_PARAMETER, "", any);
     row("PurgeComm refused", When::Silent, Call::PurgeComm, 0, ERROR_GEN_FAILURE, "", any);
     row("writes end short", When::Silent, Call::CreateFile, 1000, 0, "short", any);
+    row("a read aborted by a line error", When::Silent, Call::CreateFile, 1000, 0, "abortRead",
+        any);
+    row("a write aborted by a line error", When::Silent, Call::CreateFile, 1000, 0, "abortWrite",
+        any);
     row("ReadFile fails at once later", When::Running, Call::ReadFile, 1, ERROR_ACCESS_DENIED, "",
         any);
     row("WriteFile fails at once, a read pending", When::Running, Call::WriteFile, 0,
@@ -495,9 +530,15 @@ void tst_WinLineFaults::faultEndsInOneLossAndReconnects()
         QTRY_COMPARE_WITH_TIMEOUT(rig.log, kReply1, kWaitMs);
         driver.emptyReads = setup == u"emptyReads";
         driver.neverSignal = setup == u"neverSignal";
-        driver.writesPend = when == When::VanishWriting;
+        driver.writesPend = when == When::VanishWriting || setup == u"abortWrite";
         driver.feed({}); // the read pending now ends as the driver ends them (empty, say)
+        if (setup == u"abortRead")
+            driver.abort(false);
         const bool taken = rig.send(kFrame);
+        if (setup == u"abortWrite") {
+            driver.writesPend = false;
+            driver.abort(true); // sent again once cleared
+        }
         if (when == When::VanishReading || when == When::VanishWriting)
             driver.vanish(DWORD(code));
         if (when == When::Closing) {
@@ -506,6 +547,8 @@ void tst_WinLineFaults::faultEndsInOneLossAndReconnects()
             QVERIFY(rig.comm.setPortOpen(false));
         } else if (when == When::Silent) {
             QVERIFY(taken);
+            if (setup.startsWith(u"abort"))
+                QTRY_VERIFY_WITH_TIMEOUT(driver.calls.contains(u"ClearCommError"_s), kWaitMs);
             QTRY_COMPARE_WITH_TIMEOUT(driver.sent, kFrame, kWaitMs);
             driver.feed(kReply2);
             QTRY_COMPARE_WITH_TIMEOUT(rig.log, kReply1 + kReply2, kWaitMs);
@@ -521,7 +564,7 @@ void tst_WinLineFaults::faultEndsInOneLossAndReconnects()
         QVERIFY(!rig.comm.PortOpen());
         QCOMPARE(rig.log, when == When::Silent ? kReply1 + kReply2 : kReply1);
     }
-    QCOMPARE(driver.openHandles, 0);
+    QCOMPARE(driver.openHandles.load(), 0);
     QVERIFY2(driver.violations.isEmpty(), qPrintable(driver.violations.join(u'\n')));
     // One report: nothing more follows once the events waiting have run.
     QCoreApplication::processEvents();
@@ -542,7 +585,7 @@ void tst_WinLineFaults::faultEndsInOneLossAndReconnects()
     driver.feed(kReply2);
     QTRY_COMPARE_WITH_TIMEOUT(rig.log, kReply2, kWaitMs);
     QVERIFY(rig.comm.setPortOpen(false));
-    QCOMPARE(driver.openHandles, 0);
+    QCOMPARE(driver.openHandles.load(), 0);
 
     const qint64 longest = heartbeat.longestMs();
     g_longestMs = std::max(g_longestMs, longest);
@@ -631,10 +674,148 @@ void tst_WinLineFaults::secondConsoleIsToldThePortIsInUse()
     QTRY_COMPARE_WITH_TIMEOUT(first.log, kReply1, kWaitMs);
 }
 
+Q_DECLARE_METATYPE(SerialLine::RtsKeying)
+
+// An RS-485 converter switched by RTS: asked for, the driver keys RTS while it sends (toggle);
+// a driver that refuses the mode keeps RTS as it had it and the line works; not asked for, RTS
+// stays as the driver had it. Closed, the port has its own mode back.
+void tst_WinLineFaults::rtsToggleAskedOfTheDriver_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("during");
+    QTest::addColumn<SerialLine::RtsKeying>("keying");
+    QTest::addRow("not asked for") << false << false << RTS_CONTROL_ENABLE
+                                   << SerialLine::RtsKeying::Off;
+    QTest::addRow("asked for") << true << false << RTS_CONTROL_TOGGLE
+                               << SerialLine::RtsKeying::Driver;
+    QTest::addRow("asked for, the driver refuses")
+        << true << true << RTS_CONTROL_ENABLE << SerialLine::RtsKeying::Unavailable;
+}
+
+void tst_WinLineFaults::rtsToggleAskedOfTheDriver()
+{
+    QFETCH(bool, asked);
+    QFETCH(bool, refused);
+    QFETCH(int, during);
+    QFETCH(SerialLine::RtsKeying, keying);
+    Rig rig;
+    rig.driver.original.fRtsControl = RTS_CONTROL_ENABLE;
+    rig.driver.state = rig.driver.original;
+    rig.driver.refusesToggle = refused;
+    rig.comm.setRtsToggle(asked);
+    QCOMPARE(int(rig.connect().outcome), int(ConnectResult::Outcome::Opened));
+    QCOMPARE(int(rig.driver.state.fRtsControl), during);
+    QCOMPARE(rig.comm.rtsKeying(), keying);
+    QVERIFY(rig.send(kFrame));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.sent, kFrame, kWaitMs);
+    QVERIFY(rig.comm.setPortOpen(false));
+    QCOMPARE(int(rig.driver.state.fRtsControl), RTS_CONTROL_ENABLE);
+}
+
+// A port whose CreateFileW takes its time (a Bluetooth port connects inside it): the window's
+// thread goes on turning its event loop meanwhile, a second connect changes nothing, and the
+// line works once the system has opened it.
+void tst_WinLineFaults::openRunsOffTheWindowsThread()
+{
+    Rig rig;
+    QSemaphore gate;
+    rig.driver.openGate = &gate;
+    QSignalSpy ended(&rig.comm, &MSComm::openEnded);
+    QVERIFY(!BeginConnect(rig.comm, u"COM3"_s));
+    QVERIFY(rig.comm.isOpening());
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(turned, kWaitMs); // while CreateFileW still holds
+    QVERIFY(rig.comm.isOpening());
+    QVERIFY(!BeginConnect(rig.comm, u"COM3"_s));
+    QCOMPARE(ended.size(), 0);
+
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWaitMs);
+    QVERIFY(ended.first().at(0).toBool());
+    QCOMPARE(int(ConnectEnded(rig.comm, true).outcome), int(ConnectResult::Outcome::Opened));
+    QCOMPARE(rig.driver.paths, QStringList{u"\\\\.\\COM3"_s});
+    rig.driver.feed(kReply1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.log, kReply1, kWaitMs);
+    QVERIFY(rig.send(kFrame));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.sent, kFrame, kWaitMs);
+    QVERIFY(rig.comm.setPortOpen(false));
+    QCOMPARE(rig.driver.openHandles.load(), 0);
+    QCOMPARE(ended.size(), 1);
+}
+
+// An open let go of while the system still holds it (the port closed, the window gone): the
+// handle the system hands over later is closed, and nothing is told.
+void tst_WinLineFaults::droppedOpenClosesItsHandle_data()
+{
+    QTest::addColumn<bool>("destroyed");
+    QTest::addRow("closed while opening") << false;
+    QTest::addRow("destroyed while opening") << true;
+}
+
+void tst_WinLineFaults::droppedOpenClosesItsHandle()
+{
+    QFETCH(bool, destroyed);
+    FakeDriver driver;
+    QSemaphore gate;
+    driver.openGate = &gate;
+    const WinCommApi *before = UseWinComm(&FakeDriver::table);
+    auto comm = std::make_unique<MSComm>();
+    UseWinComm(before);
+    QSignalSpy ended(comm.get(), &MSComm::openEnded);
+    QVERIFY(!BeginConnect(*comm, u"COM3"_s));
+    if (destroyed)
+        comm.reset();
+    else
+        QVERIFY(comm->setPortOpen(false));
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.paths.size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.openHandles.load(), 0, kWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.size(), 0);
+    if (comm) {
+        QVERIFY(!comm->PortOpen());
+        QVERIFY(!comm->isOpening());
+    }
+}
+
+// The window while the system opens the port: the line says so, the window takes keys (Esc stops
+// the motor, here with nothing open to stop), a second click is told to wait, and once the port
+// is open the line says it is connected.
+void tst_WinLineFaults::windowTellsItIsOpening()
+{
+    struct Window
+    {
+        FakeDriver driver;
+        const WinCommApi *before = UseWinComm(&FakeDriver::table);
+        ConsoleWindow console;
+        Window() { UseWinComm(before); }
+    } w;
+    QSemaphore gate;
+    w.driver.openGate = &gate;
+    QVERIFY(showActive(w.console.window));
+    w.console.ui.Text2->setText(u"3"_s);
+    w.console.ui.Command1->click();
+    QVERIFY(w.console.window.comm().isOpening());
+    QCOMPARE(w.console.ui.Label11->toolTip(), hints::LinkOpening(u"COM3"_s));
+
+    QTest::keyClick(&w.console.window, Qt::Key_Escape);
+    QCOMPARE(w.console.lastHint(), hints::PortNotOpen());
+    w.console.ui.Command1->click();
+    QCOMPARE(w.console.lastHint(), hints::StillOpening(u"COM3"_s));
+
+    gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(w.console.window.comm().PortOpen(), kWaitMs);
+    QVERIFY2(w.console.ui.Label11->toolTip().contains(u"COM3"_s),
+             qPrintable(w.console.ui.Label11->toolTip()));
+    QCOMPARE(w.console.window.linkState(), LinkState::Connected);
+}
+
 void tst_WinLineFaults::cleanupTestCase()
 {
     qInfo("longest time without a turn of the event loop over all faults: %lld ms", g_longestMs);
 }
 
-QTEST_GUILESS_MAIN(tst_WinLineFaults)
+QTEST_MAIN(tst_WinLineFaults)
 #include "tst_winline_faults.moc"

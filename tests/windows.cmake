@@ -5,5 +5,7 @@
 # round with the other test programs).
 if(WIN32)
     pelx_add_test(wineline SOURCES tst_wineline.cpp wineboard.h LIBS pelx_console pelx_formbinding)
-    pelx_add_test(winline_faults SOURCES tst_winline_faults.cpp LIBS pelx_serial)
+    pelx_add_test(winline_faults SOURCES tst_winline_faults.cpp consolewindow.h
+                  LIBS pelx_serial pelx_console pelx_formbinding)
+    pelx_add_test(pnpports SOURCES tst_pnpports.cpp LIBS pelx_serial)
 endif()

@@ -168,6 +168,22 @@
         <translation>&quot;Read data&quot; got no whole parameter block (%1 bytes came, none of them a block). Check the device ID and the wiring. Later answers show as usual.</translation>
     </message>
     <message>
+        <source>正在打开串口 %1，请稍候。</source>
+        <translation>Port %1 is still opening; please wait.</translation>
+    </message>
+    <message>
+        <source>正在打开 %1…</source>
+        <translation>Opening %1…</translation>
+    </message>
+    <message>
+        <source>串口 %1 不能切换 RTS，由 RTS 切换方向的 RS-485 转换器不会发出帧；请改用自动切换方向的转换器。</source>
+        <translation>Port %1 cannot switch RTS: an RS-485 converter switched by RTS will not send the frames; use one that switches by itself.</translation>
+    </message>
+    <message>
+        <source>%1 已重新接入，请点击“连 接”</source>
+        <translation>%1 is back: click &quot;Connect&quot;</translation>
+    </message>
+    <message>
         <source>设备ID号 %1（%2）不能使用：它在命令的第 2 字节是 %3 的代码，线上每块板卡都会执行，未发送。请换一个ID号。</source>
         <translation>Device ID %1 (%2) cannot be used: in byte 2 of a command it is the code of %3, which every board on the line obeys; nothing sent. Choose another ID.</translation>
     </message>
@@ -588,6 +604,10 @@
     <message>
         <source>设备类型未知%1</source>
         <translation>unknown kind of device%1</translation>
+    </message>
+    <message>
+        <source>序列号 %1</source>
+        <translation>serial number %1</translation>
     </message>
 </context>
 <context>
@@ -1186,6 +1206,10 @@
     <message>
         <source>最近的参数文件</source>
         <translation>Recent parameter files</translation>
+    </message>
+    <message>
+        <source>RS-485：发送时由 RTS 切换方向</source>
+        <translation>RS-485: switch direction by RTS while sending</translation>
     </message>
     <message>
         <source>断开连接</source>
