@@ -9,11 +9,8 @@
 #include "commandcodes.h"
 #include "fieldconversions.h"
 #include "linetime.h"
-#include "parameterfile.h"
 #include "refusaltext.h"
-#include "regularfile.h"
-
-#include <QFile>
+#include "restorefile.h"
 
 #include <cmath>
 
@@ -58,25 +55,6 @@ std::variant<std::pair<ParameterKey, double>, QString> checkedValue(const QStrin
     if (*key != ParameterKey::StepAngle && *number != std::floor(*number))
         return QStringLiteral("%1: %2 must be a whole number").arg(name, DecimalText(*number));
     return std::pair{*key, *number};
-}
-
-// The values of a parameter file checked as `pelx restore` checks them, or why it cannot be
-// restored.
-std::variant<ParameterValues, QString> readParameterFile(const QString &path)
-{
-    QFile file(path);
-    // A FIFO would hold the call until something writes to it; a device never ends.
-    if (const auto refusal = OpenRegularFile(file, path)) {
-        const QString notRegular = cli::NotRegularText(refusal->kind, path);
-        return QStringLiteral("cannot read %1: %2")
-            .arg(path, notRegular.isEmpty() ? refusal->reason : notRegular);
-    }
-    // One byte more than a file may hold, so that a larger file is refused as such.
-    const QByteArray text = file.read(kMaxParameterFileBytes + 1);
-    const auto parsed = ParseParameterFile(text);
-    if (const auto *error = std::get_if<ParameterFileError>(&parsed))
-        return QStringLiteral("%1: %2").arg(path, Describe(*error));
-    return std::get<ParameterFile>(parsed).values;
 }
 
 } // namespace
@@ -181,9 +159,9 @@ ParameterValues BoardPort::backup(const QString &path)
 
 ParameterValues BoardPort::restore(const QString &path, bool save, bool withId)
 {
-    const auto file = readParameterFile(path);
+    const auto file = ReadRestoreFile(path, QStringLiteral("nothing sent to ID %1").arg(m_id));
     if (const QString *why = std::get_if<QString>(&file))
-        throw refused(QStringLiteral("%1: nothing sent to ID %2").arg(*why).arg(m_id));
+        throw refused(*why);
     const ParameterValues wanted = std::get<ParameterValues>(file);
     ParameterValues readBack;
     operate(kBlockBytes, [&](Board &board) {
