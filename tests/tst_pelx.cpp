@@ -905,7 +905,8 @@ private Q_SLOTS:
         QVERIFY(fresh.stop());
     }
 
-    // Files that are not a parameter file of this version: exit 2, nothing sent.
+    // Files that are not a parameter file of this version, or hold an ID no frame may carry:
+    // exit 2, nothing sent, also with --with-id.
     void restoreRefusesBadFile_data()
     {
         QTest::addColumn<QByteArray>("contents");
@@ -917,6 +918,11 @@ private Q_SLOTS:
         QTest::addRow("missing key")
             << QByteArray(R"({"format": "pelx-parameters", "version": 1, "parameters": {}})")
             << u"subdivision"_s;
+        // SetId 189 would reach every board on the line: --with-id never gets to send it.
+        ParameterFile identity;
+        identity.values.deviceId = 189;
+        QTest::addRow("--with-id to ID 189")
+            << SerializeParameterFile(identity) << u"ID 189 (BD) cannot be used"_s;
     }
     void restoreRefusesBadFile()
     {
@@ -928,7 +934,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(contents);
         f.close();
-        const Run r = pelx({u"restore"_s, file});
+        const Run r = pelx({u"restore"_s, file, u"--with-id"_s});
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(framesReceived(settledLog(*m_board)), QStringList{});

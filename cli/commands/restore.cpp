@@ -15,6 +15,8 @@ int RunRestore(Program &program)
     if (path.isEmpty())
         return program.fail(kExitUsage, QStringLiteral("restore takes a file name, or - for "
                                                        "standard input: nothing sent"));
+    // The file's own rules refuse the IDs 189 and 190, which SetId (--with-id) would send to
+    // every board on the line.
     const auto values = ReadRestoreFile(path, QStringLiteral("nothing sent"), Dash::StandardInput);
     if (const QString *why = std::get_if<QString>(&values))
         return program.fail(kExitUsage, *why);
@@ -22,12 +24,8 @@ int RunRestore(Program &program)
 
     if (const int s = program.openPort())
         return s;
-    const ParameterValues &wanted = std::get<ParameterValues>(values);
-    const int newId = static_cast<int>(wanted.deviceId);
-    // SetId reaches every board on the line; check before anything is sent.
-    if (inv.withId && IsIdentityCode(newId))
-        return program.fail(kExitUsage, QStringLiteral("%1: ").arg(path) + IdentityCodeText(newId));
-    return ReportChange(program, program.board().restore(wanted, inv.withId, inv.save));
+    return ReportChange(
+        program, program.board().restore(std::get<ParameterValues>(values), inv.withId, inv.save));
 }
 
 } // namespace pelx::cli
