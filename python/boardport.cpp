@@ -49,16 +49,6 @@ void release(const QString &name)
     g_claims.erase(name);
 }
 
-// Whether the port text is a device rather than a port number, as pelx reads --port.
-bool looksLikeDevice(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    const QChar c = t.front();
-    return !(c.isDigit() || c == u'+' || c == u'-' || c == u'.' || c == u'&');
-}
-
 // pelx's messages name its options; a Board's user knows them as its arguments.
 QString boardWords(QString message)
 {
@@ -139,24 +129,18 @@ BoardPort::~BoardPort()
 void BoardPort::openOnThread(const Options &options)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString port =
-        options.port.isEmpty() ? env.value(QStringLiteral("PELX_PORT")) : options.port;
+    const QString port = PortTextOrVariable(
+        options.port.isEmpty() ? std::nullopt : std::optional(options.port), env);
     if (port.trimmed().isEmpty())
         throw refused(QStringLiteral("no port: give one (a number, or a device such as %1), or "
                                      "set PELX_PORT: nothing sent")
                           .arg(ExamplePortName()));
+    if (const auto fault = CheckPortText(port, env))
+        throw Failure(*fault == PortTextFault::NoSuchDevice ? Failure::Kind::PortError
+                                                            : Failure::Kind::Refused,
+                      DescribePortTextFault(*fault, port, QStringLiteral("port")), {}, m_id);
     const auto typed = ReadPortText(port, env);
-    if (!looksLikeDevice(port) && typed && typed->number && *typed->number < 1)
-        throw refused(QStringLiteral("port %1: port numbers start at 1 (or give a device such "
-                                     "as %2): nothing sent")
-                          .arg(port, ExamplePortName()));
-    if (looksLikeDevice(port) && !NamesDevice(port))
-        throw Failure(Failure::Kind::PortError,
-                      QStringLiteral("cannot open %1: no such serial device").arg(port), {}, m_id);
-    if (!typed)
-        throw refused(QStringLiteral("port %1: port number out of range (-32768 to 32767): "
-                                     "nothing sent")
-                          .arg(port));
+    Q_ASSERT(typed); // CheckPortText refuses a number out of range
 
     const QString name = claimName(typed->device);
     if (!claim(name))
