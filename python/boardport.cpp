@@ -162,14 +162,6 @@ void BoardPort::openOnThread(const Options &options)
     m_claim = name;
     m_device = r.device;
     m_comm = std::move(comm);
-    renewBoard();
-    m_open = true;
-}
-
-void BoardPort::renewBoard()
-{
-    // The board before the link: its connections to the link go with the link.
-    m_board.reset();
     m_link = std::make_unique<RequestLink>(*m_comm);
     m_board = std::make_unique<Board>(*m_link);
     m_board->setAddress(m_id);
@@ -181,6 +173,7 @@ void BoardPort::renewBoard()
     // caller's.
     m_board->setInterruptCheck(
         [this] { return m_interrupted ? QStringLiteral("a signal") : QString(); });
+    m_open = true;
 }
 
 void BoardPort::setAddress(int id)
@@ -236,17 +229,12 @@ void BoardPort::operate(int answerBytes, const std::function<std::optional<Probl
     std::optional<Problem> problem;
     m_thread.run(
         [&] {
-            // A board operation that was interrupted stays so: the next gets a fresh one, with
-            // the retries it took carried over.
-            if (!m_board->interruption().isEmpty()) {
-                const int taken = m_retriesTaken;
-                renewBoard();
-                m_retriesBefore = taken;
-            }
+            // A Ctrl+C ended the call before, not the Board.
+            m_board->resume();
             checkTimeout(answerBytes);
             problem = job(*m_board);
             m_id = m_board->address();
-            m_retriesTaken = m_retriesBefore + m_board->retriesTaken();
+            m_retriesTaken = m_board->retriesTaken();
         },
         [this] {
             if (m_poll && m_poll())
