@@ -131,8 +131,9 @@ private:
     // Runs `job` with the board on the port's thread, polling meanwhile; throws what the
     // problem it returns says. The answer's timeout is checked first for `answerBytes`.
     void operate(int answerBytes, const std::function<std::optional<Problem>(Board &)> &job);
-    // operate() for a command whose answer is not interpreted: the reply.
-    QByteArray reply(const std::function<ReplyResult(Board &)> &ask);
+    // operate() for a board operation whose result carries its own problem: the result of
+    // `ask`, once it ended without one.
+    template <class Ask> auto result(int answerBytes, Ask ask);
     Failure failure(const Problem &problem) const;
     Failure refused(const QString &message) const;
     void checkTimeout(int answerBytes) const;
