@@ -17,20 +17,6 @@ AtomicFile::AtomicFile(QString target) : m_target(std::move(target))
 
 AtomicFile::~AtomicFile() = default; // the temporary file goes unless it replaced the target
 
-QString NotRegularText(FileKind kind, const QString &target)
-{
-    switch (kind) {
-    case FileKind::Missing:
-    case FileKind::Regular:
-        return {};
-    case FileKind::Directory:
-        return QStringLiteral("%1 is a directory").arg(target);
-    case FileKind::Other:
-        break;
-    }
-    return QStringLiteral("%1 is not a regular file (a FIFO, socket or device)").arg(target);
-}
-
 std::optional<QString> AtomicFile::NotRegular(const QString &target)
 {
     const QString text = NotRegularText(KindOfFile(target), target);

@@ -16,10 +16,6 @@
 
 namespace pelx::cli {
 
-// Why a file of `kind` at `target` is neither read nor written: "<target> is a directory", or
-// "<target> is not a regular file (a FIFO, socket or device)". Empty for Missing and Regular.
-QString NotRegularText(FileKind kind, const QString &target);
-
 class AtomicFile
 {
 public:

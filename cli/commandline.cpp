@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "linetime.h"
 #include "parametertable.h"
-#include "portnames.h"
+#include "porttext.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -340,7 +340,9 @@ std::optional<QString> ParseArguments(const QStringList &arguments, Invocation &
         return QStringLiteral("unknown command '%1' (see pelx --help)").arg(out.command);
     if (auto problem = readCommandOptions(parser, o, *command, out))
         return problem;
-    out.port = parser.isSet(o.port) ? parser.value(o.port) : qEnvironmentVariable("PELX_PORT");
+    out.port = PortTextOrVariable(parser.isSet(o.port) ? std::optional(parser.value(o.port))
+                                                       : std::nullopt,
+                                  QProcessEnvironment::systemEnvironment());
     if (out.port.trimmed().isEmpty())
         return QStringLiteral("--port is required (a port number or a device such as %1), "
                               "or PELX_PORT")

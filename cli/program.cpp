@@ -5,6 +5,7 @@
 #include "interrupts.h"
 #include "linetime.h"
 #include "parametertable.h"
+#include "refusaltext.h"
 #include "settings.h"
 #include "terminal.h"
 
@@ -13,18 +14,6 @@
 namespace pelx::cli {
 
 namespace {
-
-// Whether the port text names a device rather than a port number.
-bool looksLikeDevice(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    if (t.startsWith(QLatin1String("./")) || t.startsWith(QLatin1String("../")))
-        return true;
-    const QChar c = t.front();
-    return !(c.isDigit() || c == u'+' || c == u'-' || c == u'.' || c == u'&');
-}
 
 // The signal caught, by name, or empty while none has come: the board's interrupt check.
 QString pendingInterruptName()
@@ -167,14 +156,9 @@ int Program::checkDeviceId()
 
 int Program::openPort()
 {
-    const auto typed = ReadPortText(m_inv.port, QProcessEnvironment::systemEnvironment());
-    if (!looksLikeDevice(m_inv.port) && typed && typed->number && *typed->number < 1)
-        return fail(kExitUsage, QStringLiteral("--port %1: port numbers start at 1 (or give a "
-                                               "device such as /dev/ttyUSB0): nothing sent")
-                                    .arg(m_inv.port));
-    if (looksLikeDevice(m_inv.port) && !NamesDevice(m_inv.port))
-        return fail(kExitPort,
-                    QStringLiteral("cannot open %1: no such serial device").arg(m_inv.port));
+    if (const auto fault = CheckPortText(m_inv.port, QProcessEnvironment::systemEnvironment()))
+        return fail(*fault == PortTextFault::NoSuchDevice ? kExitPort : kExitUsage,
+                    DescribePortTextFault(*fault, m_inv.port, QStringLiteral("--port")));
     m_comm.setRtsToggle(m_inv.rtsToggle);
     const ConnectResult r = Connect(m_comm, m_inv.port);
     m_json.insert(u"port", r.device);
@@ -188,11 +172,9 @@ int Program::openPort()
                                    "by RTS sends nothing")
                         .arg(r.device));
         return checkTimeout();
-    case ConnectResult::Outcome::OutOfRange:
-        return fail(kExitUsage,
-                    QStringLiteral("--port %1: port number out of range (-32768 to 32767): "
-                                   "nothing sent")
-                        .arg(m_inv.port));
+    case ConnectResult::Outcome::OutOfRange: // CheckPortText has refused it already
+        return fail(kExitUsage, DescribePortTextFault(PortTextFault::OutOfRange, m_inv.port,
+                                                      QStringLiteral("--port")));
     case ConnectResult::Outcome::OpenFailed:
         return fail(kExitPort, QStringLiteral("cannot open %1: %2")
                                    .arg(r.device.isEmpty() ? m_inv.port : r.device,

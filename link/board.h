@@ -10,7 +10,8 @@
 //
 // The waiting is in one place, Board::await: a local event loop that ends when the answer is
 // in, the time is up or the port is lost, and a poll of the interrupt check every
-// kInterruptPollMs that cancels the wait and sends nothing more once an interrupt has come.
+// kInterruptPollMs that cancels the wait and sends nothing more once an interrupt has come
+// (until resume()).
 
 #include "linetime.h"
 #include "parametertable.h"
@@ -207,6 +208,10 @@ public:
     void setInterruptCheck(std::function<QString()> check) { m_interruptCheck = std::move(check); }
     // What interrupted, or empty.
     QString interruption() const { return m_interruption; }
+    // Takes up work after an interrupt: what interrupted is forgotten, and the next frame asks
+    // the check afresh. For a front end whose interrupt ends one call and not the program (the
+    // Python module's Ctrl+C); without it the Board sends nothing more once interrupted.
+    void resume() { m_interruption.clear(); }
     // The further tries taken so far.
     int retriesTaken() const { return m_retriesTaken; }
 

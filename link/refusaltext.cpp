@@ -61,4 +61,20 @@ QString DescribeRefusal(const Refusal &r)
         .arg(r.systemReason());
 }
 
+QString DescribePortTextFault(PortTextFault fault, const QString &text, const QString &option)
+{
+    switch (fault) {
+    case PortTextFault::NumberBelowOne:
+        return QStringLiteral("%1 %2: port numbers start at 1 (or give a device such as %3): "
+                              "nothing sent")
+            .arg(option, text, ExamplePortName());
+    case PortTextFault::OutOfRange:
+        return QStringLiteral("%1 %2: port number out of range (-32768 to 32767): nothing sent")
+            .arg(option, text);
+    case PortTextFault::NoSuchDevice:
+        break;
+    }
+    return QStringLiteral("cannot open %1: no such serial device").arg(text);
+}
+
 } // namespace pelx

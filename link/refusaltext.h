@@ -5,6 +5,7 @@
 // before any byte was written. The one place that phrases a refusal for `pelx`.
 
 #include "module1.h"
+#include "porttext.h"
 
 #include <QString>
 
@@ -23,6 +24,11 @@ QString DescribeOutOfRange(Field field);
 // One line saying why an action stopped and that nothing was sent: the value out of range, as
 // DescribeOutOfRange, an ID that is an identity code, or the port's own reason.
 QString DescribeRefusal(const Refusal &refusal);
+
+// Why the port text `text`, given as `option` ("--port", "port"), opens nothing: "--port 0: port
+// numbers start at 1 (or give a device such as /dev/ttyUSB0): nothing sent", "cannot open ttyX:
+// no such serial device".
+QString DescribePortTextFault(PortTextFault fault, const QString &text, const QString &option);
 
 // Whether the action stopped on a value out of range or an identity-code ID (else the port did
 // not take the frame).

@@ -104,36 +104,39 @@ struct ParameterRow
     std::string_view label;
     std::string_view unitLabel;
     std::string_view legend;
+    // How the command line's one-line summary of a board (`pelx scan`) gives it, %1 standing for
+    // its value as the parameter file writes it; empty where the summary leaves it out.
+    std::string_view summary;
 };
 
 inline constexpr std::array<ParameterRow, 12> kParameterTable{{
     // clang-format off
     // key                       name               field                  control   member                       block offset, width, scale, min, max, command, low-byte fraction
-    //   frame offset, caption, English, unit, label, unit label, legend
+    //   frame offset, caption, English, unit, label, unit label, legend, summary
     {ParameterKey::Subdivision,    "subdivision",     Field::Subdivision,    "Text3",  &ParameterValues::subdivision,     7,  2, 1,   0, 32767,    ParameterCommand::MotorSetup,       false,
-        5, QT_TRANSLATE_NOOP("Hints", "细分数"),         "subdivision",     "",    "Label7",  "",        ""},
+        5, QT_TRANSLATE_NOOP("Hints", "细分数"),         "subdivision",     "",    "Label7",  "",        "", "subdivision %1"},
     {ParameterKey::StepAngle,      "step_angle",      Field::StepAngle,      "Text1",  &ParameterValues::stepAngle,       9,  1, 100, 0, 2.55,     ParameterCommand::MotorSetup,       false,
-        7, QT_TRANSLATE_NOOP("Hints", "步进角"),         "step angle",      "",    "Label1",  "",        ""},
+        7, QT_TRANSLATE_NOOP("Hints", "步进角"),         "step angle",      "",    "Label1",  "",        "", "step angle %1"},
     {ParameterKey::Distance,       "distance",        Field::Distance,       "Text6",  &ParameterValues::distance,       14,  3, 1,   0, 16777215, ParameterCommand::SetDistance,      true,
-        5, QT_TRANSLATE_NOOP("Hints", "运行距离"),       "distance",        "",    "Label8",  "",        ""},
+        5, QT_TRANSLATE_NOOP("Hints", "运行距离"),       "distance",        "",    "Label8",  "",        "", "distance %1"},
     {ParameterKey::Direction,      "direction",       Field::Direction,      "Combo5", nullptr,                          18,  1, 1,   0, 1,        ParameterCommand::SetStartFrequency, false,
-        5, QT_TRANSLATE_NOOP("Hints", "运行方向"),       "direction",       "",    "Label18", "",        ""},
+        5, QT_TRANSLATE_NOOP("Hints", "运行方向"),       "direction",       "",    "Label18", "",        "", "%1"},
     {ParameterKey::StartFrequency, "start_frequency", Field::StartFrequency, "Text10", &ParameterValues::startFrequency, 19,  2, 1,   0, 32767,    ParameterCommand::SetStartFrequency, false,
-        6, QT_TRANSLATE_NOOP("Hints", "启动频率"),       "start frequency", "",    "Label17", "",        ""},
+        6, QT_TRANSLATE_NOOP("Hints", "启动频率"),       "start frequency", "",    "Label17", "",        "", "start %1 Hz"},
     {ParameterKey::Ramp,           "ramp",            Field::Ramp,           "Text11", &ParameterValues::ramp,           21,  2, 1,   0, 32767,    ParameterCommand::SetSpeed,         false,
-        5, QT_TRANSLATE_NOOP("Hints", "加减频率"),       "ramp",            "Hz",  "Label5",  "Label20", ""},
+        5, QT_TRANSLATE_NOOP("Hints", "加减频率"),       "ramp",            "Hz",  "Label5",  "Label20", "", "ramp %1 Hz"},
     {ParameterKey::Speed,          "speed",           Field::Speed,          "Text7",  &ParameterValues::speed,          23,  2, 1,   0, 32767,    ParameterCommand::SetSpeed,         true,
-        7, QT_TRANSLATE_NOOP("Hints", "运行速度"),       "speed",           "RPM", "Label19", "Label21", ""},
+        7, QT_TRANSLATE_NOOP("Hints", "运行速度"),       "speed",           "RPM", "Label19", "Label21", "", "speed %1 RPM"},
     {ParameterKey::Homing,         "homing",          Field::Homing,         "Text12", &ParameterValues::homing,         29,  1, 1,   0, 255,      ParameterCommand::SetHoming,        false,
-        5, QT_TRANSLATE_NOOP("Hints", "上电回零设定值"), "power-on homing", "",    "",        "",        "Label22"},
+        5, QT_TRANSLATE_NOOP("Hints", "上电回零设定值"), "power-on homing", "",    "",        "",        "Label22", "modes homing %1"},
     {ParameterKey::RunMode,        "run_mode",        Field::RunMode,        "Text13", &ParameterValues::runMode,        27,  1, 1,   0, 255,      ParameterCommand::SetRunMode,       false,
-        5, QT_TRANSLATE_NOOP("Hints", "运行模式设定值"), "run mode",        "",    "",        "",        "Label25"},
+        5, QT_TRANSLATE_NOOP("Hints", "运行模式设定值"), "run mode",        "",    "",        "",        "Label25", "run %1"},
     {ParameterKey::StopMode,       "stop_mode",       Field::StopMode,       "Text14", &ParameterValues::stopMode,       28,  1, 1,   0, 255,      ParameterCommand::SetStopMode,      false,
-        5, QT_TRANSLATE_NOOP("Hints", "停止模式设定值"), "stop mode",       "",    "",        "",        "Label23"},
+        5, QT_TRANSLATE_NOOP("Hints", "停止模式设定值"), "stop mode",       "",    "",        "",        "Label23", "stop %1"},
     {ParameterKey::TriggerMode,    "trigger_mode",    Field::TriggerMode,    "Text15", &ParameterValues::triggerMode,    30,  1, 1,   0, 255,      ParameterCommand::SetTriggerMode,   false,
-        5, QT_TRANSLATE_NOOP("Hints", "模式5设定值"),    "trigger mode",    "",    "",        "",        "Label24"},
+        5, QT_TRANSLATE_NOOP("Hints", "模式5设定值"),    "trigger mode",    "",    "",        "",        "Label24", "trigger %1"},
     {ParameterKey::DeviceId,       "id",              Field::DeviceId,       "Text9",  &ParameterValues::deviceId,       31,  1, 1,   0, 255,      ParameterCommand::SetId,            false,
-        3, QT_TRANSLATE_NOOP("Hints", "设备ID号"),       "ID",              "",    "Label16", "",        ""},
+        3, QT_TRANSLATE_NOOP("Hints", "设备ID号"),       "ID",              "",    "Label16", "",        "", ""},
     // clang-format on
 }};
 

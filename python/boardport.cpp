@@ -49,16 +49,6 @@ void release(const QString &name)
     g_claims.erase(name);
 }
 
-// Whether the port text is a device rather than a port number, as pelx reads --port.
-bool looksLikeDevice(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    const QChar c = t.front();
-    return !(c.isDigit() || c == u'+' || c == u'-' || c == u'.' || c == u'&');
-}
-
 // pelx's messages name its options; a Board's user knows them as its arguments.
 QString boardWords(QString message)
 {
@@ -139,24 +129,18 @@ BoardPort::~BoardPort()
 void BoardPort::openOnThread(const Options &options)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString port =
-        options.port.isEmpty() ? env.value(QStringLiteral("PELX_PORT")) : options.port;
+    const QString port = PortTextOrVariable(
+        options.port.isEmpty() ? std::nullopt : std::optional(options.port), env);
     if (port.trimmed().isEmpty())
         throw refused(QStringLiteral("no port: give one (a number, or a device such as %1), or "
                                      "set PELX_PORT: nothing sent")
                           .arg(ExamplePortName()));
+    if (const auto fault = CheckPortText(port, env))
+        throw Failure(*fault == PortTextFault::NoSuchDevice ? Failure::Kind::PortError
+                                                            : Failure::Kind::Refused,
+                      DescribePortTextFault(*fault, port, QStringLiteral("port")), {}, m_id);
     const auto typed = ReadPortText(port, env);
-    if (!looksLikeDevice(port) && typed && typed->number && *typed->number < 1)
-        throw refused(QStringLiteral("port %1: port numbers start at 1 (or give a device such "
-                                     "as %2): nothing sent")
-                          .arg(port, ExamplePortName()));
-    if (looksLikeDevice(port) && !NamesDevice(port))
-        throw Failure(Failure::Kind::PortError,
-                      QStringLiteral("cannot open %1: no such serial device").arg(port), {}, m_id);
-    if (!typed)
-        throw refused(QStringLiteral("port %1: port number out of range (-32768 to 32767): "
-                                     "nothing sent")
-                          .arg(port));
+    Q_ASSERT(typed); // CheckPortText refuses a number out of range
 
     const QString name = claimName(typed->device);
     if (!claim(name))
@@ -178,14 +162,6 @@ void BoardPort::openOnThread(const Options &options)
     m_claim = name;
     m_device = r.device;
     m_comm = std::move(comm);
-    renewBoard();
-    m_open = true;
-}
-
-void BoardPort::renewBoard()
-{
-    // The board before the link: its connections to the link go with the link.
-    m_board.reset();
     m_link = std::make_unique<RequestLink>(*m_comm);
     m_board = std::make_unique<Board>(*m_link);
     m_board->setAddress(m_id);
@@ -197,6 +173,7 @@ void BoardPort::renewBoard()
     // caller's.
     m_board->setInterruptCheck(
         [this] { return m_interrupted ? QStringLiteral("a signal") : QString(); });
+    m_open = true;
 }
 
 void BoardPort::setAddress(int id)
@@ -252,17 +229,12 @@ void BoardPort::operate(int answerBytes, const std::function<std::optional<Probl
     std::optional<Problem> problem;
     m_thread.run(
         [&] {
-            // A board operation that was interrupted stays so: the next gets a fresh one, with
-            // the retries it took carried over.
-            if (!m_board->interruption().isEmpty()) {
-                const int taken = m_retriesTaken;
-                renewBoard();
-                m_retriesBefore = taken;
-            }
+            // A Ctrl+C ended the call before, not the Board.
+            m_board->resume();
             checkTimeout(answerBytes);
             problem = job(*m_board);
             m_id = m_board->address();
-            m_retriesTaken = m_retriesBefore + m_board->retriesTaken();
+            m_retriesTaken = m_board->retriesTaken();
         },
         [this] {
             if (m_poll && m_poll())

@@ -126,14 +126,14 @@ public:
     const QStringList &notices() const { return m_notices; }
 
 private:
+    // Opens the port and makes the request/answer layer and the board operations over it.
     void openOnThread(const Options &options);
-    // Makes the request/answer layer and the board operations over the open port, anew.
-    void renewBoard();
     // Runs `job` with the board on the port's thread, polling meanwhile; throws what the
     // problem it returns says. The answer's timeout is checked first for `answerBytes`.
     void operate(int answerBytes, const std::function<std::optional<Problem>(Board &)> &job);
-    // operate() for a command whose answer is not interpreted: the reply.
-    QByteArray reply(const std::function<ReplyResult(Board &)> &ask);
+    // operate() for a board operation whose result carries its own problem: the result of
+    // `ask`, once it ended without one.
+    template <class Ask> auto result(int answerBytes, Ask ask);
     Failure failure(const Problem &problem) const;
     Failure refused(const QString &message) const;
     void checkTimeout(int answerBytes) const;
@@ -150,7 +150,6 @@ private:
     std::chrono::milliseconds m_timeout{0};
     int m_retries = 2;
     std::atomic<int> m_retriesTaken = 0;
-    int m_retriesBefore = 0; // taken by the board operations renewed since
     QStringList m_notices;
     ScanResult m_scan;    // the scan so far
     QList<int> m_scanned; // the IDs it asked

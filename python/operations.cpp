@@ -9,13 +9,11 @@
 #include "commandcodes.h"
 #include "fieldconversions.h"
 #include "linetime.h"
-#include "parameterfile.h"
 #include "refusaltext.h"
-#include "regularfile.h"
-
-#include <QFile>
+#include "restorefile.h"
 
 #include <cmath>
+#include <utility>
 
 namespace pelx::python {
 
@@ -60,73 +58,42 @@ std::variant<std::pair<ParameterKey, double>, QString> checkedValue(const QStrin
     return std::pair{*key, *number};
 }
 
-// The values of a parameter file checked as `pelx restore` checks them, or why it cannot be
-// restored.
-std::variant<ParameterValues, QString> readParameterFile(const QString &path)
-{
-    QFile file(path);
-    // A FIFO would hold the call until something writes to it; a device never ends.
-    if (const auto refusal = OpenRegularFile(file, path)) {
-        const QString notRegular = cli::NotRegularText(refusal->kind, path);
-        return QStringLiteral("cannot read %1: %2")
-            .arg(path, notRegular.isEmpty() ? refusal->reason : notRegular);
-    }
-    // One byte more than a file may hold, so that a larger file is refused as such.
-    const QByteArray text = file.read(kMaxParameterFileBytes + 1);
-    const auto parsed = ParseParameterFile(text);
-    if (const auto *error = std::get_if<ParameterFileError>(&parsed))
-        return QStringLiteral("%1: %2").arg(path, Describe(*error));
-    return std::get<ParameterFile>(parsed).values;
-}
-
 } // namespace
 
-QByteArray BoardPort::reply(const std::function<ReplyResult(Board &)> &ask)
+template <class Ask> auto BoardPort::result(int answerBytes, Ask ask)
 {
-    QByteArray reply;
-    operate(kShortBytes, [&](Board &board) {
-        ReplyResult r = ask(board);
-        reply = r.reply;
+    decltype(ask(std::declval<Board &>())) r;
+    operate(answerBytes, [&](Board &board) {
+        r = ask(board);
         return r.problem;
     });
-    return reply;
+    return r;
 }
 
 QByteArray BoardPort::move(Motion motion)
 {
-    return reply([motion](Board &board) { return board.move(motion); });
+    return result(kShortBytes, [motion](Board &board) { return board.move(motion); }).reply;
 }
 
 QByteArray BoardPort::queryDone()
 {
-    return reply([](Board &board) { return board.queryDone(); });
+    return result(kShortBytes, [](Board &board) { return board.queryDone(); }).reply;
 }
 
 QByteArray BoardPort::setOutput(Output output, bool on)
 {
-    return reply([output, on](Board &board) { return board.setOutput(output, on); });
+    return result(kShortBytes, [output, on](Board &board) { return board.setOutput(output, on); })
+        .reply;
 }
 
 InputStates BoardPort::readInputs()
 {
-    InputStates inputs;
-    operate(kShortBytes, [&](Board &board) {
-        InputsResult r = board.readInputs();
-        inputs = r.inputs;
-        return r.problem;
-    });
-    return inputs;
+    return result(kShortBytes, [](Board &board) { return board.readInputs(); }).inputs;
 }
 
 ParameterValues BoardPort::readParameters()
 {
-    ParameterValues values;
-    operate(kBlockBytes, [&](Board &board) {
-        BlockResult r = board.readParameters();
-        values = r.values;
-        return r.problem;
-    });
-    return values;
+    return result(kBlockBytes, [](Board &board) { return board.readParameters(); }).values;
 }
 
 ParameterValues BoardPort::set(const QList<std::pair<QString, GivenValue>> &given, bool save)
@@ -145,13 +112,8 @@ ParameterValues BoardPort::set(const QList<std::pair<QString, GivenValue>> &give
                 problem->message.insert(KeyName(key).size(), u' ' + DecimalText(value));
         throw refused(QStringLiteral("%1 to ID %2").arg(problem->message).arg(m_id));
     }
-    ParameterValues readBack;
-    operate(kBlockBytes, [&](Board &board) {
-        ChangeResult r = board.set(values, save);
-        readBack = r.readBack.value_or(ParameterValues{});
-        return r.problem;
-    });
-    return readBack;
+    return result(kBlockBytes, [&](Board &board) { return board.set(values, save); })
+        .readBack.value_or(ParameterValues{});
 }
 
 ParameterValues BoardPort::backup(const QString &path)
@@ -181,35 +143,26 @@ ParameterValues BoardPort::backup(const QString &path)
 
 ParameterValues BoardPort::restore(const QString &path, bool save, bool withId)
 {
-    const auto file = readParameterFile(path);
+    const auto file = ReadRestoreFile(path, QStringLiteral("nothing sent to ID %1").arg(m_id));
     if (const QString *why = std::get_if<QString>(&file))
-        throw refused(QStringLiteral("%1: nothing sent to ID %2").arg(*why).arg(m_id));
+        throw refused(*why);
     const ParameterValues wanted = std::get<ParameterValues>(file);
-    ParameterValues readBack;
-    operate(kBlockBytes, [&](Board &board) {
-        ChangeResult r = board.restore(wanted, withId, save);
-        readBack = r.readBack.value_or(ParameterValues{});
-        if (r.newId) // the block was read back before the board took its new ID
-            readBack.deviceId = *r.newId;
-        return r.problem;
-    });
+    const ChangeResult r =
+        result(kBlockBytes, [&](Board &board) { return board.restore(wanted, withId, save); });
+    ParameterValues readBack = r.readBack.value_or(ParameterValues{});
+    if (r.newId) // the block was read back before the board took its new ID
+        readBack.deviceId = *r.newId;
     return readBack;
 }
 
 int BoardPort::readId()
 {
-    int id = 0;
-    operate(kShortBytes, [&](Board &board) {
-        IdResult r = board.readId();
-        id = r.id;
-        return r.problem;
-    });
-    return id;
+    return result(kShortBytes, [](Board &board) { return board.readId(); }).id;
 }
 
 int BoardPort::setId(int newId, bool force)
 {
-    operate(kShortBytes, [&](Board &board) { return board.setId(newId, force).problem; });
+    result(kShortBytes, [&](Board &board) { return board.setId(newId, force); });
     return m_id;
 }
 

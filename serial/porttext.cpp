@@ -22,6 +22,8 @@ bool LooksLikeDeviceName(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
+    if (t.startsWith(QLatin1String("./")) || t.startsWith(QLatin1String("../")))
+        return true;
     const QChar first = t.front();
     return !(first.isDigit() || first == u'+' || first == u'-' || first == u'.' || first == u'&');
 }
@@ -49,6 +51,26 @@ std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnviro
     if (!number)
         return std::nullopt;
     return TypedPort{number, DeviceForPort(*number, env)};
+}
+
+QString PortTextOrVariable(const std::optional<QString> &given, const QProcessEnvironment &env)
+{
+    return given ? *given : env.value(QStringLiteral("PELX_PORT"));
+}
+
+std::optional<PortTextFault> CheckPortText(const QString &text, const QProcessEnvironment &env)
+{
+    if (LooksLikeDeviceName(text)) {
+        if (NamesDevice(text))
+            return std::nullopt;
+        return PortTextFault::NoSuchDevice;
+    }
+    const auto port = ReadPortText(text, env);
+    if (!port)
+        return PortTextFault::OutOfRange;
+    if (port->number && *port->number < 1)
+        return PortTextFault::NumberBelowOne;
+    return std::nullopt;
 }
 
 } // namespace pelx

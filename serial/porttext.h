@@ -34,13 +34,29 @@ struct TypedPort
 // Any other text reads as port 0. Empty when the number lies outside -32768..32767.
 std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnvironment &env);
 
-// Whether `text` is meant as a device name rather than a port number: after blanks it starts
-// with neither a digit, a sign, a point nor "&" ("ttyUSB0", "/dev/ttyS9", "COM3", "abc"). An
-// empty text is none.
+// Whether `text` is meant as a device name rather than a port number: after blanks it is a
+// relative path ("./ttyV0", "../pts/3"), or starts with neither a digit, a sign, a point nor "&"
+// ("ttyUSB0", "/dev/ttyS9", "COM3", "abc"). An empty text is none.
 bool LooksLikeDeviceName(const QString &text);
 
 // Whether `text` names a device by itself rather than a port number: it does not start with a
 // digit, sign, point or "&", and the device exists (on Windows: COM<n> or a listed port name).
 bool NamesDevice(const QString &text);
+
+// The port text that `pelx --port` and a Python Board take: `given`, or without one the variable
+// PELX_PORT of `env` (empty when that is not set).
+QString PortTextOrVariable(const std::optional<QString> &given, const QProcessEnvironment &env);
+
+// Why a port text given to `pelx --port` or a Python Board opens nothing, as the text alone
+// tells before any open is tried.
+enum class PortTextFault : std::uint8_t {
+    NumberBelowOne, // a port number below 1 (an empty text among them): it stands for no port
+    OutOfRange,     // a number outside -32768..32767
+    NoSuchDevice,   // a device name (LooksLikeDeviceName) for which there is no device
+};
+
+// What is wrong with `text` read as ReadPortText reads it under `env`, or nothing when it
+// selects a port number of 1 or more or a device that exists.
+std::optional<PortTextFault> CheckPortText(const QString &text, const QProcessEnvironment &env);
 
 } // namespace pelx

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The board's operations as a front end without signals drives them (the Python module): the
-// interrupt check given to the Board ends a wait at once and lets nothing more out.
+// interrupt check given to the Board ends a wait at once and lets nothing more out, until the
+// Board is resumed.
 
 #include "board.h"
 #include "mscomm.h"
@@ -18,7 +19,7 @@ class TestBoard : public QObject
 
 private Q_SLOTS:
     // The board is silent and the wait long: the interrupt, noted once the frame is out, ends
-    // the read with Interrupted; the next operation sends nothing.
+    // the read with Interrupted; the next operation sends nothing until resume().
     void interruptCheckEndsTheWait()
     {
         PtyPair pty;
@@ -51,6 +52,17 @@ private Q_SLOTS:
         QCOMPARE(stop.problem->kind, Problem::Kind::Interrupted);
         QCOMPARE(framesSent, 1);
         QCOMPARE(board.interruption(), u"KeyboardInterrupt"_s);
+
+        // Taken up again, the Board sends once the check no longer says stop (and stops waiting
+        // when it says so again, as the frame goes out).
+        interrupt = false;
+        board.resume();
+        QVERIFY(board.interruption().isEmpty());
+        const ReplyResult resumed = board.move(Motion::Stop);
+        QCOMPARE(framesSent, 2);
+        QCOMPARE(pty.read(10), QByteArray::fromHex("FFAA01030600000000B3"));
+        QVERIFY(resumed.problem);
+        QCOMPARE(resumed.problem->kind, Problem::Kind::Interrupted);
     }
 };
 

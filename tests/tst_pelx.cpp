@@ -812,6 +812,20 @@ private Q_SLOTS:
         QCOMPARE(m_board->state().value(u"angle_code"_s), u"90"_s);
     }
 
+    // scan's line for a board gives every value in its place: a board whose values all differ.
+    void scanLineGivesEachValue()
+    {
+        QVERIFY(startBoard(*m_board, QStringLiteral("com1"), {},
+                           "subdivision=16\nangle_code=90\nstart_frequency=80\ndirection=0\n"
+                           "ramp_frequency=30\nspeed=450\ndistance=70000\nhoming=1\n"
+                           "run_mode=3\nstop_mode=2\ntrigger_mode=4\n"));
+        const Run r = pelx({u"scan"_s, u"--ids"_s, u"1"_s});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, u"  1  subdivision 16, step angle 0.9, distance 70000, reverse, start 80 "
+                        u"Hz, ramp 30 Hz, speed 450 RPM, modes homing 1, run 3, stop 2, "
+                        u"trigger 4\n"_s);
+    }
+
     // An interrupted scan keeps the boards it found, in its JSON document and its lines.
     void interruptedScanKeepsBoards()
     {
@@ -905,7 +919,8 @@ private Q_SLOTS:
         QVERIFY(fresh.stop());
     }
 
-    // Files that are not a parameter file of this version: exit 2, nothing sent.
+    // Files that are not a parameter file of this version, or hold an ID no frame may carry:
+    // exit 2, nothing sent, also with --with-id.
     void restoreRefusesBadFile_data()
     {
         QTest::addColumn<QByteArray>("contents");
@@ -917,6 +932,11 @@ private Q_SLOTS:
         QTest::addRow("missing key")
             << QByteArray(R"({"format": "pelx-parameters", "version": 1, "parameters": {}})")
             << u"subdivision"_s;
+        // SetId 189 would reach every board on the line: --with-id never gets to send it.
+        ParameterFile identity;
+        identity.values.deviceId = 189;
+        QTest::addRow("--with-id to ID 189")
+            << SerializeParameterFile(identity) << u"ID 189 (BD) cannot be used"_s;
     }
     void restoreRefusesBadFile()
     {
@@ -928,7 +948,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(contents);
         f.close();
-        const Run r = pelx({u"restore"_s, file});
+        const Run r = pelx({u"restore"_s, file, u"--with-id"_s});
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(framesReceived(settledLog(*m_board)), QStringList{});

@@ -3,9 +3,23 @@
 #include "porttext.h"
 #include "ptypair.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace pelx;
+
+Q_DECLARE_METATYPE(std::optional<pelx::PortTextFault>)
+
+namespace {
+
+// `path` relative to the working folder, as "./…" or "../…".
+QString relativePath(const QString &path)
+{
+    const QString relative = QDir::current().relativeFilePath(path);
+    return relative.startsWith(QLatin1String("../")) ? relative : QStringLiteral("./") + relative;
+}
+
+} // namespace
 
 // What the port-number field's text opens: the one reading that the connect action, MSComm and
 // the port listing share.
@@ -16,6 +30,8 @@ class tst_PortText : public QObject
 private Q_SLOTS:
     void readPortText_data();
     void readPortText();
+    void checkPortText_data();
+    void checkPortText();
     void reasonsReadBack();
 };
 
@@ -36,6 +52,7 @@ void tst_PortText::readPortText_data()
     QTest::addRow("top of the range") << "32767" << 32767 << "/dev/ttyS32766";
     QTest::addRow("device by path") << "%pty" << -1 << "%pty";
     QTest::addRow("device under /dev by its name") << "%pty-relative" << -1 << "%pty";
+    QTest::addRow("device by a relative path") << "%pty-dotted" << -1 << "%pty-dotted";
 }
 
 void tst_PortText::readPortText()
@@ -47,6 +64,7 @@ void tst_PortText::readPortText()
     QVERIFY(pty.isValid());
     const auto fill = [&](QString text) {
         return text.replace(QStringLiteral("%pty-relative"), pty.slavePath().mid(5))
+            .replace(QStringLiteral("%pty-dotted"), relativePath(pty.slavePath()))
             .replace(QStringLiteral("%pty"), pty.slavePath());
     };
     QProcessEnvironment env;
@@ -60,6 +78,39 @@ void tst_PortText::readPortText()
     if (port->number)
         QCOMPARE(int(*port->number), number);
     QCOMPARE(port->device, fill(device));
+}
+
+// What pelx --port and a Python Board refuse before they try a port: a number that stands for no
+// port, one out of range, a device name with no device behind it.
+void tst_PortText::checkPortText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::optional<PortTextFault>>("fault");
+    const std::optional<PortTextFault> none;
+
+    QTest::addRow("port 1") << "1" << none;
+    QTest::addRow("port 0") << "0" << std::optional(PortTextFault::NumberBelowOne);
+    QTest::addRow("negative") << " -3" << std::optional(PortTextFault::NumberBelowOne);
+    QTest::addRow("empty") << "" << std::optional(PortTextFault::NumberBelowOne);
+    QTest::addRow("out of range") << "40000" << std::optional(PortTextFault::OutOfRange);
+    QTest::addRow("words") << "abc" << std::optional(PortTextFault::NoSuchDevice);
+    QTest::addRow("a missing device")
+        << "/dev/pelx-none" << std::optional(PortTextFault::NoSuchDevice);
+    QTest::addRow("a missing relative path")
+        << "./pelx-none" << std::optional(PortTextFault::NoSuchDevice);
+    QTest::addRow("device by path") << "%pty" << none;
+    QTest::addRow("device by a relative path") << "%pty-dotted" << none;
+}
+
+void tst_PortText::checkPortText()
+{
+    QFETCH(QString, typed);
+    QFETCH(std::optional<PortTextFault>, fault);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    typed.replace(QStringLiteral("%pty-dotted"), relativePath(pty.slavePath()))
+        .replace(QStringLiteral("%pty"), pty.slavePath());
+    QCOMPARE(CheckPortText(typed, QProcessEnvironment()), fault);
 }
 
 // The reasons the line gives in English are read back whole, so that the window can say them in

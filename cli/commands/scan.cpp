@@ -2,7 +2,7 @@
 // scan: the boards that answer, by ID, each printed as it is found.
 
 #include "commands.h"
-#include "fieldconversions.h"
+#include "parameterfile.h"
 #include "program.h"
 #include "report.h"
 
@@ -14,16 +14,15 @@ namespace pelx::cli {
 
 namespace {
 
-// The one line `scan` prints for a board.
+// The one line `scan` prints for a board: the table's summary words, in the file's order.
 QString summary(const ParameterValues &v)
 {
-    return QStringLiteral("subdivision %1, step angle %2, distance %3, %4, start %5 Hz, ramp "
-                          "%6 Hz, speed %7 RPM, modes homing %8, run %9, stop %10, trigger %11")
-        .arg(DecimalText(v.subdivision), DecimalText(v.stepAngle), DecimalText(v.distance),
-             v.forward ? QStringLiteral("forward") : QStringLiteral("reverse"),
-             DecimalText(v.startFrequency), DecimalText(v.ramp), DecimalText(v.speed),
-             DecimalText(v.homing), DecimalText(v.runMode))
-        .arg(DecimalText(v.stopMode), DecimalText(v.triggerMode));
+    QStringList parts;
+    for (const ParameterRow &row : kParameterTable)
+        if (!row.summary.empty())
+            parts << QLatin1StringView(row.summary.data(), qsizetype(row.summary.size()))
+                         .arg(ValueText(v, row.key));
+    return parts.join(QStringLiteral(", "));
 }
 
 QJsonArray idsJson(const QList<int> &ids)

@@ -5,6 +5,7 @@
 import ast
 import inspect
 import pathlib
+import re
 
 import pelx
 import pelx.testing
@@ -66,3 +67,21 @@ def test_every_public_name_has_its_manual():
             assert inspect.getdoc(getattr(cls, member)), f"{name}.{member}"
     assert inspect.getdoc(pelx) and inspect.getdoc(pelx.testing.virtual_board)
     assert pelx.Board.__module__ == "pelx" and pelx.NoAnswer.__module__ == "pelx"
+
+
+def listed_keys(doc, after):
+    """The keys a manual lists after the words `after`, up to the sentence's end."""
+    text = " ".join(doc.split())
+    listing = re.sub(r"\s*\([^)]*\)", "", text.split(after, 1)[1]).split(". ")[0]
+    return [key.strip() for key in listing.split(",")]
+
+
+def test_the_stub_and_the_manuals_name_the_parameters_as_the_board_reports_them(board):
+    # The keys come from the parameter table at run time; the stub and the manuals write them
+    # out, and must not drift from it.
+    keys = list(board.read())
+    stubbed = [a.target.id for a in stub_classes()["Parameters"].body
+               if isinstance(a, ast.AnnAssign)]
+    assert stubbed == keys
+    assert listed_keys(inspect.getdoc(pelx.Parameters), "in the file's order:") == keys
+    assert listed_keys(inspect.getdoc(pelx.Board.set), "set_id changes):") == keys[:-1]

@@ -158,6 +158,14 @@ def test_a_file_that_cannot_be_restored_sends_nothing(tmp_path, port, board, cha
     assert port.frames() == before
 
 
+def test_a_file_that_changes_while_it_is_read_is_refused(port, board):
+    # The system makes this file as it is read: its size says 0 bytes, the read finds more.
+    before = port.frames()
+    with pytest.raises(pelx.Refused, match="changed while it was read: nothing sent to ID 1"):
+        board.restore("/proc/self/status")
+    assert port.frames() == before
+
+
 def test_a_bus_of_three_is_scanned_and_guarded():
     with virtual_board(ids=[1, 2, 7]) as port, pelx.Board(port) as board:
         assert [found.id for found in board.scan(range(10))] == [1, 2, 7]
