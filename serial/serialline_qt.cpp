@@ -3,17 +3,35 @@
 #include "serialline.h"
 
 #include "deviceprobe.h"
+#include "portreason.h"
 
 #include <QSerialPort>
 
 #include <cerrno>
+
+#include <poll.h>
 
 namespace pelx {
 
 struct SerialLine::Private
 {
     QSerialPort port;
+    bool hungUp = false; // the open device hung up; errorString() says so
 };
+
+namespace {
+
+// True when the open terminal `descriptor` has hung up: the system then reports it readable
+// with POLLHUP (or an error), and every read ends with no byte.
+bool HungUp(qintptr descriptor)
+{
+    if (descriptor < 0)
+        return false;
+    pollfd p{static_cast<int>(descriptor), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+} // namespace
 
 SerialLine::SerialLine(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
 {
@@ -24,10 +42,21 @@ SerialLine::SerialLine(QObject *parent) : QObject(parent), d(std::make_unique<Pr
              e != QSerialPort::WriteError) ||
             !d->port.isOpen())
             return;
+        // A read that ends with no byte after the device was reported readable is a hang-up (a
+        // USB bridge unplugged, the other end of a pseudo-terminal closed), but the error it is
+        // reported with is whatever an earlier call left in errno: the device's own state
+        // decides, and the reason is the hang-up's, not that earlier call's.
+        if (HungUp(d->port.handle())) {
+            d->hungUp = true;
+            Q_EMIT lost();
+            return;
+        }
         // A full system buffer (reported as a resource error with the system's EAGAIN text)
         // means that the device takes nothing for now, not that it has gone: the bytes stay
-        // queued and go out once it takes them again, or the owner tells of the stall.
-        if (d->port.errorString() == qt_error_string(EAGAIN)) {
+        // queued and go out once it takes them again, or the owner tells of the stall. Only a
+        // write meets it, so with nothing queued it is no full buffer: a read gave up on the
+        // port, which then hears nothing more, and that is told as a loss.
+        if (d->port.errorString() == qt_error_string(EAGAIN) && d->port.bytesToWrite() > 0) {
             d->port.clearError();
             return;
         }
@@ -46,6 +75,7 @@ void SerialLine::setPortName(const QString &device)
 
 bool SerialLine::open()
 {
+    d->hungUp = false;
     return d->port.open(QIODevice::ReadWrite);
 }
 
@@ -118,11 +148,12 @@ void SerialLine::setReadBufferSize(qint64 bytes)
 
 QString SerialLine::errorString() const
 {
-    return d->port.errorString();
+    return d->hungUp ? HungUpReason() : d->port.errorString();
 }
 
 void SerialLine::clearError()
 {
+    d->hungUp = false;
     d->port.clearError();
 }
 

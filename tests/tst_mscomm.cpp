@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "connect.h"
 #include "mscomm.h"
+#include "portreason.h"
 #include "ptypair.h"
 #include "waituntil.h"
 
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void connectFailures_data();
     void connectFailures();
     void vanishedPortClosesOnceAndReconnects();
+    void hangUpIsALossWhateverErrnoHeld_data();
+    void hangUpIsALossWhateverErrnoHeld();
     void stalledLineIsToldAndBounded();
     void vanishedPortStaysIdle();
     void floodUnreadStaysWithinTheBound();
@@ -405,6 +408,35 @@ void tst_MSComm::vanishedPortClosesOnceAndReconnects()
     QCOMPARE(port.pty().read(10).size(), 10);
     QCOMPARE(lost.count(), 1);
     qunsetenv("PELX_COM9");
+}
+
+// A terminal that hangs up is reported readable, and its read ends with no byte; the error that
+// read is reported with is whatever an earlier call left in errno. An EAGAIN left there once
+// passed for a full buffer: the port heard nothing more and stayed "connected".
+void tst_MSComm::hangUpIsALossWhateverErrnoHeld_data()
+{
+    QTest::addColumn<int>("stale");
+    QTest::addRow("EAGAIN") << EAGAIN;
+    QTest::addRow("ENOENT") << ENOENT;
+    QTest::addRow("none") << 0;
+}
+
+void tst_MSComm::hangUpIsALossWhateverErrnoHeld()
+{
+    QFETCH(int, stale);
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy lost(&comm, &MSComm::portLost);
+
+    pty.closeMaster();
+    errno = stale;
+    QVERIFY(!comm.takeWaitingBytes());
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(lost.at(0).at(1).toString(), HungUpReason());
+    QVERIFY(!comm.PortOpen());
 }
 
 void tst_MSComm::vanishedPortStaysIdle()
