@@ -162,6 +162,7 @@ private:
     int m_event = kEvNone;
     bool m_checkPending = false;
     bool m_inEvent = false;
+    bool m_losing = false; // onLost is handing over what came before the loss
     QTimer m_quiet;             // runs only while bytes past the threshold wait for quiet
     QDeadlineTimer m_waitLimit; // when they are delivered even if the line is not quiet
     QString m_error;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void vanishedPortClosesOnceAndReconnects();
     void hangUpIsALossWhateverErrnoHeld_data();
     void hangUpIsALossWhateverErrnoHeld();
+    void lossAnsweredFromTheLastChunkIsOneLoss();
     void stalledLineIsToldAndBounded();
     void vanishedPortStaysIdle();
     void floodUnreadStaysWithinTheBound();
@@ -436,6 +438,37 @@ void tst_MSComm::hangUpIsALossWhateverErrnoHeld()
     QVERIFY(!comm.takeWaitingBytes());
     QCOMPARE(lost.count(), 1);
     QCOMPARE(lost.at(0).at(1).toString(), HungUpReason());
+    QVERIFY(!comm.PortOpen());
+}
+
+// The bytes that came before a loss are handed over first, and their handler may send the next
+// frame, as a restore does on each answer: that write fails on the dead port, and is no second
+// loss.
+void tst_MSComm::lossAnsweredFromTheLastChunkIsOneLoss()
+{
+    PtyPair pty;
+    qputenv("PELX_QUIET_MS", "1000"); // the reply still waits for its quiet line at the loss
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    qunsetenv("PELX_QUIET_MS");
+    QList<QByteArray> chunks;
+    std::optional<bool> sent;
+    connect(&comm, &MSComm::OnComm, this, [&] {
+        chunks << comm.Input();
+        sent = comm.Output(kRun);
+    });
+    QSignalSpy received(&comm, &MSComm::bytesReceived);
+    QSignalSpy lost(&comm, &MSComm::portLost);
+
+    QVERIFY(pty.write(QByteArray::fromHex("ffef0103030000000000")));
+    QVERIFY(received.wait());
+    pty.closeMaster();
+    QVERIFY(lost.wait());
+    QCOMPARE(chunks, QList<QByteArray>{QByteArray::fromHex("ffef0103030000000000")});
+    QCOMPARE(sent, std::optional<bool>(false));
+    QCOMPARE(lost.size(), 1);
     QVERIFY(!comm.PortOpen());
 }
 
