@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include <poll.h>
+#include <termios.h>
 
 namespace pelx {
 
@@ -21,14 +21,13 @@ struct SerialLine::Private
 
 namespace {
 
-// True when the open terminal `descriptor` has hung up: the system then reports it readable
-// with POLLHUP (or an error), and every read ends with no byte.
+// True when the open terminal `descriptor` has hung up: the system then ends every read with no
+// byte and refuses every request on it with EIO, its settings too.
 bool HungUp(qintptr descriptor)
 {
-    if (descriptor < 0)
-        return false;
-    pollfd p{static_cast<int>(descriptor), POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    termios settings{};
+    return descriptor >= 0 && ::tcgetattr(static_cast<int>(descriptor), &settings) != 0 &&
+           errno == EIO;
 }
 
 } // namespace
