@@ -332,8 +332,14 @@ void MSComm::bytesArrived()
 
 void MSComm::raiseReceiveIfDue()
 {
+    raiseReceive(m_threshold);
+}
+
+// The receive event, when at least `atLeast` bytes wait and events are wanted at all.
+void MSComm::raiseReceive(qint64 atLeast)
+{
     m_quiet.stop();
-    if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
+    if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < atLeast)
         return;
     m_inEvent = true;
     m_event = kEvReceive;
@@ -367,10 +373,11 @@ void MSComm::onLost()
         return;
     const QString reason = m_port.errorString();
     const QString dev = m_openDevice;
-    // What came before the failure is still the board's: log it first. Its handler may send
-    // the next frame; that fails as the port has gone, and is no second loss.
+    // What came before the failure is still the board's, however short of the threshold (a
+    // reply cut off by the unplug): log it first. Its handler may send the next frame; that
+    // fails as the port has gone, and is no second loss.
     m_losing = true;
-    raiseReceiveIfDue();
+    raiseReceive(1);
     m_losing = false;
     m_quiet.stop();
     m_stall.stop();

@@ -118,10 +118,12 @@ public:
     int CommEvent() const { return m_event; }
 
 Q_SIGNALS:
-    // Raised on the owner's thread once at least RThreshold bytes are buffered.
+    // Raised on the owner's thread once at least RThreshold bytes are buffered, and at a loss
+    // for whatever is buffered then, however few.
     void OnComm();
     // The open port failed (device unplugged, other end gone, write refused): it has been
-    // closed. Emitted once per loss, with the system's reason.
+    // closed, after the bytes that came before were handed over. Emitted once per loss, with
+    // the system's reason.
     void portLost(const QString &device, const QString &reason);
     // Bytes came in from the line, however few (before any threshold applies).
     void bytesReceived();
@@ -138,6 +140,7 @@ Q_SIGNALS:
 private:
     void bytesArrived();
     void raiseReceiveIfDue();
+    void raiseReceive(qint64 atLeast);
     void scheduleThresholdCheck();
     void chooseQuietTime();
     std::chrono::microseconds characterTime() const;

@@ -62,7 +62,8 @@ private Q_SLOTS:
     void vanishedPortClosesOnceAndReconnects();
     void hangUpIsALossWhateverErrnoHeld_data();
     void hangUpIsALossWhateverErrnoHeld();
-    void lossAnsweredFromTheLastChunkIsOneLoss();
+    void lossHandsOverWhatCameAndIsToldOnce_data();
+    void lossHandsOverWhatCameAndIsToldOnce();
     void stalledLineIsToldAndBounded();
     void vanishedPortStaysIdle();
     void floodUnreadStaysWithinTheBound();
@@ -441,16 +442,25 @@ void tst_MSComm::hangUpIsALossWhateverErrnoHeld()
     QVERIFY(!comm.PortOpen());
 }
 
-// The bytes that came before a loss are handed over first, and their handler may send the next
-// frame, as a restore does on each answer: that write fails on the dead port, and is no second
-// loss.
-void tst_MSComm::lossAnsweredFromTheLastChunkIsOneLoss()
+// The bytes that came before a loss are handed over first, whether they still wait for a quiet
+// line or fall short of the threshold (a reply cut off by the unplug). Their handler may send the
+// next frame, as a restore does on each answer: that write fails on the dead port, and is no
+// second loss.
+void tst_MSComm::lossHandsOverWhatCameAndIsToldOnce_data()
 {
+    QTest::addColumn<int>("threshold");
+    QTest::addRow("waiting for a quiet line") << 7;
+    QTest::addRow("short of the threshold") << 37;
+}
+
+void tst_MSComm::lossHandsOverWhatCameAndIsToldOnce()
+{
+    QFETCH(int, threshold);
     PtyPair pty;
-    qputenv("PELX_QUIET_MS", "1000"); // the reply still waits for its quiet line at the loss
+    qputenv("PELX_QUIET_MS", "1000"); // the line is never quiet for long enough here
     MSComm comm;
     comm.setPortName(pty.slavePath());
-    comm.setRThreshold(7);
+    comm.setRThreshold(threshold);
     QVERIFY(comm.setPortOpen(true));
     qunsetenv("PELX_QUIET_MS");
     QList<QByteArray> chunks;
@@ -462,11 +472,12 @@ void tst_MSComm::lossAnsweredFromTheLastChunkIsOneLoss()
     QSignalSpy received(&comm, &MSComm::bytesReceived);
     QSignalSpy lost(&comm, &MSComm::portLost);
 
-    QVERIFY(pty.write(QByteArray::fromHex("ffef0103030000000000")));
+    const QByteArray answer = QByteArray::fromHex("ffef0103030000000000");
+    QVERIFY(pty.write(answer));
     QVERIFY(received.wait());
     pty.closeMaster();
     QVERIFY(lost.wait());
-    QCOMPARE(chunks, QList<QByteArray>{QByteArray::fromHex("ffef0103030000000000")});
+    QCOMPARE(chunks, QList<QByteArray>{answer});
     QCOMPARE(sent, std::optional<bool>(false));
     QCOMPARE(lost.size(), 1);
     QVERIFY(!comm.PortOpen());
