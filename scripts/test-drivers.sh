@@ -123,7 +123,7 @@ if [ "$drive_status" -ne 0 ]; then
         fail "the guest never ran its first command: $(tail -3 "$run/qemu.log" "$run/guest.log" 2>/dev/null | tr '\n' ' ')"
     echo "FAIL the guest's run did not end as it should (status $drive_status of scripts/guest/drive.py)" |
         tee -a "$run/results.txt"
-    kill "$qemu_pid" 2>/dev/null
+    kill "$qemu_pid" 2>/dev/null || true
 fi
 wait "$qemu_pid" 2>/dev/null || true
 qemu_pid=
