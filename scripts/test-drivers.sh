@@ -45,7 +45,7 @@ qemu_pid=
 cleanup() {
     local status=$?
     [ -n "$qemu_pid" ] && kill "$qemu_pid" 2>/dev/null
-    for pid in "${board_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${board_pids[@]}"; do kill -CONT "$pid" 2>/dev/null; kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     if [ "$status" -ne 0 ]; then
         rm -rf "$build/drivers-logs" && mkdir -p "$build/drivers-logs" &&
@@ -73,19 +73,22 @@ done
     fail "could not pack the initramfs"
 
 # --- A virtual board for each device ----------------------------------------------------------------
-start_board() { # NAME: the board on a pseudo-terminal; prints its device
-    local name=$1
-    "$build/bin/pelx-board-sim" --link "$run/$name" --pace --state "$run/$name-state.txt" \
-        > "$run/$name.log" 2>&1 &
+start_board() { # NAME: the board on a pseudo-terminal; its pid in board_pids
+    "$build/bin/pelx-board-sim" --link "$run/$1" --pace --state "$run/$1-state.txt" \
+        > "$run/$1.log" 2>&1 &
     board_pids+=($!)
+}
+board_device() { # NAME: the board's pseudo-terminal, once it listens
     for _ in $(seq 100); do
-        grep -q '^ready ' "$run/$name.log" && break
+        grep -q '^ready ' "$run/$1.log" && break
         sleep 0.05
     done
-    sed -n 's/^ready //p' "$run/$name.log"
+    sed -n 's/^ready //p' "$run/$1.log"
 }
-ftdi_pty=$(start_board ftdi-board)
-uart_pty=$(start_board uart-board)
+start_board ftdi-board
+start_board uart-board
+ftdi_pty=$(board_device ftdi-board)
+uart_pty=$(board_device uart-board)
 [ -n "$ftdi_pty" ] && [ -n "$uart_pty" ] || fail "the virtual boards did not start (see $run/*-board.log)"
 
 cat > "$run/guest.env" <<EOF
@@ -117,7 +120,7 @@ qemu_pid=$!
 : > "$run/results.txt"
 drive_status=0
 python3 "$here/scripts/guest/drive.py" "$run/console.sock" "$run/qmp.sock" "$guest_seconds" \
-    "$run/results.txt" "$run/guest.log" || drive_status=$?
+    "$run/results.txt" "$run/guest.log" "${board_pids[0]}" "$ftdi_pty" || drive_status=$?
 if [ "$drive_status" -ne 0 ]; then
     grep -q '^@booted' "$run/guest.log" 2>/dev/null ||
         fail "the guest never ran its first command: $(tail -3 "$run/qemu.log" "$run/guest.log" 2>/dev/null | tr '\n' ' ')"

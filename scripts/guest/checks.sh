@@ -148,18 +148,19 @@ adapter_back
 qt_check "$console_rounds unplugs of $usb with the whole console: told, the log kept, one click on 连 接 connects again" \
     consoleSeesEveryUnplug PELX_DRIVER_DEVICE="/dev/$usb" PELX_DRIVER_ROUNDS="$console_rounds"
 
-# pelx pulled from mid-restore: once the second frame has gone out.
+# pelx pulled from mid-restore: as soon as its trace shows the second frame going out.
 adapter_back
 t=$(now_ms)
-"$bin/pelx" -v --port /dev/$usb restore "$work/$usb.json" > "$work/out" 2> "$work/err" &
-pelx_pid=$!
-for _ in $(seq 400); do
-    grep -q ' tx .* SetStartFrequency' "$work/err" && break
-    sleep 0.005
-done
-echo "@unplug"
-wait "$pelx_pid"
-status=$?
+asked=
+"$bin/pelx" -v --port /dev/$usb restore "$work/$usb.json" 2>&1 > "$work/out" |
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >> "$work/err"
+        if [ -z "$asked" ] && [[ $line == *" tx "*SetStartFrequency* ]]; then
+            echo "@unplug"
+            asked=1
+        fi
+    done
+status=${PIPESTATUS[0]}
 t=$(($(now_ms) - t))
 told=$(grep -o 'the board went away during restore.*' "$work/err" | head -1)
 if [ "$status" -eq 3 ] && [[ $told == *"sent MotorSetup"*"not sent"* ]]; then

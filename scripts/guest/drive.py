@@ -5,14 +5,21 @@
 # of the machine through QMP: "@unplug" pulls the USB adapter (device_del), "@plug" puts a fresh
 # one on the same chardev (device_add). "@booted S" tells the guest's uptime at its first
 # command; "@done" ends the run. Everything else the guest prints goes to the log only.
-#   drive.py CONSOLE_SOCKET QMP_SOCKET SECONDS RESULTS LOG
+#   drive.py CONSOLE_SOCKET QMP_SOCKET SECONDS RESULTS LOG BOARD_PID BOARD_PTY
+# BOARD_PID and BOARD_PTY are the adapter's board and its pseudo-terminal (QEMU's chardev).
 # Exits 0 when the guest said "@done" in time, 1 otherwise (the reason as a FAIL line).
+import fcntl
 import json
+import os
+import signal
 import socket
+import struct
 import sys
+import termios
 import time
 
 console_path, qmp_path, seconds, results_path, log_path = sys.argv[1:6]
+board_pid, board_pty = int(sys.argv[6]), sys.argv[7]
 deadline = time.monotonic() + float(seconds)
 started = time.monotonic()
 results = open(results_path, "a", encoding="utf-8")
@@ -89,6 +96,27 @@ class Qmp:
                 self.sock.settimeout(None)
 
 
+def cut_the_board():
+    """Stops the adapter's board for the unplug and waits until QEMU has read what it wrote.
+
+    QEMU 7.2's usb-serial keeps taking bytes from its chardev between device_del and the
+    device's end, and crashes when one comes then. A pulled adapter loses what the board sends
+    after the pull anyway: the board is held (SIGSTOP) until the fresh adapter is in, and what
+    it had written before is read first, while the old one is still in place."""
+    os.kill(board_pid, signal.SIGSTOP)
+    fd = os.open(board_pty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        until = time.monotonic() + 0.5
+        while time.monotonic() < until:
+            waiting = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+            if waiting == 0:
+                return True
+            time.sleep(0.002)
+        return False
+    finally:
+        os.close(fd)
+
+
 console = connect(console_path)
 qmp = Qmp(qmp_path)
 unplugs = 0
@@ -122,6 +150,8 @@ while not done:
                    "(guest uptime %s s)" % (booted, line.split()[1]))
         elif line == "@unplug":
             try:
+                if not cut_the_board():
+                    log.write("the adapter's board still had bytes unread by QEMU\n")
                 qmp.call("device_del", id="adapter")
                 unplugs += 1
                 if not qmp.wait_event("DEVICE_DELETED", "adapter", 5):
@@ -130,14 +160,24 @@ while not done:
                 report("FAIL device_del of the adapter: %s" % e)
         elif line == "@plug":
             try:
-                qmp.call("device_add", driver="usb-serial", bus="xhci.0", port="1",
-                         chardev="ftdi", id="adapter")
+                # The old adapter lets go of its chardev a little after DEVICE_DELETED.
+                for attempt in range(100):
+                    try:
+                        qmp.call("device_add", driver="usb-serial", bus="xhci.0", port="1",
+                                 chardev="ftdi", id="adapter")
+                        break
+                    except RuntimeError as e:
+                        if "in use" not in str(e) or attempt == 99:
+                            raise
+                        time.sleep(0.02)
                 plugs += 1
             except (OSError, RuntimeError) as e:
                 report("FAIL device_add of the adapter: %s" % e)
+            os.kill(board_pid, signal.SIGCONT)
         elif line == "@done":
             done = True
             break
+os.kill(board_pid, signal.SIGCONT)
 report("NOTE %d unplugs and %d plug-ins of the adapter through QMP; the guest ran %.1f s"
        % (unplugs, plugs, time.monotonic() - started))
 try:
