@@ -99,10 +99,11 @@ class Qmp:
 def cut_the_board():
     """Stops the adapter's board for the unplug and waits until QEMU has read what it wrote.
 
-    QEMU 7.2's usb-serial keeps taking bytes from its chardev between device_del and the
-    device's end, and crashes when one comes then. A pulled adapter loses what the board sends
-    after the pull anyway: the board is held (SIGSTOP) until the fresh adapter is in, and what
-    it had written before is read first, while the old one is still in place."""
+    QEMU 7.2 crashed in device_del while the board was answering: its usb-serial holds the
+    chardev (and takes bytes from it) until a while after device_del. A pulled adapter loses
+    what the board sends after the pull anyway: the board is held (SIGSTOP) until the fresh
+    adapter is in, and what it had written before is read first, while the old one is still in
+    place."""
     os.kill(board_pid, signal.SIGSTOP)
     fd = os.open(board_pty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
     try:
