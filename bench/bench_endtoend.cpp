@@ -22,7 +22,10 @@
 //   i. the console and the floor each in a process of its own, measured from outside in the same
 //      way: start-up until the window is on the screen, memory idle and after a 2 MB flood, CPU
 //      time per receive event and per megabyte of the paced stream, and the console's figures
-//      over the floor's.
+//      over the floor's;
+//   j. on xcb, the console's program against the bare form (the console's form in Qt's own
+//      classes and nothing else), each started in turn and timed from outside until its window is
+//      mapped and drawn, and the console's start-up over the form's.
 // --mode xcb runs all of it on a real X server (Xvfb with the xcb platform), where painting and
 // flushing to the X server cost what they cost on an operator's machine; the default offscreen
 // platform draws into memory and leaves most of that out.
@@ -39,6 +42,7 @@
 #include "paintcounter.h"
 #include "ptypair.h"
 #include "quiettime.h"
+#include "startupwatch.h"
 #include "receivelog.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
@@ -114,6 +118,7 @@ struct Options
     int eventSamples = 100;  // receive events timed per case of (f)
     int eventPeriodMs = 100; // one event this often, as a board answering at the line's pace
     double streamSeconds = 20.0; // of replies back to back at the line's pace, for (g)
+    int launches = 15;           // of the console and of the bare form each, for (j)
     unsigned seed = 1;
     bool json = false;
     bool soloOnly = false; // --only solo: (i) alone
@@ -124,7 +129,7 @@ const char kUsage[] =
     "usage: pelx-bench-endtoend [--json] [--clicks N] [--roundtrips N] [--ingest-bytes N]\n"
     "                           [--samples N] [--idle-seconds S] [--event-samples N]\n"
     "                           [--event-period-ms MS] [--stream-seconds S] [--seed N]\n"
-    "                           [--board PATH]\n"
+    "                           [--launches N] [--board PATH]\n"
     "                           [--mode offscreen|xcb] [--only solo]\n"
     "  --clicks N        clicks timed from click to frame on the line (default 10000)\n"
     "  --roundtrips N    ReadParameters round trips through the virtual board (default 1000)\n"
@@ -138,8 +143,10 @@ const char kUsage[] =
     "                    measured (default 20)\n"
     "  --mode M          offscreen (default, or QT_QPA_PLATFORM) or xcb: the X server that\n"
     "                    DISPLAY names, e.g. Xvfb\n"
-    "  --only solo       only the console and the floor each in a process of its own, and\n"
-    "                    their ratios\n"
+    "  --launches N      start-ups of the console and of the bare form each, on xcb\n"
+    "                    (default 15)\n"
+    "  --only solo       only the console and the floor each in a process of its own, the\n"
+    "                    start-ups against the bare form, and their ratios\n"
     "  --seed N          seed of the stream's content and chunk sizes (default 1)\n"
     "  --board PATH      the virtual board program (default: the one built with this)\n"
     "  --json            one {\"name\":...} line per figure instead of the table\n";
@@ -173,6 +180,8 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.eventPeriodMs = v.toInt(&ok);
         else if (a == u"--stream-seconds")
             o.streamSeconds = v.toDouble(&ok);
+        else if (a == u"--launches")
+            o.launches = v.toInt(&ok);
         else if (a == u"--mode")
             ok = v == u"offscreen" || v == u"xcb"; // read before the application starts
         else if (a == u"--only")
@@ -188,7 +197,7 @@ std::optional<Options> parseOptions(const QStringList &args)
     }
     if (o.clicks < 1 || o.roundtrips < 1 || o.ingestBytes < 64 || o.samples < 1 ||
         !(o.idleSeconds > 0) || o.eventSamples < 1 || o.eventPeriodMs < 60 ||
-        !(o.streamSeconds > 0) || o.streamSeconds > 3600)
+        !(o.streamSeconds > 0) || o.streamSeconds > 3600 || o.launches < 1)
         return std::nullopt;
     return o;
 }
@@ -1612,57 +1621,73 @@ struct SoloFigures
     double streamSPerMB = 0;
 };
 
-// Runs one served program through the figures; nullopt (an error reported) when one cannot be
-// measured.
-std::optional<SoloFigures> soloRun(const Options &o, const QString &kind, int quietMs,
-                                   Report &report)
+// One served program of (i): its line, its process and what was measured of it.
+struct Solo
 {
-    const std::string prefix = "Solo/" + kind.toStdString();
-    const bool isConsole = kind == u"console";
-    const auto fail = [&](const std::string &what) {
-        report.error(prefix, what);
-        return std::nullopt;
+    std::string prefix; // "Solo/floor", "Solo/console"
+    bool isConsole = false;
+    Pty pty;
+    Served served;
+    SoloFigures figures;
+    std::optional<Served::State> state;
+};
+
+// Runs the floor and the console through the figures side by side: each is started and flooded on
+// its own, but their receive events take turns, one event of each per round, and their paced
+// streams run at the same time, so that a machine that gets busier or quieter meanwhile moves
+// both figures alike and their ratio stays put. False (an error reported) when a figure cannot
+// be measured.
+bool soloRuns(const Options &o, int quietMs, std::array<Solo, 2> &solos, Report &report)
+{
+    const auto fail = [&](const Solo &s, const std::string &what) {
+        report.error(s.prefix, what);
+        return false;
     };
     // The console's goals beside its figures; the floor's have none.
-    const auto add = [&](const std::string &name, double value, const char *unit, double limit) {
-        if (isConsole && limit > 0)
-            report.add(atMost(prefix + name, value, unit, 1, limit, "-"));
+    const auto add = [&](const Solo &s, const std::string &name, double value, const char *unit,
+                         double limit) {
+        if (s.isConsole && limit > 0)
+            report.add(atMost(s.prefix + name, value, unit, 1, limit, "-"));
         else
-            report.add({prefix + name, value, unit, 1, "", {}, "-"});
+            report.add({s.prefix + name, value, unit, 1, "", {}, "-"});
     };
-    Pty pty;
-    if (!pty.isValid())
-        return fail("no pseudo-terminal");
-    Served served;
-    if (!served.start(kind, pty.slavePath(), quietMs))
-        return fail("could not be started");
-    const std::string exposed = served.waitFor("exposed");
-    if (exposed.empty())
-        return fail("its window was not shown");
-    SoloFigures figures;
-    figures.startupMs = std::stod(exposed);
-    add("/startup-exposed", figures.startupMs, "ms", 35);
+    const auto refresh = [](Solo &s) { return bool(s.state = s.served.state()); };
 
-    // Idle, as the benchmark's own process measures it: half a second after the window is up.
+    for (Solo &s : solos) {
+        if (!s.pty.isValid())
+            return fail(s, "no pseudo-terminal");
+        if (!s.served.start(s.isConsole ? QStringLiteral("console") : QStringLiteral("floor"),
+                            s.pty.slavePath(), quietMs))
+            return fail(s, "could not be started");
+        const std::string exposed = s.served.waitFor("exposed");
+        if (exposed.empty())
+            return fail(s, "its window was not shown");
+        s.figures.startupMs = std::stod(exposed);
+        add(s, "/startup-exposed", s.figures.startupMs, "ms", 35);
+    }
+
+    // Idle, as the benchmark's own process measures it: half a second after the windows are up.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::optional<Served::State> s = served.state();
-    if (!s)
-        return fail("no state");
-    figures.idleMiB = static_cast<double>(s->rssKiB) / 1024.0;
-    add("/idle-rss", figures.idleMiB, "MiB", 32);
+    for (Solo &s : solos) {
+        if (!refresh(s))
+            return fail(s, "no state");
+        s.figures.idleMiB = static_cast<double>(s.state->rssKiB) / 1024.0;
+        add(s, "/idle-rss", s.figures.idleMiB, "MiB", 32);
+    }
 
-    // A flood of 2 MB of replies and noise at the pseudo-terminal's full speed, then the peak.
-    {
+    // A flood of 2 MB of replies and noise at the pseudo-terminal's full speed, then the peak:
+    // one program after the other, as each takes the machine's whole speed.
+    for (Solo &s : solos) {
         constexpr qint64 kFloodBytes = 2'000'000;
         StreamSource source(o.seed);
         std::vector<std::uint8_t> flood;
         while (static_cast<qint64>(flood.size()) < kFloodBytes)
             source.next(flood);
-        const std::int64_t events0 = s->events;
+        const std::int64_t events0 = s.state->events;
         for (std::size_t at = 0; at < flood.size();) {
             const std::size_t n = std::min(source.chunkSize(), flood.size() - at);
-            if (!pty.write(std::span<const std::uint8_t>(flood.data() + at, n)))
-                return fail("the line refused the flood");
+            if (!s.pty.write(std::span<const std::uint8_t>(flood.data() + at, n)))
+                return fail(s, "the line refused the flood");
             at += n;
         }
         // In once the box has read every byte (the floor) or receive events have stopped coming
@@ -1670,135 +1695,189 @@ std::optional<SoloFigures> soloRun(const Options &o, const QString &kind, int qu
         std::int64_t lastEvents = -1;
         for (int i = 0; i < 600; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            s = served.state();
-            if (!s)
-                return fail("no state");
-            const bool in = isConsole
-                                ? s->events == lastEvents && s->events > events0
-                                : s->bytes >= static_cast<std::int64_t>(flood.size());
+            if (!refresh(s))
+                return fail(s, "no state");
+            const bool in = s.isConsole
+                                ? s.state->events == lastEvents && s.state->events > events0
+                                : s.state->bytes >= static_cast<std::int64_t>(flood.size());
             if (in)
                 break;
-            lastEvents = s->events;
+            lastEvents = s.state->events;
         }
         const std::vector<std::uint8_t> last(flood.end() - 7, flood.end());
         const QString lastText = logText(last.data(), last.size());
-        if (isConsole ? served.logEnd(lastText.size()) != lastText.toStdString()
-                      : s->bytes != static_cast<std::int64_t>(flood.size()))
-            return fail("the flood did not all arrive");
-        figures.floodPeakMiB = static_cast<double>(s->peakKiB) / 1024.0;
-        add("/peak-rss-after-2MB", figures.floodPeakMiB, "MiB", 40);
-        add("/rss-after-2MB", static_cast<double>(s->rssKiB) / 1024.0, "MiB", 0);
+        if (s.isConsole ? s.served.logEnd(lastText.size()) != lastText.toStdString()
+                        : s.state->bytes != static_cast<std::int64_t>(flood.size()))
+            return fail(s, "the flood did not all arrive");
+        s.figures.floodPeakMiB = static_cast<double>(s.state->peakKiB) / 1024.0;
+        add(s, "/peak-rss-after-2MB", s.figures.floodPeakMiB, "MiB", 40);
+        add(s, "/rss-after-2MB", static_cast<double>(s.state->rssKiB) / 1024.0, "MiB", 0);
     }
 
-    // One 10-byte acknowledgement every event period, each its own receive event and repaint,
-    // on a log of 10 k characters and of the display cap.
+    // One 10-byte acknowledgement to each program in turn, every event period, each its own
+    // receive event and repaint, on a log of 10 k characters and of the display cap.
     const auto ack = reply(3, 0x03, {0, 0, 0x06, 0x40});
     const qsizetype ackChars = logLength(ack.data(), ack.size());
     const struct
     {
         const char *name;
         qsizetype chars;
-        double *into;
-    } lengths[] = {{"10k", 10'000, &figures.eventMs},
-                   {"1M", ReceiveLog::kDisplayCap, &figures.eventMsAt1M}};
+        double SoloFigures::*into;
+    } lengths[] = {{"10k", 10'000, &SoloFigures::eventMs},
+                   {"1M", ReceiveLog::kDisplayCap, &SoloFigures::eventMsAt1M}};
     for (const auto &len : lengths) {
-        const std::string name = prefix + "/event-ack-10B@" + len.name;
-        PeriodCost cost;
-        qsizetype logChars = 0;
-        s = served.state();
-        if (!s)
-            return fail("no state");
-        const std::int64_t events0 = s->events;
-        for (int i = 0; i < o.eventSamples; ++i) {
-            if (i == 0 || logChars > len.chars + len.chars / 5) {
-                if (!served.setLog(len.chars))
-                    return fail("the log could not be set");
-                logChars = len.chars;
-                std::this_thread::sleep_for(std::chrono::milliseconds(o.eventPeriodMs));
-                served.waitPaints(served.paints()); // reads what is waiting
-            }
-            const Clock::time_point t0 = Clock::now();
-            const double cpu0 = served.cpuMs();
-            const double sleeps0 = served.sleeps();
-            const std::int64_t paints0 = served.paints();
-            if (!pty.write(ack))
-                return fail("the line refused the chunk");
-            if (!served.waitPaints(paints0 + 1))
-                return fail("a chunk was not repainted");
-            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(o.eventPeriodMs));
-            cost.cpuMs.push_back(served.cpuMs() - cpu0);
-            cost.sleeps.push_back(served.sleeps() - sleeps0);
-            logChars += ackChars;
+        std::array<PeriodCost, 2> cost;
+        std::array<qsizetype, 2> logChars{};
+        std::array<std::int64_t, 2> events0{};
+        for (std::size_t k = 0; k < solos.size(); ++k) {
+            if (!refresh(solos[k]))
+                return fail(solos[k], "no state");
+            events0[k] = solos[k].state->events;
         }
-        s = served.state();
-        if (!s || s->events != events0 + o.eventSamples)
-            return fail("a chunk was not one receive event");
-        *len.into = quantile(cost.cpuMs, 0.5);
-        addPeriodFigures(report, name, cost, 0, "frame 10.4 ms");
+        for (int i = 0; i < o.eventSamples; ++i) {
+            for (std::size_t turn = 0; turn < solos.size(); ++turn) {
+                const std::size_t k = (turn + std::size_t(i)) % solos.size();
+                Solo &s = solos[k];
+                if (i == 0 || logChars[k] > len.chars + len.chars / 5) {
+                    if (!s.served.setLog(len.chars))
+                        return fail(s, "the log could not be set");
+                    logChars[k] = len.chars;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(o.eventPeriodMs));
+                    s.served.waitPaints(s.served.paints()); // reads what is waiting
+                }
+                const Clock::time_point t0 = Clock::now();
+                const double cpu0 = s.served.cpuMs();
+                const double sleeps0 = s.served.sleeps();
+                const std::int64_t paints0 = s.served.paints();
+                if (!s.pty.write(ack))
+                    return fail(s, "the line refused the chunk");
+                if (!s.served.waitPaints(paints0 + 1))
+                    return fail(s, "a chunk was not repainted");
+                std::this_thread::sleep_until(t0 + std::chrono::milliseconds(o.eventPeriodMs));
+                cost[k].cpuMs.push_back(s.served.cpuMs() - cpu0);
+                cost[k].sleeps.push_back(s.served.sleeps() - sleeps0);
+                logChars[k] += ackChars;
+            }
+        }
+        for (std::size_t k = 0; k < solos.size(); ++k) {
+            Solo &s = solos[k];
+            if (!refresh(s) || s.state->events != events0[k] + o.eventSamples)
+                return fail(s, "a chunk was not one receive event");
+            s.figures.*len.into = quantile(cost[k].cpuMs, 0.5);
+            addPeriodFigures(report, s.prefix + "/event-ack-10B@" + len.name, cost[k], 0,
+                             "frame 10.4 ms");
+        }
     }
 
-    // The stream: acknowledgements back to back at the line's 960 bytes a second.
-    {
-        if (!served.setLog(10'000))
-            return fail("the log could not be set");
-        std::this_thread::sleep_for(std::chrono::milliseconds(o.eventPeriodMs));
-        s = served.state();
-        if (!s)
-            return fail("no state");
-        const std::int64_t replies = streamReplies(o);
-        const qint64 length0 = s->length;
-        const std::int64_t bytes0 = s->bytes;
-        const double cpu0 = served.cpuMs();
-        const pid_t child = startPacedWriter(pty.masterFd(), ack, replies);
-        if (child < 0)
-            return fail("fork failed");
+    // The streams: acknowledgements back to back at the line's 960 bytes a second, to both
+    // programs at the same time (each takes a few milliseconds of CPU a second).
+    const std::int64_t replies = streamReplies(o);
+    std::array<qint64, 2> length0{};
+    std::array<std::int64_t, 2> bytes0{};
+    std::array<double, 2> cpu0{};
+    std::array<pid_t, 2> writers{};
+    for (std::size_t k = 0; k < solos.size(); ++k) {
+        if (!solos[k].served.setLog(10'000))
+            return fail(solos[k], "the log could not be set");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(o.eventPeriodMs));
+    for (std::size_t k = 0; k < solos.size(); ++k) {
+        Solo &s = solos[k];
+        if (!refresh(s))
+            return fail(s, "no state");
+        length0[k] = s.state->length;
+        bytes0[k] = s.state->bytes;
+        cpu0[k] = s.served.cpuMs();
+        writers[k] = startPacedWriter(s.pty.masterFd(), ack, replies);
+        if (writers[k] < 0)
+            return fail(s, "fork failed");
+    }
+    for (std::size_t k = 0; k < solos.size(); ++k) {
         int status = 0;
-        waitpid(child, &status, 0);
+        waitpid(writers[k], &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return fail("the writer could not write every reply to the line");
+            return fail(solos[k], "the writer could not write every reply to the line");
+    }
+    for (std::size_t k = 0; k < solos.size(); ++k) {
+        Solo &s = solos[k];
         const auto in = [&] {
-            return isConsole ? s->length == length0 + replies * ackChars
-                             : s->bytes == bytes0 + replies * std::int64_t(ack.size());
+            return s.isConsole ? s.state->length == length0[k] + replies * ackChars
+                               : s.state->bytes == bytes0[k] + replies * std::int64_t(ack.size());
         };
         for (int i = 0; i < 50; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(o.eventPeriodMs));
-            s = served.state();
-            if (!s)
-                return fail("no state");
+            if (!refresh(s))
+                return fail(s, "no state");
             if (in())
                 break;
         }
-        const double cpuMs = served.cpuMs() - cpu0;
+        const double cpuMs = s.served.cpuMs() - cpu0[k];
         if (!in())
-            return fail("the stream did not all arrive");
+            return fail(s, "the stream did not all arrive");
         const double megabytes = double(replies) * double(ack.size()) / 1e6;
-        figures.streamSPerMB = cpuMs / 1000.0 / megabytes;
-        report.add({prefix + "/stream-cpu-per-MB", figures.streamSPerMB, "s", replies, "", {},
+        s.figures.streamSPerMB = cpuMs / 1000.0 / megabytes;
+        report.add({s.prefix + "/stream-cpu-per-MB", s.figures.streamSPerMB, "s", replies, "", {},
                     "1 MB in 17.4 min"});
     }
-    return figures;
+    return true;
 }
 
 // The console's figures over the floor's, each program in a process of its own.
 void soloCost(const Options &o, int quietMs, Report &report)
 {
-    const std::optional<SoloFigures> floor = soloRun(o, QStringLiteral("floor"), quietMs, report);
-    const std::optional<SoloFigures> console =
-        soloRun(o, QStringLiteral("console"), quietMs, report);
-    if (!floor || !console)
+    std::array<Solo, 2> solos;
+    solos[0].prefix = "Solo/floor";
+    solos[1].prefix = "Solo/console";
+    solos[1].isConsole = true;
+    if (!soloRuns(o, quietMs, solos, report))
         return;
+    const SoloFigures &floor = solos[0].figures;
+    const SoloFigures &console = solos[1].figures;
     const auto ratio = [&](const std::string &name, double c, double f, double limit) {
         if (limit > 0)
             report.add(atMost("Ratio/" + name, c / f, "x", 1, limit, "console/floor"));
         else
             report.add({"Ratio/" + name, c / f, "x", 1, "", {}, "console/floor"});
     };
-    ratio("startup-exposed", console->startupMs, floor->startupMs, 0);
-    ratio("idle-rss", console->idleMiB, floor->idleMiB, 0);
-    ratio("peak-rss-after-2MB", console->floodPeakMiB, floor->floodPeakMiB, 0);
-    ratio("event-ack-10B@10k", console->eventMs, floor->eventMs, 1.1);
-    ratio("event-ack-10B@1M", console->eventMsAt1M, floor->eventMsAt1M, 1.1);
-    ratio("stream-cpu-per-MB", console->streamSPerMB, floor->streamSPerMB, 1.1);
+    ratio("startup-exposed", console.startupMs, floor.startupMs, 0);
+    ratio("idle-rss", console.idleMiB, floor.idleMiB, 0);
+    ratio("peak-rss-after-2MB", console.floodPeakMiB, floor.floodPeakMiB, 0);
+    ratio("event-ack-10B@10k", console.eventMs, floor.eventMs, 1.1);
+    ratio("event-ack-10B@1M", console.eventMsAt1M, floor.eventMsAt1M, 1.1);
+    ratio("stream-cpu-per-MB", console.streamSPerMB, floor.streamSPerMB, 1.1);
+}
+
+// j. The console's program as an operator starts it against the bare form, launched in turn and
+// timed from outside on the X server (startupwatch.h): medians, their quartiles, and the ratios.
+// Offscreen there is no server to watch, and nothing is measured.
+void startupAgainstForm(const Options &o, Report &report)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
+    bench::StartupWatch watch;
+    const auto series =
+        watch.isValid()
+            ? bench::LaunchInterleaved(watch,
+                                       {{"form", {bench::BareFormProgram()}},
+                                        {"console", {bench::ConsoleProgram()}}},
+                                       o.launches)
+            : std::nullopt;
+    if (!series)
+        return report.error("Startup", watch.error().toStdString());
+    const auto n = static_cast<std::int64_t>(o.launches);
+    for (const bench::LaunchSeries &s : *series)
+        for (const auto &[what, v] : {std::pair{"mapped", &s.mappedMs}, {"drawn", &s.drawnMs}})
+            for (const auto &[q, suffix] : {std::pair{0.25, "-p25"}, {0.5, "-p50"}, {0.75, "-p75"}})
+                report.add({"Startup/" + s.name + "/" + what + suffix, quantile(*v, q), "ms", n, "",
+                            {}, "-"});
+    const bench::LaunchSeries &form = series->at(0);
+    const bench::LaunchSeries &console = series->at(1);
+    report.add(atMost("Ratio/startup-mapped-to-form",
+                      quantile(console.mappedMs, 0.5) / quantile(form.mappedMs, 0.5), "x", n, 1.15,
+                      "console/form"));
+    report.add(atMost("Ratio/startup-drawn-to-form",
+                      quantile(console.drawnMs, 0.5) / quantile(form.drawnMs, 0.5), "x", n, 1.15,
+                      "console/form"));
 }
 } // namespace
 
@@ -1848,6 +1927,7 @@ int main(int argc, char **argv)
 
     if (o.soloOnly) {
         soloCost(o, w.comm().quietTime().ms, report);
+        startupAgainstForm(o, report);
         report.printTable();
         return report.failed() ? 1 : 0;
     }
@@ -1910,6 +1990,7 @@ int main(int argc, char **argv)
     eventCost(o, w, pty, report);
     streamCost(o, w, pty, report);
     soloCost(o, w.comm().quietTime().ms, report);
+    startupAgainstForm(o, report);
     // The same with the traffic trace open beside the window: it shows every chunk as a line,
     // updated every TraceModel::kPublishMs. Closed, it only keeps the lines.
     root->trace().showTrace();

@@ -137,7 +137,7 @@ void benchFillChecksum(benchmark::State &state)
 class CountingEffects final : public ReplyEffects
 {
 public:
-    void setAckGreen(AckButton) override { ++calls; }
+    void acknowledge(Acknowledgement) override { ++calls; }
     void setIndicator(Indicator, bool) override { ++calls; }
     void setFieldText(Field, const QString &text) override
     {

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the benchmarks in Release and runs them, printing Google Benchmark's tables.
 #
-#   bench/run.sh [protocol|receivelog|endtoend] [flags...]
+#   bench/run.sh [protocol|receivelog|endtoend|startup] [flags...]
 #
-# With no program named all three run. The flags go to the programs: Google Benchmark's own
+# With no program named the first three run; `startup` (the console's start-up against the bare
+# form's, on the X server that DISPLAY names, or on a virtual one) runs only when named. The flags go to the programs: Google Benchmark's own
 # (--benchmark_filter=Decode, --benchmark_repetitions=5, --benchmark_min_time=2, ...) and
 # --json for one line per figure. The end-to-end program takes its own counts instead
 # (--clicks N, --roundtrips N, --ingest-bytes N, --samples N, --idle-seconds S, --seed N), so it
@@ -21,7 +22,7 @@ build=${PELX_BENCH_BUILD:-$root/build-bench}
 programs="protocol receivelog endtoend"
 named=
 case "${1-}" in
-protocol | receivelog | endtoend)
+protocol | receivelog | endtoend | startup)
     programs=$1
     named=yes
     shift
@@ -36,6 +37,14 @@ done
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, ${cpu:-unknown CPU}," \
     "load $(cut -d ' ' -f 1-3 /proc/loadavg)" >&2
+
+if [ "$programs" = startup ]; then
+    if [ -n "${DISPLAY-}" ]; then
+        exec env QT_QPA_PLATFORM=xcb "$build/bin/pelx-bench-startup" "$@"
+    fi
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+        env QT_QPA_PLATFORM=xcb "$build/bin/pelx-bench-startup" "$@"
+fi
 
 # The receive-log box needs a platform to paint on; none is needed on screen.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"

@@ -18,7 +18,10 @@ inline constexpr int kExitBoard = 1; // no answer, a wrong answer, a read-back t
                                      // file that could not be written
 inline constexpr int kExitUsage = 2; // usage error or bad value: nothing sent
 inline constexpr int kExitPort = 3;  // the port could not be opened, or was lost
-inline constexpr int kExitSignalBase = 128; // + the signal: 130 SIGINT, 143 SIGTERM
+inline constexpr int kExitSignalBase = 128; // + the signal: 129 SIGHUP, 130 SIGINT, 141 SIGPIPE,
+                                            // 143 SIGTERM
+
+class Program;
 
 struct CommandInfo
 {
@@ -27,6 +30,8 @@ struct CommandInfo
     const char *summary;   // one line for the list of commands
     const char *details;   // the text of `pelx COMMAND --help`
     const char *options;   // the command's own options, space-separated ("save with-id")
+    int (*run)(Program &); // carries the command out (commands.h)
+    bool readsBlock;       // its answer is the parameter block (for the timeout's minimum)
 };
 
 // Every command, in the order the help lists them.
@@ -66,10 +71,6 @@ std::optional<QString> WholeNumberProblem(const QString &text, int low, int high
 // The IDs of `scan --ids`: single IDs and ranges separated by commas ("1,2,7", "0-10,20"), each
 // 0 to 255, sorted and without repeats. Empty, with the reason in `problem`, for any other text.
 std::optional<QList<int>> ParseIdList(const QString &text, QString *problem);
-
-// The default answer timeout: the line time of a frame and of the longest answer (the parameter
-// block) at 9600 baud, plus 150 ms for the board and the system.
-std::chrono::milliseconds DefaultTimeout();
 
 // Reads the arguments (without the program name). On a usage error returns the message and
 // leaves `out` partly filled.

@@ -9,18 +9,22 @@ namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
 
-// Only notes the signal: the program looks at it between frames and while it waits.
+// Only notes the signal: the program looks at it between frames and while it waits. The first
+// one is kept, so that the status names what ended the run.
 extern "C" void onInterrupt(int signal)
 {
-    g_signal = signal;
+    if (g_signal == 0)
+        g_signal = signal;
 }
 
 } // namespace
 
 void CatchInterrupts()
 {
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    for (const SignalInfo &s : InterruptSignals())
+        std::signal(s.signal, onInterrupt);
+    for (const int s : IgnoredSignals())
+        std::signal(s, SIG_IGN);
 }
 
 int PendingInterrupt()
@@ -30,7 +34,10 @@ int PendingInterrupt()
 
 const char *SignalName(int signal)
 {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+    for (const SignalInfo &s : InterruptSignals())
+        if (s.signal == signal)
+            return s.name;
+    return "a signal";
 }
 
 } // namespace pelx::cli

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// One run of `pelx`: opens the port, carries out the command through the request/answer layer
-// and reports on stdout (text or JSON) and stderr (messages, trace). Returns the exit status.
+// One run of `pelx`: reads the arguments, opens the port, carries the command out through the
+// board's operations (link/board.h) and reports on stdout (text or JSON) and stderr (messages,
+// trace). Returns the exit status. Each command is a function of its own (commands.h), found in
+// the command table (commandline.h); this class holds what they share: the port, the board,
+// the JSON document and the output.
 
+#include "board.h"
 #include "commandline.h"
 #include "mscomm.h"
 #include "requestlink.h"
-#include "settings.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTextStream>
-#include <QTimer>
-
-#include <functional>
 
 namespace pelx::cli {
 
@@ -26,60 +26,40 @@ public:
     // Runs the program with `arguments` (without the program name).
     int run(const QStringList &arguments);
 
-private:
-    using Sender = std::function<SendResult(Module1 &)>;
+    // For the commands.
+    const Invocation &invocation() const { return m_inv; }
+    Board &board() { return m_board; }
+    const MSComm &comm() const { return m_comm; }
+    QJsonObject &json() { return m_json; }
 
-    int execute();
+    // Opens the port and checks the timeout against it; 0 or the exit status it failed with.
     int openPort();
-    int checkTimeout();
-    int checkDeviceId();
 
-    // Output.
+    // The exit status for `problem`: 1 for the board, 2 nothing sent, 3 the port, 128 + the
+    // signal when interrupted.
+    static int StatusOf(const Problem &problem);
+    // Reports a failure (message, JSON "error") and returns `status`.
     int fail(int status, const QString &message);
-    int failRefusal(const SendResult &result);
-    // The exit status and message for an answer that was not accepted (0 when it was).
-    int check(const QString &what, const Answer &answer);
-    int interruptedStatus() const;
+    // Reports `problem`, and the lines that follow it, and returns its status.
+    int fail(const Problem &problem);
+    // 0 without a problem, else fail(*problem).
+    int check(const std::optional<Problem> &problem);
+
     void message(const QString &text); // a message that belongs to a failure: always shown
     void note(const QString &text);    // a message for the user that -q silences
-    void data(const QString &text);
-    void trace(const QString &text);
+    void data(const QString &text);    // a line of data on stdout (none with --json)
+    void trace(const QString &text);   // with --trace, stamped with milliseconds since start
+    // A progress line that rewrites itself on a terminal's stderr (not with -q), and clearing it
+    // before any other line is written there.
+    bool showsProgress() const;
+    void progress(const QString &text);
+    void clearProgress();
 
-    // One request, traced, waited on until its reply has finished (an interrupt cancels it).
-    // Nothing is sent once an interrupt has come.
-    Answer ask(const QString &what, const Sender &send, Awaited awaited,
-               Listen listen = Listen::UntilAnswered);
-    // The same, tried again up to --retries times while the answer does not come or is wrong.
-    Answer askRetrying(const QString &what, const Sender &send, Awaited awaited);
-    void countRetry(const QString &what, const Answer &answer);
-
-    // Commands.
-    int simpleCommand(const QString &what, const Sender &send, bool repeatable);
-    int onOffCommand();
-    int inputs();
-    int read();
-    int set();
-    int backup();
-    int restore();
-    int scan();
-    int readId();
-    int setId();
-
-    // Steps shared by the commands; each returns 0 or the exit status it failed with.
-    int readBlock(ParameterValues &values);
-    struct IdProbe
-    {
-        std::optional<int> id; // the ID of the one board that answered cleanly
-        QString problem;       // why it is not one clean answer
-        int status = 0;        // the exit status for the problem: 1, or 3 / 130 / 143
-    };
-    IdProbe probeId();
-    IdProbe probeIdOnce();
-    int sendSettings(const QList<Setting> &settings, const ParameterValues &values);
-    int verify(const ParameterValues &wanted);
-    int saveParameters();
-    int changeId(int newId);
-    void reportSentAndNot(const QString &cause, const QList<Setting> &settings);
+private:
+    int execute();
+    int checkDeviceId();
+    int checkTimeout();
+    void write(QTextStream &stream, const QString &text);
 
     QTextStream &m_out;
     QTextStream &m_err;
@@ -87,12 +67,9 @@ private:
     QElapsedTimer m_clock;
     MSComm m_comm;
     RequestLink m_link{m_comm};
-    QTimer m_interruptPoll; // ends the wait of a request once an interrupt has come
-    int m_id = 1;
-    QString m_what; // the request being traced
+    Board m_board{m_link};
     QJsonObject m_json;
-    QStringList m_sent; // commands sent by set and restore, in order, for the report
-    int m_retries = 0;  // further tries the run took
+    bool m_progressShown = false;
 };
 
 } // namespace pelx::cli

@@ -84,33 +84,42 @@ QString ButtonName(const QAbstractButton *button)
 
 void NameControls(QWidget &window, const Ui::Monitorfrm &ui)
 {
-    // The connection row and the device ID.
+    // The connection row.
     name(ui.Text2, labelName(ui.Label10));
-    name(ui.Text9, labelName(ui.Label16), hints::FieldRange(Field::DeviceId));
+    ui.Label10->setBuddy(ui.Text2);
 
-    // The motor parameters, each with its range as the description.
-    name(ui.Text1, labelName(ui.Label1), hints::FieldRange(Field::StepAngle));
-    name(ui.Text3, labelName(ui.Label7), hints::FieldRange(Field::Subdivision));
-    name(ui.Text10, labelName(ui.Label17), hints::FieldRange(Field::StartFrequency));
-    name(ui.Combo5, labelName(ui.Label18), hints::FieldRange(Field::Direction));
+    // Every parameter and the device ID, as the table names them: by the label beside the field
+    // (with the label of its unit), or, for the modes, as their hints name them, with the range
+    // or the legend below the field as the description. Labels name their fields for readers
+    // that follow the label relation too (on Linux a combo box is named by its text and
+    // labelled by its label).
+    const auto labelOf = [&window](std::string_view objectName) -> QLabel * {
+        if (objectName.empty())
+            return nullptr;
+        return window.findChild<QLabel *>(QLatin1StringView(
+            objectName.data(), static_cast<qsizetype>(objectName.size())));
+    };
+    for (const ParameterRow &row : kParameterTable) {
+        auto *field = window.findChild<QWidget *>(QLatin1StringView(
+            row.control.data(), static_cast<qsizetype>(row.control.size())));
+        QLabel *label = labelOf(row.label);
+        const QLabel *unit = labelOf(row.unitLabel);
+        const QLabel *legend = labelOf(row.legend);
+        name(field,
+             !label ? hints::FieldName(row.field) : unit ? withUnit(label, unit) : labelName(label),
+             legend ? labelName(legend) : hints::FieldRange(row.field));
+        if (label)
+            label->setBuddy(field);
+    }
     if (QLineEdit *edit = ui.Combo5->lineEdit())
         name(edit, labelName(ui.Label18));
-    name(ui.Text11, withUnit(ui.Label5, ui.Label20), hints::FieldRange(Field::Ramp));
-    name(ui.Text7, withUnit(ui.Label19, ui.Label21), hints::FieldRange(Field::Speed));
     name(ui.HScroll1, tr("%1滑块").arg(withUnit(ui.Label19, ui.Label21)));
-    name(ui.Text6, labelName(ui.Label8), hints::FieldRange(Field::Distance));
 
     // Each "确 定" after what it sets.
     name(ui.Command16, tr("确 定（步进角、细分数）"));
     name(ui.Command26, tr("确 定（运行方向、启动频率）"));
     name(ui.Command15, tr("确 定（加减频率、运行速度）"));
     name(ui.Command8, tr("确 定（运行距离）"));
-
-    // The mode values: named as their hints name them, the legend below each as description.
-    name(ui.Text12, hints::FieldName(Field::Homing), labelName(ui.Label22));
-    name(ui.Text13, hints::FieldName(Field::RunMode), labelName(ui.Label25));
-    name(ui.Text14, hints::FieldName(Field::StopMode), labelName(ui.Label23));
-    name(ui.Text15, hints::FieldName(Field::TriggerMode), labelName(ui.Label24));
 
     // The input indicators, by their input, with the state they show: told again when a reply
     // paints them and when a read request makes them a state (MarkRead).
@@ -123,14 +132,6 @@ void NameControls(QWidget &window, const Ui::Monitorfrm &ui)
         name(shape, tr("%1 输入").arg(labelName(label)), IndicatorState(shape));
         shape->installEventFilter(watch);
     }
-    // Labels name their fields for readers that follow the label relation (on Linux a combo
-    // box is named by its text and labelled by its label).
-    const std::pair<QLabel *, QWidget *> buddies[] = {
-        {ui.Label10, ui.Text2}, {ui.Label16, ui.Text9},  {ui.Label1, ui.Text1},
-        {ui.Label7, ui.Text3},  {ui.Label17, ui.Text10}, {ui.Label18, ui.Combo5},
-        {ui.Label5, ui.Text11}, {ui.Label19, ui.Text7},  {ui.Label8, ui.Text6}};
-    for (const auto &[label, field] : buddies)
-        label->setBuddy(field);
 }
 
 void MarkRead(QWidget *indicator)

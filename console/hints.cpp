@@ -16,48 +16,28 @@ QString tr(const char *text)
     return QCoreApplication::translate("Hints", text);
 }
 
-// The operator's name of each field; its range comes from the parameter table.
-const char *fieldName(Field f)
+// The operator's name of the fields that are no parameter; a parameter's name and range come
+// from the parameter table.
+const char *otherFieldName(Field f)
 {
     switch (f) {
-    case Field::DeviceId:
-        return QT_TRANSLATE_NOOP("Hints", "设备ID号");
     case Field::Channel:
         return QT_TRANSLATE_NOOP("Hints", "通道号");
-    case Field::StepAngle:
-        return QT_TRANSLATE_NOOP("Hints", "步进角");
-    case Field::Subdivision:
-        return QT_TRANSLATE_NOOP("Hints", "细分数");
-    case Field::StartFrequency:
-        return QT_TRANSLATE_NOOP("Hints", "启动频率");
-    case Field::Direction:
-        return QT_TRANSLATE_NOOP("Hints", "运行方向");
-    case Field::Ramp:
-        return QT_TRANSLATE_NOOP("Hints", "加减频率");
-    case Field::Speed:
-        return QT_TRANSLATE_NOOP("Hints", "运行速度");
-    case Field::Distance:
-        return QT_TRANSLATE_NOOP("Hints", "运行距离");
-    case Field::Homing:
-        return QT_TRANSLATE_NOOP("Hints", "上电回零设定值");
-    case Field::RunMode:
-        return QT_TRANSLATE_NOOP("Hints", "运行模式设定值");
-    case Field::StopMode:
-        return QT_TRANSLATE_NOOP("Hints", "停止模式设定值");
-    case Field::TriggerMode:
-        return QT_TRANSLATE_NOOP("Hints", "模式5设定值");
     case Field::IoArgument:
     case Field::IoFunction:
         return QT_TRANSLATE_NOOP("Hints", "输入输出功能号");
+    default:
+        return QT_TRANSLATE_NOOP("Hints", "参数");
     }
-    return QT_TRANSLATE_NOOP("Hints", "参数");
 }
 
 } // namespace
 
 QString FieldName(Field f)
 {
-    return tr(fieldName(f));
+    // The captions are literals of the table, marked for the context "Hints".
+    const ParameterRow *row = RowOf(f);
+    return tr(row ? row->caption.data() : otherFieldName(f));
 }
 
 QString FieldRange(Field f)

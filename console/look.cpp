@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "look.h"
 
+#include "facebutton.h"
 #include "fonts.h"
 
 #include <QApplication>
@@ -58,25 +59,21 @@ QFont DefaultFont()
 
 void SetFaceColour(QPushButton *button, const QColor &colour)
 {
-    // Setting a style sheet re-polishes and repaints the button and its parent even when the
-    // sheet is the same; an acknowledgement that keeps a green button green changes nothing.
+    // A face that stays the same is not drawn again: an acknowledgement that keeps a green
+    // button green changes nothing.
     const QVariant current = button->property(kFaceProperty);
     if (current.isValid() && current.value<QColor>() == colour)
         return;
     button->setProperty(kFaceProperty, colour);
-    // The sheet's square face and border cover the whole button, so the group box or window
-    // behind it need not be painted first.
+    if (auto *face = qobject_cast<FaceButton *>(button)) {
+        face->setFace(colour);
+        return;
+    }
+    // Any other button takes the face's sheet itself: a new sheet re-polishes and repaints the
+    // button and its parent. Its square face and border cover the whole button, so the group
+    // box or window behind it need not be painted first.
     button->setAttribute(Qt::WA_OpaquePaintEvent);
-    // The focus is shown by the frame alone: "outline: none" keeps the platform style from
-    // laying its focus rectangle over the face, which tints it once keys have been used.
-    const QString c = colour.name();
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: palette(button-text);"
-                       "  border: 1px solid #5A5A5A; padding: 0px; outline: none; }"
-                       "QPushButton:focus { border: 2px solid #000000; }"
-                       "QPushButton:pressed { border: 2px inset #5A5A5A; }"
-                       "QPushButton:disabled { color: #808080; }")
-            .arg(c));
+    button->setStyleSheet(FaceButton::faceSheet(QStringLiteral("QPushButton"), colour));
 }
 
 QColor FaceColour(const QPushButton *button)

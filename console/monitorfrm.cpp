@@ -5,6 +5,7 @@
 #include "commandcodes.h"
 #include "commandhandlers.h"
 #include "connect.h"
+#include "connection.h"
 #include "fieldconversions.h"
 #include "formlook.h"
 #include "hintballoon.h"
@@ -12,7 +13,6 @@
 #include "look.h"
 #include "mscomm.h"
 #include "porthelp.h"
-#include "receivehandler.h"
 #include "receivelog.h"
 #include "startfolder.h"
 #include "ui_monitorfrm.h"
@@ -30,6 +30,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <functional>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initConsoleResources()
@@ -57,20 +58,15 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::Monitorfrm>()), m_comm(new pelx::MSComm(this)),
-      m_module({
-          .output = [this](const Frame &frame) -> std::optional<Refusal> {
-              if (!m_comm->PortOpen())
-                  return Refusal::PortClosed();
-              if (m_comm->Output(frame)) {
-                  Q_EMIT frameSent(QByteArray(reinterpret_cast<const char *>(frame.data()),
-                                              qsizetype(frame.size())));
-                  return std::nullopt;
-              }
-              return Refusal::PortClosed(m_comm->errorString());
-          },
-          .deviceIdText = [this] { return m_ui->Text9->text(); },
-          .runPendingEvents = [] { QCoreApplication::processEvents(); },
-      })
+      m_link(new Connection(*m_comm,
+                            {
+                                .deviceIdText = [this] { return m_ui->Text9->text(); },
+                                .runPendingEvents = [] { QCoreApplication::processEvents(); },
+                                .appendLog =
+                                    [this](QStringView text) { m_ui->Text16->appendText(text); },
+                            },
+                            this)),
+      m_module(m_link->module())
 {
     m_comm->setObjectName(QStringLiteral("MSComm"));
     initConsoleResources(); // the form's icon
@@ -86,19 +82,18 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     wireModeRow();
     wireReceiveLog();
 
-    m_receive = std::make_unique<ReceiveHandler>(ReceiveHandler::Wiring{
-        .commEvent = [this] { return m_comm->CommEvent(); },
-        .input = [this] { return m_comm->Input(); },
-        .setRThreshold = [this](int bytes) { m_comm->setRThreshold(bytes); },
-        .appendLog = [this](QStringView text) { m_ui->Text16->appendText(text); },
-        .decode = [this](std::span<const std::uint8_t> chunk) { apply(DecodeReply(chunk)); },
+    connect(m_link, &Connection::frameSent, this, [this](const Frame &frame) {
+        Q_EMIT frameSent(
+            QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size())));
     });
-    m_receive->setTap([this](const QByteArray &chunk, bool repaired) {
-        m_bytesSinceReadBack += chunk.size();
-        answered(); // an answer held back by a lapsed read-back comes here, not as an arrival
-        Q_EMIT chunkReceived(chunk, repaired);
-    });
-    connect(m_comm, &MSComm::OnComm, this, [this] { m_receive->OnComm(); });
+    connect(m_link, &Connection::chunkReceived, this,
+            [this](const QByteArray &chunk, bool repaired, const DecodedReply &reply) {
+                m_bytesSinceReadBack += chunk.size();
+                // An answer held back by a lapsed read-back comes here, not as an arrival.
+                answered();
+                Q_EMIT chunkReceived(chunk, repaired);
+                apply(reply);
+            });
     connect(m_comm, &MSComm::portLost, this, &Monitorfrm::portLost);
     connect(m_comm, &MSComm::lineStalled, this, [this](const QString &device, qint64 pending) {
         setLinkState(LinkState::Stalled, hints::LinkStalled(device));
@@ -131,7 +126,7 @@ Monitorfrm::~Monitorfrm() = default;
 
 std::int16_t Monitorfrm::flagJ() const
 {
-    return m_receive->flag_j;
+    return m_link->flag_j();
 }
 
 void Monitorfrm::wireConnectionRow()
@@ -156,7 +151,7 @@ void Monitorfrm::wireMotionPanel()
 {
     const auto motion = [this](QPushButton *b, SendResult (Module1::*send)(std::int16_t)) {
         connect(b, &QPushButton::clicked, this,
-                [this, b, send] { report((m_module.*send)(code::kMotorChannel), b); });
+                [this, b, send] { report(std::invoke(send, m_module, code::kMotorChannel), b); });
     };
     motion(m_ui->Command22, &Module1::SendForward);
     motion(m_ui->Command23, &Module1::SendReverse);
@@ -251,9 +246,8 @@ void Monitorfrm::startUp()
     winId(); // the platform window exists now, so its frame can be measured for centring
     centre();
 
+    // Input is binary and read whole: MSComm has no other mode.
     m_comm->setSettings(QString::fromLatin1(kLineSettings));
-    m_comm->setInputMode(1);
-    m_comm->setInputLen(0);
     m_comm->setRThreshold(code::kNormalThreshold);
 
     m_ui->Combo5->addItem(tr("反向"));
@@ -404,39 +398,40 @@ QWidget *Monitorfrm::fieldWidget(Field f) const
     return control;
 }
 
+// The one place where what a reply says meets the controls that show it: the acknowledgements
+// are the faces of Command8 and Command34, the inputs IN3, IN4, I2 and I1 the fills of Shape1
+// to Shape4, the fields the table's controls.
+class Monitorfrm::ShownReply final : public ReplyEffects
+{
+public:
+    explicit ShownReply(Monitorfrm &window) : m_window(window), m_ui(*window.m_ui) {}
+
+    void acknowledge(Acknowledgement what) override
+    {
+        SetFaceColour(what == Acknowledgement::Distance ? m_ui.Command8 : m_ui.Command34, kGreen);
+    }
+    void setIndicator(Indicator indicator, bool active) override
+    {
+        QFrame *const shapes[] = {m_ui.Shape1, m_ui.Shape2, m_ui.Shape3, m_ui.Shape4};
+        SetFill(shapes[static_cast<int>(indicator)], active ? kRed : kWhite);
+    }
+    void setFieldText(Field field, const QString &text) override
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(m_window.fieldWidget(field)))
+            SetText(edit, text);
+    }
+    void setDirectionEntry(int entry) override { m_window.setDirectionEntry(entry); }
+    void setRThreshold(int bytes) override { m_window.m_comm->setRThreshold(bytes); }
+
+private:
+    Monitorfrm &m_window;
+    Ui::Monitorfrm &m_ui;
+};
+
 void Monitorfrm::apply(const DecodedReply &reply)
 {
-    QFrame *const shapes[] = {m_ui->Shape1, m_ui->Shape2, m_ui->Shape3,
-                              m_ui->Shape4}; // as Indicator numbers them
-    for (const RuleMatch &m : reply.matches) {
-        switch (m.rule) {
-        case ReplyRule::DistanceAcknowledged:
-            SetFaceColour(m_ui->Command8, kGreen);
-            break;
-        case ReplyRule::ParametersSaved:
-            SetFaceColour(m_ui->Command34, kGreen);
-            break;
-        case ReplyRule::InputsIn3In4:
-        case ReplyRule::InputsI1I2:
-            for (const IndicatorChange &i : m.indicators) {
-                if (i.state != IndicatorState::Unchanged)
-                    SetFill(shapes[static_cast<int>(i.indicator)],
-                            i.state == IndicatorState::Active ? kRed : kWhite);
-            }
-            break;
-        case ReplyRule::DeviceId:
-        case ReplyRule::ParameterBlock:
-            for (const MeaningValue &v : m.values) {
-                if (v.field == Field::Direction)
-                    setDirectionEntry(v.value == 0 ? 0 : 1);
-                else if (auto *edit = qobject_cast<QLineEdit *>(fieldWidget(v.field)))
-                    SetText(edit, DecimalText(v.value));
-            }
-            break;
-        }
-        if (m.rThreshold)
-            m_comm->setRThreshold(*m.rThreshold);
-    }
+    ShownReply shown(*this);
+    ApplyReply(reply, shown);
 }
 
 void Monitorfrm::setDirectionEntry(int entry)

@@ -24,9 +24,9 @@ class Monitorfrm;
 
 namespace pelx {
 
+class Connection;
 class HintBalloon;
 class MSComm;
-class ReceiveHandler;
 
 // Where a window of outer size `outer` goes to be centred on a screen of size `screen`: each
 // edge at (screen - outer) / 2, to the nearest pixel; negative when the window is the larger.
@@ -44,7 +44,6 @@ public:
     ~Monitorfrm() override;
 
     pelx::MSComm &comm() { return *m_comm; }
-    Module1 &module() { return m_module; }
 
     // The last hint shown to the operator (empty before the first).
     QString lastHint() const { return m_lastHint; }
@@ -69,11 +68,11 @@ public:
     // shows (the channel, the board I/O bytes).
     QWidget *fieldWidget(Field field) const;
 
-    // Shows what a receive chunk means, rule by rule in the order DecodeReply tested them:
-    // Command8 or Command34 green for an acknowledgement, each input indicator that changes red
-    // or white (first, then second), each value as its field's decimal text ("1.8" for a step
-    // angle of 180 hundredths) and the direction as Combo5's entry, and the receive threshold
-    // last. Each change is shown at once; nothing is read back.
+    // Shows what a receive chunk means (ApplyReply, rule by rule in the order DecodeReply tested
+    // them): Command8 or Command34 green for an acknowledgement, each input indicator that
+    // changes red or white (first, then second), each value as its field's decimal text ("1.8"
+    // for a step angle of 180 hundredths) and the direction as Combo5's entry, and the receive
+    // threshold last. Each change is shown at once; nothing is read back.
     void apply(const DecodedReply &reply);
 
     // What the port is doing, as the lamp beside the connect button and the line under the
@@ -101,6 +100,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    class ShownReply;
+
     // Wiring, one group of controls each.
     void wireConnectionRow();
     void wireLedPanel();
@@ -132,8 +133,8 @@ private:
 
     std::unique_ptr<Ui::Monitorfrm> m_ui;
     pelx::MSComm *m_comm; // the serial-port component "MSComm", not drawn
-    Module1 m_module;
-    std::unique_ptr<ReceiveHandler> m_receive;
+    Connection *m_link;   // the line composed with its frame output and receive path
+    Module1 &m_module;    // the connection's: the window's handlers send through it
     QString m_lastHint;
     bool m_centredOnShow = false;
     HintBalloon *m_balloon;

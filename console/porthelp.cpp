@@ -52,7 +52,8 @@ public:
             static const QRegularExpression number(QStringLiteral("^\\s*\\d*\\s*$"));
             attach(!number.match(text).hasMatch());
         });
-        refresh();
+        // No list yet: walking the system's ports takes longer than building the whole window,
+        // and the first frame shows none. The field lists them once it has been painted.
     }
 
     QCompleter *completer() const { return m_completer; }
@@ -79,9 +80,16 @@ protected:
             QToolTip::showText(help->globalPos(), text, qobject_cast<QWidget *>(watched));
             return true;
         }
+        // First read once the field's first frame is out: queued, so that the window is drawn
+        // and flushed to the screen before the walk begins.
+        if (event->type() == QEvent::Paint && m_listing == Listing::NotYet) {
+            m_listing = Listing::Queued;
+            QMetaObject::invokeMethod(this, &PortHelpFilter::refresh, Qt::QueuedConnection);
+        }
         // The list is read anew whenever it may open: while it is open, the keys go to it and
-        // it stays as it was read, so that no list changes under the operator's choice.
-        if (event->type() == QEvent::FocusIn)
+        // it stays as it was read, so that no list changes under the operator's choice. The
+        // focus the field takes as the window first shows waits for that first reading.
+        if (event->type() == QEvent::FocusIn && m_listing == Listing::Read)
             refresh();
         if (event->type() == QEvent::KeyPress && !m_completer->popup()->isVisible()) {
             const auto *key = static_cast<QKeyEvent *>(event);
@@ -110,6 +118,7 @@ private:
 
     void refresh()
     {
+        m_listing = Listing::Read;
         const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         m_choices->clear();
         QStringList written;
@@ -175,8 +184,11 @@ private:
         m_choices->appendRow(item);
     }
 
+    enum class Listing { NotYet, Queued, Read };
+
     QLineEdit *m_field;
     const MSComm *m_comm;
+    Listing m_listing = Listing::NotYet;
     PortLister m_lister;
     QStandardItemModel *m_choices;
     QCompleter *m_completer;

@@ -25,8 +25,10 @@ inline constexpr qsizetype kPortChoiceMaxChars = 120; // characters of one entry
 
 // Makes the tooltip of `portField` CurrentPortHelpText(), built when the tooltip is shown,
 // followed by the quiet time `comm` uses (or would use) to end a reply, when `comm` is given,
-// and gives the field its port completer. The helpers are children of `portField` and go with
-// it. A field is served once; a second call changes nothing.
+// and gives the field its port completer. The completer's list is first read once the field has
+// been painted (right after the window's first frame), and again whenever it may open: on focus,
+// Down and typing. The helpers are children of `portField` and go with it. A field is served
+// once; a second call changes nothing.
 void InstallPortHelp(QLineEdit *portField, const MSComm *comm = nullptr);
 
 // The completer of a field InstallPortHelp has served (null for any other field).

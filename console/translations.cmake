@@ -19,6 +19,7 @@ endforeach()
 qt_add_translations(pelx_console
     TS_FILES translations/pelx-console_en.ts
     SOURCES ${pelx_window_sources} ${pelx_shown_sources}
+            ../protocol/parametertable.h # the parameters' captions
             ../serial/portlisting.cpp ../serial/portnames_unix.cpp ../serial/portnames_win.cpp
             ../serial/quiettime.cpp
     RESOURCE_PREFIX /i18n

@@ -20,7 +20,7 @@ void check(bool ok)
 class CheckingEffects : public pelx::ReplyEffects
 {
 public:
-    void setAckGreen(pelx::AckButton) override {}
+    void acknowledge(pelx::Acknowledgement) override {}
     void setIndicator(pelx::Indicator, bool) override {}
     void setFieldText(pelx::Field, const QString &text) override
     {

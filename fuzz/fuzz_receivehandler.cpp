@@ -17,7 +17,7 @@ namespace {
 class NoEffects : public pelx::ReplyEffects
 {
 public:
-    void setAckGreen(pelx::AckButton) override {}
+    void acknowledge(pelx::Acknowledgement) override {}
     void setIndicator(pelx::Indicator, bool) override {}
     void setFieldText(pelx::Field, const QString &) override {}
     void setDirectionEntry(int) override {}

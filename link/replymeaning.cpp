@@ -18,13 +18,13 @@ QString activeText(bool active)
 std::optional<bool> ReplyMeaning::*inputOf(Indicator indicator)
 {
     switch (indicator) {
-    case Indicator::Shape1:
+    case Indicator::In3:
         return &ReplyMeaning::in3;
-    case Indicator::Shape2:
+    case Indicator::In4:
         return &ReplyMeaning::in4;
-    case Indicator::Shape3:
+    case Indicator::I2:
         return &ReplyMeaning::i2;
-    case Indicator::Shape4:
+    case Indicator::I1:
         return &ReplyMeaning::i1;
     }
     return &ReplyMeaning::in3;

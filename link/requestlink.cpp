@@ -2,7 +2,6 @@
 #include "requestlink.h"
 
 #include "commandcodes.h"
-#include "frameoutput.h"
 
 namespace pelx {
 
@@ -19,12 +18,6 @@ namespace {
 QString hexText(int byte)
 {
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-std::span<const std::uint8_t> span(const QByteArray &bytes)
-{
-    return {reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
 }
 
 } // namespace
@@ -75,30 +68,31 @@ RequestReply::RequestReply(Listen listen, QObject *parent) : QObject(parent), m_
 }
 
 RequestLink::RequestLink(MSComm &comm, QObject *parent)
-    : QObject(parent), m_comm(comm),
-      m_module({
-          .output =
-              [this](const Frame &frame) {
-                  const std::optional<Refusal> refusal = SendFrame(m_comm, frame);
-                  if (!refusal)
-                      Q_EMIT frameSent(frame);
-                  return refusal;
-              },
-          .deviceIdText = [this] { return m_deviceIdText; },
-          .runPendingEvents = [] {},
-      }),
-      m_receive({
-          .commEvent = [this] { return m_comm.CommEvent(); },
-          .input = [this] { return m_comm.Input(); },
-          .setRThreshold = [this](int bytes) { m_comm.setRThreshold(bytes); },
-          .appendLog = {}, // no receive log: the chunks go to the answer
-          .decode = {},    // decoded as they are collected, each by itself and the answer whole
-      })
+    : QObject(parent),
+      m_ownConnection(std::make_unique<Connection>(
+          comm, Connection::Wiring{.deviceIdText = [this] { return m_deviceIdText; },
+                                   .runPendingEvents = {}, // the pause is 0 ms: nothing to run
+                                   .appendLog = {}})),     // no log: the chunks go to the answer
+      m_connection(*m_ownConnection), m_comm(comm)
 {
+    listen();
+}
+
+RequestLink::RequestLink(Connection &connection, QObject *parent)
+    : QObject(parent), m_connection(connection), m_comm(connection.comm())
+{
+    listen();
+}
+
+void RequestLink::listen()
+{
+    connect(&m_connection, &Connection::frameSent, this, &RequestLink::frameSent);
     // Every chunk, after the first-reception repair, one-byte ones included: they are part of
     // the answer even though no rule reads them.
-    m_receive.setTap([this](const QByteArray &chunk, bool) { collect(chunk); });
-    connect(&m_comm, &MSComm::OnComm, this, [this] { m_receive.OnComm(); });
+    connect(&m_connection, &Connection::chunkReceived, this,
+            [this](const QByteArray &chunk, bool, const DecodedReply &reply) {
+                collect(chunk, reply);
+            });
 }
 
 RequestLink::~RequestLink() = default;
@@ -108,30 +102,23 @@ std::function<void()> RequestLink::blockThreshold()
     return [this] { m_comm.setRThreshold(code::kParameterBlockSize); };
 }
 
-void RequestLink::collect(const QByteArray &bytes)
+void RequestLink::collect(const QByteArray &bytes, const DecodedReply &reply)
 {
-    Q_EMIT chunkReceived(bytes, MeaningOf(DecodeReply(span(bytes))));
+    const ReplyMeaning meaning = MeaningOf(reply);
+    Q_EMIT chunkReceived(bytes, meaning);
     if (!m_pending)
         return;
-    Answer &a = m_pending->m_answer;
+    RequestReply &r = *m_pending;
+    Answer &a = r.m_answer;
     a.chunks << bytes;
-    judge(a);
-    if (m_pending->m_listen == Listen::UntilAnswered && a.verdict.good())
-        finish();
-}
-
-void RequestLink::judge(Answer &a)
-{
-    const QByteArray all = a.bytes();
-    a.verdict = JudgeReply(span(all), a.frame);
+    r.m_chunksMeant.merge(meaning);
+    r.m_scan.add(bytes, reply);
+    a.verdict = r.m_scan.verdict();
     a.answered = a.verdict.good();
-    if (a.answered) {
-        a.meaning = MeaningOf(DecodeReply(span(all.mid(a.verdict.skipped, a.verdict.length))));
-        return;
-    }
-    a.meaning = {};
-    for (const QByteArray &chunk : a.chunks)
-        a.meaning.merge(MeaningOf(DecodeReply(span(chunk))));
+    const DecodedReply *accepted = r.m_scan.accepted();
+    a.meaning = accepted ? MeaningOf(*accepted) : r.m_chunksMeant;
+    if (r.m_listen == Listen::UntilAnswered && a.answered)
+        finish();
 }
 
 void RequestLink::timeUp()
@@ -139,7 +126,7 @@ void RequestLink::timeUp()
     // What waits below the threshold at the end is still part of the answer: a short or
     // garbled reply would otherwise go unseen.
     if (!m_pending->m_answer.answered && m_comm.PortOpen())
-        m_receive.Receive();
+        m_connection.receiveWaiting();
     if (m_pending)
         finish();
 }
@@ -164,8 +151,7 @@ void RequestLink::cancel()
 }
 
 RequestReply *RequestLink::request(const std::function<SendResult(Module1 &)> &send,
-                                   Awaited awaited, std::chrono::milliseconds timeout,
-                                   Listen listen)
+                                   std::chrono::milliseconds timeout, Listen listen)
 {
     Q_ASSERT(!m_pending); // one request at a time
     auto *reply = new RequestReply(listen, this);
@@ -181,20 +167,13 @@ RequestReply *RequestLink::request(const std::function<SendResult(Module1 &)> &s
 
     m_pending = reply;
     reply->m_clock.start();
-    answer.sent = send(m_module);
+    answer.sent = send(module());
     if (!answer.sent.sent()) {
         finish();
         return reply;
     }
-    answer.frame = m_module.TxFrame;
-    // The names the callers give must agree with the verdict the frame gets.
-    Q_ASSERT((awaited == Awaited::AnyReply) == !AnswerInterpreted(answer.frame));
-    Q_UNUSED(awaited);
-    judge(answer);
-    if (listen == Listen::UntilAnswered && answer.answered) {
-        finish();
-        return reply;
-    }
+    answer.frame = module().TxFrame;
+    reply->m_scan = ReplyScan(answer.frame);
 
     connect(&reply->m_timer, &QTimer::timeout, this, &RequestLink::timeUp);
     reply->m_portLost =

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The request/answer layer: sends one command frame through Module1 and MSComm and returns at
-// once a RequestReply, which collects the chunks the board sends back, decoding each with
-// DecodeReply, until the awaited answer has come or the time is up, and then says finished().
-// It owns the receive path while it is used (its own receive handler with the first-reception
-// repair, and the receive threshold); no widgets, and it never waits itself: the caller runs
-// the event loop.
+// The request/answer layer on top of a Connection: sends one command frame through its Module1
+// and returns at once a RequestReply, which collects the chunks the board sends back, each as
+// the connection decoded it, until the awaited answer has come or the time is up, and then says
+// finished(). It sets the receive threshold while it is used; no widgets, and it never waits
+// itself: the caller runs the event loop.
 
+#include "connection.h"
 #include "module1.h"
 #include "mscomm.h"
-#include "receivehandler.h"
 #include "replymeaning.h"
+#include "replyscan.h"
 #include "replyverdict.h"
 
 #include <QByteArray>
@@ -24,20 +24,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace pelx {
-
-// The answer a request waits for. The verdict on it (JudgeReply) follows from the frame sent;
-// these names only say, for a reader of the caller, which answer that is.
-enum class Awaited : std::uint8_t {
-    AnyReply,       // any reply: the board's answer to this command is not interpreted
-    DistanceAck,    // the SetDistance acknowledgement
-    SaveAck,        // the SaveParameters acknowledgement
-    In3In4,         // the IN3/IN4 input status
-    I1I2,           // the I1/I2 input status
-    ParameterBlock, // the parameter block
-    BoardId,        // an answer naming the board's ID (ReadId)
-};
 
 // How long a request listens.
 enum class Listen : std::uint8_t {
@@ -95,6 +84,8 @@ private:
 
     Answer m_answer;
     Listen m_listen;
+    ReplyScan m_scan;           // the replies among the chunks, judged as the answer
+    ReplyMeaning m_chunksMeant; // what the chunks said, each by itself, merged
     bool m_finished = false;
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -106,29 +97,35 @@ class RequestLink : public QObject
     Q_OBJECT
 
 public:
-    // Uses `comm`, which must outlive this object and be open before the first request.
+    // Uses `comm` through a connection of its own, whose senders read deviceIdText() as the
+    // device ID. `comm` must outlive this object and be open before the first request.
     explicit RequestLink(MSComm &comm, QObject *parent = nullptr);
+    // Uses `connection`, which must outlive this object; its senders read the device ID its own
+    // wiring gives, so setDeviceIdText does not reach them.
+    explicit RequestLink(Connection &connection, QObject *parent = nullptr);
     ~RequestLink() override;
 
-    // The text the senders read as the device ID, as the window's ID field ("1" to start).
+    // The text the senders of the link's own connection read as the device ID, as the window's
+    // ID field ("1" to start).
     void setDeviceIdText(const QString &text) { m_deviceIdText = text; }
     QString deviceIdText() const { return m_deviceIdText; }
 
     // Module1 wired to the line: senders and command handlers write their frames through it.
-    Module1 &module() { return m_module; }
+    Module1 &module() { return m_connection.module(); }
 
-    // Raises the receive threshold to the parameter block's size; pass it to Command35Click.
+    // Raises the receive threshold to the parameter block's size, as a read-back request does
+    // after its frame is written.
     std::function<void()> blockThreshold();
 
     // Takes in and throws away what waits unread (late answers to earlier requests, reported
     // through staleDiscarded and Answer::stale), sets the normal threshold, calls `send` (which
     // must send exactly one frame through module()), and returns the reply, which collects
     // chunks until the verdict on them accepts an answer (or, with Listen::WholeTimeout, until
-    // the timeout in any case). Bytes still buffered below the threshold when the time is up
-    // are taken as one last chunk, so a short or garbled answer is seen too. `awaited` names
-    // the answer the frame asks for: AnyReply exactly for the frames whose answer the reply
-    // rules do not interpret. One request at a time: the next one after this one's finished().
-    RequestReply *request(const std::function<SendResult(Module1 &)> &send, Awaited awaited,
+    // the timeout in any case). The answer awaited is the one the frame sent asks for
+    // (JudgeReply). Bytes still buffered below the threshold when the time is up are taken as
+    // one last chunk, so a short or garbled answer is seen too. One request at a time: the
+    // next one after this one's finished().
+    RequestReply *request(const std::function<SendResult(Module1 &)> &send,
                           std::chrono::milliseconds timeout, Listen listen = Listen::UntilAnswered);
 
     // Ends the request being listened for (an interrupt): its reply finishes at once with
@@ -143,15 +140,15 @@ Q_SIGNALS:
     void staleDiscarded(const QByteArray &bytes);
 
 private:
-    void collect(const QByteArray &chunk);
+    void collect(const QByteArray &chunk, const DecodedReply &reply);
     void timeUp();
     void finish();
-    static void judge(Answer &answer);
+    void listen();
 
-    MSComm &m_comm;
     QString m_deviceIdText = QStringLiteral("1");
-    Module1 m_module;
-    ReceiveHandler m_receive;
+    std::unique_ptr<Connection> m_ownConnection; // when made over a bare MSComm
+    Connection &m_connection;
+    MSComm &m_comm;
     QPointer<RequestReply> m_pending; // the request being listened for
 };
 

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QLockFile>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace pelx {
 
@@ -254,6 +256,12 @@ QString LogBuffer::historyText() const
     }
     out += displayed();
     return out;
+}
+
+void LogBuffer::RemoveLeftoversSoon()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QTimer::singleShot(0, &LogBuffer::RemoveLeftovers); });
 }
 
 void LogBuffer::RemoveLeftovers()

@@ -77,8 +77,10 @@ public:
     QString droppedNote() const;
 
     // Removes the spool files of processes that ended without removing them (a crash). Run once
-    // when the program starts.
+    // when the program starts (the receive log runs it right after its first frame).
     static void RemoveLeftovers();
+    // RemoveLeftovers() from the event loop, after the events already waiting; once a process.
+    static void RemoveLeftoversSoon();
 
 private:
     struct Segment;

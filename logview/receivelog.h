@@ -10,31 +10,27 @@
 // The text, its display cap and its history on disk are a LogBuffer; this widget paints and
 // edits it.
 
+#include "accessibletext.h"
 #include "logbuffer.h"
+#include "logpicture.h"
+#include "taillayout.h"
 
 #include <QBasicTimer>
-#include <QGlyphRun>
-#include <QImage>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
-#include <QTextLayout>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
 class QPainter;
 class QStyleOptionFrame;
 
 namespace pelx {
 
-class ReceiveLog : public QWidget
+class ReceiveLog : public QWidget, public ReadableText
 {
     Q_OBJECT
 
@@ -129,7 +125,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
-    friend class ReceiveLogAccessible;
+    // What a screen reader reads (accessibletext.h): the display, the selection, the places.
+    QString readableText() const override;
+    qsizetype readableLength() const override { return length(); }
+    void readableSelection(qsizetype *start, qsizetype *end) const override;
+    void setReadableSelection(qsizetype start, qsizetype end) override;
+    QRect readableCharacterRect(qsizetype offset) const override;
+    qsizetype readableOffsetAt(QPoint global) const override;
+
     QStringView displayed() const { return m_buffer.displayed(); }
     void insertTyped(QStringView text);
     void removeSelection();
@@ -141,20 +144,9 @@ private:
     void saveWithDialog();
     void initFrameOption(QStyleOptionFrame *opt) const;
     QRect contentsArea() const;
-    // The glyphs of one piece of text, placed from its start on the baseline.
-    struct Shaped
-    {
-        QList<QGlyphRun> runs;
-        qreal width = 0;
-        qreal ascent = 0;
-        qreal descent = 0;
-    };
-    const Shaped &shaped(QStringView piece) const;
     void ensureLayout() const;
-    const QList<QGlyphRun> &tailRuns() const;
-    const QImage *drawnText(QPainter &p, QPalette::ColorGroup group) const;
-    void drawWhole(QPainter &ip, QPalette::ColorGroup group) const;
     const QTextLayout &textLayout() const;
+    LogPicture::Scene scene(QPalette::ColorGroup group) const;
     qsizetype indexAt(QPoint pos) const;
     QRect caretRect() const;
     void startCaret();
@@ -166,48 +158,8 @@ private:
 
     SavePathChooser m_chooseSavePath;
 
-    // What the last paint laid out: the tail from m_tailStart, where it sits and its glyphs.
-    mutable std::vector<const Shaped *> m_pieces; // the tail's pieces, newest first
-    mutable std::vector<qsizetype> m_pieceStarts;  // where each starts in the display
-    mutable QList<QGlyphRun> m_tailRuns;           // one per font, placed in the box
-    mutable bool m_tailRunsDirty = true;
-    mutable qsizetype m_tailStart = 0;
-    mutable qreal m_tailX = 0;
-    mutable qreal m_tailY = 0; // top of the line
-    mutable qreal m_tailWidth = 0;
-    mutable qreal m_tailAscent = 0;
-    mutable qreal m_tailDescent = 0;
-    mutable bool m_layoutDirty = true;
-    // The glyphs of the pieces from m_drawnEnd on, placed as in m_tailRuns, and where the piece
-    // at m_drawnEnd starts; m_newX is NaN when m_drawnEnd is not where a piece of the tail starts.
-    mutable QList<QGlyphRun> m_newRuns;
-    mutable qreal m_newX = 0;
-
-    // The text area (the frame's contents) as the last paint drew it, without the caret: new
-    // bytes move it left by their width and draw only themselves, where the box would otherwise
-    // draw every visible glyph again. It held the display up to m_drawnEnd, ending at m_drawnEndX;
-    // m_drawnEnd is -1 when the picture is not valid (the text changed other than at its end, or
-    // the box's size, font or colours did).
-    mutable QImage m_drawn;
-    mutable qsizetype m_drawnEnd = -1;
-    mutable qreal m_drawnEndX = 0;
-    mutable qreal m_drawnTailY = 0;
-    mutable qreal m_drawnAscent = 0;
-    mutable QPalette::ColorGroup m_drawnGroup = QPalette::Active;
-    mutable qint64 m_drawnPalette = 0;
-    mutable QTextLayout m_layout; // the same tail as one layout, when a character's place is asked
-    mutable bool m_textLayoutDirty = true;
-    // Node-based, so that a layout can hold on to the pieces it has looked up while it shapes more;
-    // looked up by the characters in place.
-    struct PieceHash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view piece) const
-        {
-            return std::hash<std::u16string_view>{}(piece);
-        }
-    };
-    mutable std::unordered_map<std::u16string, Shaped, PieceHash, std::equal_to<>> m_shapedCache;
+    mutable TailLayout m_tail;     // the end of the text as the last paint laid it out
+    mutable LogPicture m_picture; // the text area as the last paint drew it
     mutable QRect m_frameContents; // the style's contents rectangle inside the frame
     mutable QRect m_contents;      // the same less the text margins
     mutable bool m_contentsValid = false;

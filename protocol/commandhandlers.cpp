@@ -88,17 +88,17 @@ SendResult Command34Click(Module1 &m)
     return m.SendSave();
 }
 
-SendResult Command35Click(Module1 &m, const std::function<void()> &raiseThreshold)
+SendResult SendReadParameters(Module1 &m, const std::function<void()> &raiseThreshold)
 {
     return sendMotorCommand(m, code::ReadParameters, raiseThreshold);
 }
 
-SendResult Command32Click(Module1 &m)
+SendResult SendQueryDone(Module1 &m)
 {
     return sendMotorCommand(m, code::QueryDone);
 }
 
-SendResult Command24Click(Module1 &m)
+SendResult SendNewId(Module1 &m)
 {
     m.TxFrame[0] = code::kHeader0;
     m.TxFrame[1] = code::kCommandHeader1;
@@ -111,15 +111,42 @@ SendResult Command24Click(Module1 &m)
     return m.Send();
 }
 
-SendResult Command25Click(Module1 &m)
+SendResult SendReadId(Module1 &m)
 {
     m.TxFrame = {code::kHeader0, code::kCommandHeader1, code::ReadId, 0, 0, 0, 0, 0, 0, 0};
     return m.Send();
 }
 
-SendResult IoButtonClick(Module1 &m, std::uint8_t function)
+SendResult SendIoFunction(Module1 &m, std::uint8_t function)
 {
     return m.SendIoCommand(code::kIoSelector, function);
+}
+
+// The buttons' names for the requests above.
+
+SendResult Command35Click(Module1 &m, const std::function<void()> &raiseThreshold)
+{
+    return SendReadParameters(m, raiseThreshold);
+}
+
+SendResult Command32Click(Module1 &m)
+{
+    return SendQueryDone(m);
+}
+
+SendResult Command24Click(Module1 &m)
+{
+    return SendNewId(m);
+}
+
+SendResult Command25Click(Module1 &m)
+{
+    return SendReadId(m);
+}
+
+SendResult IoButtonClick(Module1 &m, std::uint8_t function)
+{
+    return SendIoFunction(m, function);
 }
 
 } // namespace pelx

@@ -24,6 +24,30 @@ namespace pelx {
 // The four parameter buttons read their fields with ParseNumber and send the numbers through
 // SendParameterCommand (parametertable.h), which holds the conversions and ranges.
 
+// The requests that carry no field of their own, by what they ask the board, for the front ends
+// that send them without a window (the command line, the Python module). The buttons' handlers
+// below are these under the window's names.
+
+// ReadParameters: FF AA, device ID, 03, 0F, 00 00 00 00; after the write and before the pause
+// it calls `raiseThreshold`, which sets the port's receive threshold to the parameter block's
+// size. A refused action does not call it.
+SendResult SendReadParameters(Module1 &m, const std::function<void()> &raiseThreshold);
+
+// QueryDone: FF AA, device ID, 03, 02, 00 00 00 00.
+SendResult SendQueryDone(Module1 &m);
+
+// SetId: FF AA BD, then the device ID field as the new ID, then five zero bytes; refuses as
+// DeviceId. Every board on the line takes it.
+SendResult SendNewId(Module1 &m);
+
+// ReadId: the constant FF AA BE 00 00 00 00 00 00 67, which every board answers. Reads no field,
+// so only a closed port can refuse it.
+SendResult SendReadId(Module1 &m);
+
+// A board I/O function (LEDs, outputs OC1..OC3, the two input reads): SendIoCommand(5,
+// function), `function` 0..9 as in code::kIo*.
+SendResult SendIoFunction(Module1 &m, std::uint8_t function);
+
 // Command16: SendParameterCommand(MotorSetup) with the subdivision from `text3` and the step
 // angle from `text1`; refuses as Subdivision (checked first) or StepAngle.
 SendResult Command16Click(Module1 &m, const QString &text3, const QString &text1);
@@ -58,24 +82,19 @@ SendResult ModeClick(Module1 &m, ModeSetting setting, const QString &fieldText);
 // Command34: SendSave.
 SendResult Command34Click(Module1 &m);
 
-// Command35, ReadParameters: FF AA, device ID, 03, 0F, 00 00 00 00; after the write and before
-// the pause it calls `raiseThreshold`, which sets the port's receive threshold to the parameter
-// block's size. A refused action does not call it.
+// Command35: SendReadParameters.
 SendResult Command35Click(Module1 &m, const std::function<void()> &raiseThreshold);
 
-// Command32, QueryDone: FF AA, device ID, 03, 02, 00 00 00 00.
+// Command32: SendQueryDone.
 SendResult Command32Click(Module1 &m);
 
-// Command24, SetId: FF AA BD, then the device ID field as the new ID, then five zero bytes;
-// refuses as DeviceId.
+// Command24: SendNewId.
 SendResult Command24Click(Module1 &m);
 
-// Command25, ReadId: the constant FF AA BE 00 00 00 00 00 00 67. Reads no field, so only a
-// closed port can refuse it.
+// Command25: SendReadId.
 SendResult Command25Click(Module1 &m);
 
-// The ten board I/O buttons (LEDs, outputs OC1..OC3, the two input reads): SendIoCommand(5,
-// function), `function` 0..9 as in code::kIo*.
+// The ten board I/O buttons: SendIoFunction.
 SendResult IoButtonClick(Module1 &m, std::uint8_t function);
 
 } // namespace pelx

@@ -33,25 +33,19 @@ std::uint32_t valueAt(Chunk c, ReplyBytes bytes)
     return value;
 }
 
-// The reply header, in a chunk of at least `length` bytes, so that a rule that checks its
-// length here never reads past the end.
-bool hasHeader(Chunk c, std::size_t length)
+// The byte at `bytes` when the chunk holds it.
+std::optional<std::uint8_t> byteAt(Chunk c, ReplyBytes bytes)
 {
-    return c.size() >= length && HasReplyHeader(c);
+    if (bytes.end() > c.size())
+        return std::nullopt;
+    return static_cast<std::uint8_t>(valueAt(c, bytes));
 }
 
-// The reply header and the code of the command answered, in a chunk of at least `length`.
-bool answers(Chunk c, std::size_t length, std::uint8_t codeByte)
+// Whether the chunk (with the reply header) carries the rule's code, and its I/O function.
+bool marks(const DecodedReply &d, const reply::AnswerRule &rule)
 {
-    Q_ASSERT(length >= reply::kCode.end());
-    return hasHeader(c, length) && valueAt(c, reply::kCode) == codeByte;
-}
-
-// An input-status answer for the I/O function `function`, status byte included.
-bool answersInputRead(Chunk c, std::uint8_t function)
-{
-    return answers(c, reply::kStatus.end(), code::IoControl) &&
-           valueAt(c, reply::kIoFunction) == function;
+    const auto &mark = rule.mark.offset == reply::kIdMark.offset ? d.idMark : d.code;
+    return mark == rule.code && (!rule.ioFunction || d.ioFunction == rule.ioFunction);
 }
 
 // An input-status answer whose status byte is `statusByte`, for the pair `first`, `second`.
@@ -111,6 +105,26 @@ RuleMatch plainMatch(ReplyRule rule, std::vector<MeaningValue> values = {})
     return {rule, InputStatus::NotInterpreted, 0, {}, std::move(values), {}};
 }
 
+// What `rule` reads of `c`, which holds the bytes it reads.
+RuleMatch match(ReplyRule rule, Chunk c)
+{
+    const auto status = [c] { return static_cast<std::uint8_t>(valueAt(c, reply::kStatus)); };
+    switch (rule) {
+    case ReplyRule::InputsIn3In4:
+        return inputMatch(rule, status(), Indicator::In3, Indicator::In4);
+    case ReplyRule::InputsI1I2:
+        return inputMatch(rule, status(), Indicator::I1, Indicator::I2);
+    case ReplyRule::DeviceId:
+        return plainMatch(rule, {{Field::DeviceId, static_cast<double>(valueAt(c, reply::kId))}});
+    case ReplyRule::ParameterBlock:
+        return parameterBlock(c);
+    case ReplyRule::DistanceAcknowledged:
+    case ReplyRule::ParametersSaved:
+        break;
+    }
+    return plainMatch(rule);
+}
+
 } // namespace
 
 bool HasReplyHeader(Chunk chunk)
@@ -122,33 +136,20 @@ bool HasReplyHeader(Chunk chunk)
 DecodedReply DecodeReply(Chunk c)
 {
     DecodedReply d;
-    if (!HasReplyHeader(c)) // every rule needs it: line noise, an echo of our own frame
+    d.length = c.size();
+    d.header = HasReplyHeader(c);
+    if (!d.header) // every rule needs it: line noise, an echo of our own frame
         return d;
-    if (answers(c, reply::kCode.end(), code::SetDistance))
-        d.matches.push_back(plainMatch(ReplyRule::DistanceAcknowledged));
-
-    if (answersInputRead(c, code::kIoReadIn3In4))
-        d.matches.push_back(inputMatch(ReplyRule::InputsIn3In4,
-                                       static_cast<std::uint8_t>(valueAt(c, reply::kStatus)),
-                                       Indicator::Shape1, Indicator::Shape2));
-
-    if (answersInputRead(c, code::kIoReadI1I2))
-        d.matches.push_back(inputMatch(ReplyRule::InputsI1I2,
-                                       static_cast<std::uint8_t>(valueAt(c, reply::kStatus)),
-                                       Indicator::Shape4, Indicator::Shape3));
-
+    d.idMark = byteAt(c, reply::kIdMark);
+    d.code = byteAt(c, reply::kCode);
+    d.ioFunction = byteAt(c, reply::kIoFunction);
     // The ReadId answer carries no code in byte 4, so it can coincide with any other rule.
-    if (hasHeader(c, reply::kId.end()) && valueAt(c, reply::kIdMark) == code::ReadId)
-        d.matches.push_back(plainMatch(
-            ReplyRule::DeviceId, {{Field::DeviceId, static_cast<double>(valueAt(c, reply::kId))}}));
-
-    if (answers(c, reply::kCode.end(), code::SaveParameters))
-        d.matches.push_back(plainMatch(ReplyRule::ParametersSaved));
-
-    if (answers(c, reply::kCode.end(), code::ReadParameters)) {
-        if (c.size() >= reply::kBlockLength)
-            d.matches.push_back(parameterBlock(c));
-        else
+    for (const reply::AnswerRule &rule : reply::kAnswerRules) {
+        if (!marks(d, rule))
+            continue;
+        if (c.size() >= rule.reads)
+            d.matches.push_back(match(rule.rule, c));
+        else if (rule.rule == ReplyRule::ParameterBlock)
             d.shortParameterBlock = true;
     }
     return d;
@@ -159,10 +160,10 @@ void ApplyReply(const DecodedReply &reply, ReplyEffects &effects)
     for (const RuleMatch &m : reply.matches) {
         switch (m.rule) {
         case ReplyRule::DistanceAcknowledged:
-            effects.setAckGreen(AckButton::Command8);
+            effects.acknowledge(Acknowledgement::Distance);
             break;
         case ReplyRule::ParametersSaved:
-            effects.setAckGreen(AckButton::Command34);
+            effects.acknowledge(Acknowledgement::Save);
             break;
         case ReplyRule::InputsIn3In4:
         case ReplyRule::InputsI1I2:

@@ -2,6 +2,7 @@
 #include "framemeaning.h"
 
 #include "commandcodes.h"
+#include "parametertable.h"
 
 namespace pelx {
 
@@ -63,32 +64,50 @@ std::optional<Command> addressedCommand(std::uint8_t codeByte, std::uint8_t chan
     }
 }
 
-std::vector<MeaningValue> frameValues(Command c, Bytes f)
+// The command of the parameter table that a frame's command is.
+std::optional<ParameterCommand> parameterCommandOf(Command c)
 {
     switch (c) {
     case Command::MotorSetup:
-        return {{Field::Subdivision, unsignedAt(f, 5, 2)}, {Field::StepAngle, f[7] / 100.0}};
+        return ParameterCommand::MotorSetup;
     case Command::SetStartFrequency:
-        return {{Field::Direction, byteAt(f, 5)}, {Field::StartFrequency, unsignedAt(f, 6, 2)}};
+        return ParameterCommand::SetStartFrequency;
     case Command::SetSpeed:
-        return {{Field::Ramp, unsignedAt(f, 5, 2)}, {Field::Speed, unsignedAt(f, 7, 2)}};
+        return ParameterCommand::SetSpeed;
     case Command::SetDistance:
-        return {{Field::Distance, unsignedAt(f, 5, 3)}};
+        return ParameterCommand::SetDistance;
     case Command::SetHoming:
-        return {{Field::Homing, byteAt(f, 5)}};
+        return ParameterCommand::SetHoming;
     case Command::SetRunMode:
-        return {{Field::RunMode, byteAt(f, 5)}};
+        return ParameterCommand::SetRunMode;
     case Command::SetStopMode:
-        return {{Field::StopMode, byteAt(f, 5)}};
+        return ParameterCommand::SetStopMode;
     case Command::SetTriggerMode:
-        return {{Field::TriggerMode, byteAt(f, 5)}};
-    case Command::IoControl:
-        return {{Field::IoArgument, byteAt(f, 5)}, {Field::IoFunction, byteAt(f, 6)}};
+        return ParameterCommand::SetTriggerMode;
     case Command::SetId:
-        return {{Field::DeviceId, byteAt(f, 3)}};
+        return ParameterCommand::SetId;
     default:
-        return {};
+        return std::nullopt;
     }
+}
+
+// A parameter command's values, where the table says its frame carries them; the board I/O
+// frame's argument and function.
+std::vector<MeaningValue> frameValues(Command c, Bytes f)
+{
+    if (c == Command::IoControl)
+        return {{Field::IoArgument, byteAt(f, 5)}, {Field::IoFunction, byteAt(f, 6)}};
+    const auto command = parameterCommandOf(c);
+    if (!command)
+        return {};
+    std::vector<MeaningValue> values;
+    for (const ParameterRow &row : kParameterTable) {
+        if (row.command == *command)
+            values.push_back({row.field, unsignedAt(f, static_cast<std::size_t>(row.frameOffset),
+                                                    static_cast<std::size_t>(row.blockWidth)) /
+                                             row.scale});
+    }
+    return values;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "commandcodes.h"
 #include "fieldconversions.h"
 
+#include <cmath>
+
 namespace pelx {
 
 namespace {
@@ -23,30 +25,40 @@ QLatin1StringView latin1(std::string_view text)
     return QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The value of `key`, when its row accepts it.
+std::optional<double> accepted(const ParameterValues &values, ParameterKey key)
+{
+    const double value = Value(values, key);
+    if (!Accepts(Row(key), value))
+        return std::nullopt;
+    return value;
+}
+
 // A mode setting: the address is read first, so a bad device ID refuses before the value.
-SendResult sendMode(Module1 &m, std::uint8_t commandCode, Field field, double value)
+SendResult sendMode(Module1 &m, std::uint8_t commandCode, ParameterKey key,
+                    const ParameterValues &values)
 {
     if (auto refusal = m.FillAddress())
         return {std::move(refusal)};
     m.TxFrame[3] = code::kMotorChannel;
     m.TxFrame[4] = commandCode;
-    const auto byte = ToByte(value);
-    if (!byte)
-        return SendResult::OutOfRange(field);
-    m.TxFrame[5] = *byte;
+    const auto value = accepted(values, key);
+    if (!value)
+        return SendResult::OutOfRange(Row(key).field);
+    m.TxFrame[5] = *ToByte(*value);
     m.TxFrame[6] = m.TxFrame[7] = m.TxFrame[8] = 0;
     return m.Send();
 }
 
-SendResult sendSetId(Module1 &m, double newId)
+SendResult sendSetId(Module1 &m, const ParameterValues &values)
 {
     m.TxFrame[0] = code::kHeader0;
     m.TxFrame[1] = code::kCommandHeader1;
     m.TxFrame[2] = code::SetId;
-    const auto id = ToByte(newId);
+    const auto id = accepted(values, ParameterKey::DeviceId);
     if (!id)
         return SendResult::OutOfRange(Field::DeviceId);
-    m.TxFrame[3] = *id;
+    m.TxFrame[3] = *ToByte(*id);
     m.TxFrame[4] = m.TxFrame[5] = m.TxFrame[6] = m.TxFrame[7] = m.TxFrame[8] = 0;
     return m.Send();
 }
@@ -98,43 +110,67 @@ Field FieldOf(ParameterKey key)
     return Row(key).field;
 }
 
+bool Accepts(const ParameterRow &row, double value)
+{
+    if (row.lowByteFraction) {
+        const double high = Floor(value / 256); // the multiple of 256 below, in 256s
+        const auto low = ToByte(value - 256 * high);
+        return low && 256 * high >= row.min && 256 * high + *low <= row.max;
+    }
+    const double steps = std::nearbyint(value * row.scale); // a half to the even neighbour
+    return steps >= std::nearbyint(row.min * row.scale) &&
+           steps <= std::nearbyint(row.max * row.scale);
+}
+
 SendResult SendParameterCommand(Module1 &m, ParameterCommand command, const ParameterValues &v)
 {
     using C = ParameterCommand;
+    using K = ParameterKey;
+    // Every value is checked against its row first, in the order the buttons read them; the
+    // conversions after the check cannot fail.
     switch (command) {
     case C::MotorSetup: {
-        const auto subdivision = ToInt16(v.subdivision);
+        const auto subdivision = accepted(v, K::Subdivision);
         if (!subdivision)
             return SendResult::OutOfRange(Field::Subdivision);
-        const auto angleCode = ToInt16(v.stepAngle * Row(ParameterKey::StepAngle).scale);
-        if (!angleCode)
+        const auto angle = accepted(v, K::StepAngle);
+        if (!angle)
             return SendResult::OutOfRange(Field::StepAngle);
-        return m.SendMotorSetup(code::kMotorChannel, *subdivision, *angleCode);
+        return m.SendMotorSetup(code::kMotorChannel, *ToInt16(*subdivision),
+                                *ToInt16(*angle * Row(K::StepAngle).scale));
     }
     case C::SetStartFrequency: {
-        const auto startFrequency = ToInt16(v.startFrequency);
+        const auto startFrequency = accepted(v, K::StartFrequency);
         if (!startFrequency)
             return SendResult::OutOfRange(Field::StartFrequency);
-        return m.SendStartFrequency(code::kMotorChannel, v.forward ? 1 : 0, *startFrequency);
+        return m.SendStartFrequency(code::kMotorChannel, v.forward ? 1 : 0,
+                                    *ToInt16(*startFrequency));
     }
     case C::SetSpeed: {
-        const auto ramp = ToInt16(v.ramp);
+        const auto ramp = accepted(v, K::Ramp);
         if (!ramp)
             return SendResult::OutOfRange(Field::Ramp);
-        return m.SendSpeed(code::kMotorChannel, v.speed, *ramp);
+        const auto speed = accepted(v, K::Speed);
+        if (!speed)
+            return SendResult::OutOfRange(Field::Speed);
+        return m.SendSpeed(code::kMotorChannel, *speed, *ToInt16(*ramp));
     }
-    case C::SetDistance:
-        return m.SendDistance(code::kMotorChannel, v.distance);
+    case C::SetDistance: {
+        const auto distance = accepted(v, K::Distance);
+        if (!distance)
+            return SendResult::OutOfRange(Field::Distance);
+        return m.SendDistance(code::kMotorChannel, *distance);
+    }
     case C::SetHoming:
-        return sendMode(m, code::SetHoming, Field::Homing, v.homing);
+        return sendMode(m, code::SetHoming, K::Homing, v);
     case C::SetRunMode:
-        return sendMode(m, code::SetRunMode, Field::RunMode, v.runMode);
+        return sendMode(m, code::SetRunMode, K::RunMode, v);
     case C::SetStopMode:
-        return sendMode(m, code::SetStopMode, Field::StopMode, v.stopMode);
+        return sendMode(m, code::SetStopMode, K::StopMode, v);
     case C::SetTriggerMode:
-        return sendMode(m, code::SetTriggerMode, Field::TriggerMode, v.triggerMode);
+        return sendMode(m, code::SetTriggerMode, K::TriggerMode, v);
     case C::SetId:
-        return sendSetId(m, v.deviceId);
+        return sendSetId(m, v);
     }
     Q_ASSERT(false);
     return SendResult::OutOfRange(Field::Channel);

@@ -13,6 +13,8 @@
 
 #include "module1.h"
 
+#include <QtGlobal>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -90,23 +92,48 @@ struct ParameterRow
     // distance), so a remainder of 255.5 or more over a multiple of 256 refuses rather than
     // carrying into the next byte.
     bool lowByteFraction;
+    int frameOffset; // first byte in the command's frame, blockWidth bytes, times scale
+    // Its names: what the operator reads (the window's hints, the trace, the screen-reader
+    // names; translated in the context "Hints"), what the command line says, and the unit
+    // its values are in (empty for a count or a code).
+    std::string_view caption;
+    std::string_view english;
+    std::string_view unit;
+    // The window's labels (objectNames): the one whose caption names the field, the one that
+    // gives its unit, and the legend of its values; empty where there is none.
+    std::string_view label;
+    std::string_view unitLabel;
+    std::string_view legend;
 };
 
 inline constexpr std::array<ParameterRow, 12> kParameterTable{{
     // clang-format off
     // key                       name               field                  control   member                       block offset, width, scale, min, max, command, low-byte fraction
-    {ParameterKey::Subdivision,    "subdivision",     Field::Subdivision,    "Text3",  &ParameterValues::subdivision,     7,  2, 1,   0, 32767,    ParameterCommand::MotorSetup,       false},
-    {ParameterKey::StepAngle,      "step_angle",      Field::StepAngle,      "Text1",  &ParameterValues::stepAngle,       9,  1, 100, 0, 2.55,     ParameterCommand::MotorSetup,       false},
-    {ParameterKey::Distance,       "distance",        Field::Distance,       "Text6",  &ParameterValues::distance,       14,  3, 1,   0, 16777215, ParameterCommand::SetDistance,      true },
-    {ParameterKey::Direction,      "direction",       Field::Direction,      "Combo5", nullptr,                          18,  1, 1,   0, 1,        ParameterCommand::SetStartFrequency, false},
-    {ParameterKey::StartFrequency, "start_frequency", Field::StartFrequency, "Text10", &ParameterValues::startFrequency, 19,  2, 1,   0, 32767,    ParameterCommand::SetStartFrequency, false},
-    {ParameterKey::Ramp,           "ramp",            Field::Ramp,           "Text11", &ParameterValues::ramp,           21,  2, 1,   0, 32767,    ParameterCommand::SetSpeed,         false},
-    {ParameterKey::Speed,          "speed",           Field::Speed,          "Text7",  &ParameterValues::speed,          23,  2, 1,   0, 32767,    ParameterCommand::SetSpeed,         true },
-    {ParameterKey::Homing,         "homing",          Field::Homing,         "Text12", &ParameterValues::homing,         29,  1, 1,   0, 255,      ParameterCommand::SetHoming,        false},
-    {ParameterKey::RunMode,        "run_mode",        Field::RunMode,        "Text13", &ParameterValues::runMode,        27,  1, 1,   0, 255,      ParameterCommand::SetRunMode,       false},
-    {ParameterKey::StopMode,       "stop_mode",       Field::StopMode,       "Text14", &ParameterValues::stopMode,       28,  1, 1,   0, 255,      ParameterCommand::SetStopMode,      false},
-    {ParameterKey::TriggerMode,    "trigger_mode",    Field::TriggerMode,    "Text15", &ParameterValues::triggerMode,    30,  1, 1,   0, 255,      ParameterCommand::SetTriggerMode,   false},
-    {ParameterKey::DeviceId,       "id",              Field::DeviceId,       "Text9",  &ParameterValues::deviceId,       31,  1, 1,   0, 255,      ParameterCommand::SetId,            false},
+    //   frame offset, caption, English, unit, label, unit label, legend
+    {ParameterKey::Subdivision,    "subdivision",     Field::Subdivision,    "Text3",  &ParameterValues::subdivision,     7,  2, 1,   0, 32767,    ParameterCommand::MotorSetup,       false,
+        5, QT_TRANSLATE_NOOP("Hints", "细分数"),         "subdivision",     "",    "Label7",  "",        ""},
+    {ParameterKey::StepAngle,      "step_angle",      Field::StepAngle,      "Text1",  &ParameterValues::stepAngle,       9,  1, 100, 0, 2.55,     ParameterCommand::MotorSetup,       false,
+        7, QT_TRANSLATE_NOOP("Hints", "步进角"),         "step angle",      "",    "Label1",  "",        ""},
+    {ParameterKey::Distance,       "distance",        Field::Distance,       "Text6",  &ParameterValues::distance,       14,  3, 1,   0, 16777215, ParameterCommand::SetDistance,      true,
+        5, QT_TRANSLATE_NOOP("Hints", "运行距离"),       "distance",        "",    "Label8",  "",        ""},
+    {ParameterKey::Direction,      "direction",       Field::Direction,      "Combo5", nullptr,                          18,  1, 1,   0, 1,        ParameterCommand::SetStartFrequency, false,
+        5, QT_TRANSLATE_NOOP("Hints", "运行方向"),       "direction",       "",    "Label18", "",        ""},
+    {ParameterKey::StartFrequency, "start_frequency", Field::StartFrequency, "Text10", &ParameterValues::startFrequency, 19,  2, 1,   0, 32767,    ParameterCommand::SetStartFrequency, false,
+        6, QT_TRANSLATE_NOOP("Hints", "启动频率"),       "start frequency", "",    "Label17", "",        ""},
+    {ParameterKey::Ramp,           "ramp",            Field::Ramp,           "Text11", &ParameterValues::ramp,           21,  2, 1,   0, 32767,    ParameterCommand::SetSpeed,         false,
+        5, QT_TRANSLATE_NOOP("Hints", "加减频率"),       "ramp",            "Hz",  "Label5",  "Label20", ""},
+    {ParameterKey::Speed,          "speed",           Field::Speed,          "Text7",  &ParameterValues::speed,          23,  2, 1,   0, 32767,    ParameterCommand::SetSpeed,         true,
+        7, QT_TRANSLATE_NOOP("Hints", "运行速度"),       "speed",           "RPM", "Label19", "Label21", ""},
+    {ParameterKey::Homing,         "homing",          Field::Homing,         "Text12", &ParameterValues::homing,         29,  1, 1,   0, 255,      ParameterCommand::SetHoming,        false,
+        5, QT_TRANSLATE_NOOP("Hints", "上电回零设定值"), "power-on homing", "",    "",        "",        "Label22"},
+    {ParameterKey::RunMode,        "run_mode",        Field::RunMode,        "Text13", &ParameterValues::runMode,        27,  1, 1,   0, 255,      ParameterCommand::SetRunMode,       false,
+        5, QT_TRANSLATE_NOOP("Hints", "运行模式设定值"), "run mode",        "",    "",        "",        "Label25"},
+    {ParameterKey::StopMode,       "stop_mode",       Field::StopMode,       "Text14", &ParameterValues::stopMode,       28,  1, 1,   0, 255,      ParameterCommand::SetStopMode,      false,
+        5, QT_TRANSLATE_NOOP("Hints", "停止模式设定值"), "stop mode",       "",    "",        "",        "Label23"},
+    {ParameterKey::TriggerMode,    "trigger_mode",    Field::TriggerMode,    "Text15", &ParameterValues::triggerMode,    30,  1, 1,   0, 255,      ParameterCommand::SetTriggerMode,   false,
+        5, QT_TRANSLATE_NOOP("Hints", "模式5设定值"),    "trigger mode",    "",    "",        "",        "Label24"},
+    {ParameterKey::DeviceId,       "id",              Field::DeviceId,       "Text9",  &ParameterValues::deviceId,       31,  1, 1,   0, 255,      ParameterCommand::SetId,            false,
+        3, QT_TRANSLATE_NOOP("Hints", "设备ID号"),       "ID",              "",    "Label16", "",        ""},
     // clang-format on
 }};
 
@@ -138,7 +165,15 @@ void SetValue(ParameterValues &values, ParameterKey key, double value);
 // The field that a refusal names for `key` (Field::DeviceId for the ID).
 Field FieldOf(ParameterKey key);
 
-// Sends `command` with its parameters from `values`, converted as its button converts them:
+// Whether the sender of `row` takes `value`: the value rounded to a step of 1 / scale (a half
+// to the even neighbour) lies within min..max; for a row whose low byte settles the fraction
+// (lowByteFraction), the multiple of 256 below the value lies within min..max and the remainder
+// rounds to at most 255. The one range check of every parameter, which SendParameterCommand
+// applies before it converts.
+bool Accepts(const ParameterRow &row, double value);
+
+// Sends `command` with its parameters from `values`, each checked with Accepts and then
+// converted as its button converts it:
 //   MotorSetup         SendMotorSetup(3, ToInt16(subdivision), ToInt16(step angle x 100))
 //   SetStartFrequency  SendStartFrequency(3, forward ? 1 : 0, ToInt16(start frequency))
 //   SetSpeed           SendSpeed(3, speed, ToInt16(ramp))

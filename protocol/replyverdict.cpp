@@ -1,173 +1,103 @@
 // SPDX-License-Identifier: MIT
 #include "replyverdict.h"
 
-#include "commandcodes.h"
-#include "decodereply.h"
-
-#include <optional>
-
 namespace pelx {
 
 namespace {
 
-// Positions in a command frame. The reply's positions are the decoder's table (pelx::reply).
-constexpr qsizetype kFrameIdByte = 2; // the addressed ID, or the identity code
-constexpr qsizetype kChannelByte = 3;
-constexpr qsizetype kFrameCodeByte = 4;
-constexpr qsizetype kRequestFunctionByte = 6; // of an IoControl frame
-
-constexpr auto at(ReplyBytes b) { return static_cast<qsizetype>(b.offset); }
-constexpr qsizetype kIdentityByte = at(reply::kIdMark); // ReadId's reply code
-constexpr qsizetype kCodeByte = at(reply::kCode);
-constexpr qsizetype kFunctionByte = at(reply::kIoFunction); // of an input-status reply
-constexpr qsizetype kStatusByte = at(reply::kStatus);       // of an input-status reply
-constexpr qsizetype kBlockIdByte = at(reply::kBlockFields.back().bytes);
+// Positions in a command frame. It keeps the command's code where its answer does (byte 4, or
+// byte 2 for the identity commands); the reply's positions are the decoder's table.
+constexpr std::size_t kFrameIdByte = 2; // the addressed ID, or the identity code
+constexpr std::size_t kChannelByte = 3;
+constexpr std::size_t kRequestFunctionByte = 6; // of an IoControl frame
+static_assert(reply::kIdMark.offset == kFrameIdByte);
 static_assert(reply::kBlockFields.back().field == Field::DeviceId);
 
-// What a request's answer must hold.
-struct Rule
+bool identityFrame(const Frame &f)
 {
-    bool interpreted = false;
-    qsizetype need = 2;                  // bytes from the header on
-    std::optional<std::uint8_t> code;    // byte 4
-    std::optional<std::uint8_t> byte2;   // ReadId's code
-    std::optional<std::uint8_t> function; // byte 5 of an input reply
-    bool status = false;                 // byte 6 is an input status
-    std::optional<std::uint8_t> blockId; // byte 31 of the parameter block
-};
-
-Rule RuleFor(const Frame &f)
-{
-    Rule r;
-    if (f[kFrameIdByte] == code::ReadId) {
-        r.interpreted = true;
-        r.need = static_cast<qsizetype>(reply::kId.end());
-        r.byte2 = code::ReadId;
-        return r;
-    }
-    if (f[kFrameIdByte] == code::SetId)
-        return r;
-    const std::uint8_t c = f[kFrameCodeByte];
-    const bool board = f[kChannelByte] == code::kBoardChannel;
-    if (c == code::SetDistance || c == code::SaveParameters) {
-        r.interpreted = true;
-        r.need = static_cast<qsizetype>(reply::kCode.end());
-        r.code = c;
-    } else if (c == code::IoControl && board &&
-               (f[kRequestFunctionByte] == code::kIoReadIn3In4 ||
-                f[kRequestFunctionByte] == code::kIoReadI1I2)) {
-        r.interpreted = true;
-        r.need = static_cast<qsizetype>(reply::kStatus.end());
-        r.code = c;
-        r.function = f[kRequestFunctionByte];
-        r.status = true;
-    } else if (c == code::ReadParameters) {
-        r.interpreted = true;
-        r.need = code::kParameterBlockSize;
-        r.code = c;
-        r.blockId = f[kFrameIdByte];
-    }
-    return r;
+    return f[kFrameIdByte] == code::SetId || f[kFrameIdByte] == code::ReadId;
 }
 
-bool IsStatus(std::uint8_t s)
+// The match of `rule` in `reply`, when the rule matched.
+const RuleMatch *matchOf(const DecodedReply &reply, ReplyRule rule)
 {
-    return s == code::kStatusNone || s == code::kStatusFirst || s == code::kStatusSecond ||
-           s == code::kStatusBoth;
+    for (const RuleMatch &m : reply.matches)
+        if (m.rule == rule)
+            return &m;
+    return nullptr;
 }
 
-// Judges the reply that starts at `bytes[0]` (its header already found).
-ReplyVerdict JudgeAt(std::span<const std::uint8_t> bytes, const Rule &rule)
+ReplyVerdict wrong(ReplyVerdict::Problem problem, const DecodedReply &reply, int expected = 0,
+                   int found = 0)
 {
-    using Kind = ReplyVerdict::Kind;
-    using Problem = ReplyVerdict::Problem;
     ReplyVerdict v;
-    v.length = static_cast<qsizetype>(bytes.size());
-    const auto size = v.length;
-    const auto wrongCode = [&](qsizetype at, int expected) {
-        v.kind = Kind::Wrong;
-        v.problem = Problem::WrongCode;
-        v.at = at;
-        v.expected = expected;
-        v.found = bytes[static_cast<std::size_t>(at)];
-        return v;
-    };
-    const auto byte = [&](qsizetype at) { return bytes[static_cast<std::size_t>(at)]; };
-    // The bytes the rule compares are judged as far as they came; a right start that is only
-    // short is incomplete, not wrong.
-    if (rule.byte2 && size > kIdentityByte && byte(kIdentityByte) != *rule.byte2)
-        return wrongCode(kIdentityByte, *rule.byte2);
-    if (rule.code && size > kCodeByte && byte(kCodeByte) != *rule.code)
-        return wrongCode(kCodeByte, *rule.code);
-    if (rule.function && size > kFunctionByte && byte(kFunctionByte) != *rule.function) {
-        v.kind = Kind::Wrong;
-        v.problem = Problem::WrongFunction;
-        v.expected = *rule.function;
-        v.found = byte(kFunctionByte);
-        return v;
-    }
-    if (rule.status && size > kStatusByte && !IsStatus(byte(kStatusByte))) {
-        v.kind = Kind::Wrong;
-        v.problem = Problem::BadStatus;
-        v.found = byte(kStatusByte);
-        return v;
-    }
-    if (rule.blockId && size > kBlockIdByte && byte(kBlockIdByte) != *rule.blockId) {
-        v.kind = Kind::Wrong;
-        v.problem = Problem::WrongId;
-        v.expected = *rule.blockId;
-        v.found = byte(kBlockIdByte);
-        return v;
-    }
-    if (size < rule.need) {
-        v.kind = Kind::Incomplete;
-        v.have = size;
-        v.need = rule.need;
-        return v;
-    }
-    v.kind = rule.interpreted ? Kind::Verified : Kind::NotInterpreted;
+    v.kind = ReplyVerdict::Kind::Wrong;
+    v.problem = problem;
+    v.length = static_cast<qsizetype>(reply.length);
+    v.expected = expected;
+    v.found = found;
     return v;
 }
 
 } // namespace
 
-bool AnswerInterpreted(const Frame &request)
+const reply::AnswerRule *AnswerRuleFor(const Frame &f)
 {
-    return RuleFor(request).interpreted;
+    for (const reply::AnswerRule &rule : reply::kAnswerRules) {
+        if (rule.mark.offset == reply::kIdMark.offset) {
+            if (f[kFrameIdByte] == rule.code)
+                return &rule;
+            continue;
+        }
+        if (identityFrame(f) || f[reply::kCode.offset] != rule.code)
+            continue;
+        if (!rule.ioFunction ||
+            (f[kChannelByte] == code::kBoardChannel && f[kRequestFunctionByte] == rule.ioFunction))
+            return &rule;
+    }
+    return nullptr;
 }
 
-ReplyVerdict JudgeReply(std::span<const std::uint8_t> bytes, const Frame &request)
+ReplyVerdict JudgeReply(const DecodedReply &reply, const Frame &request)
 {
-    ReplyVerdict first;
-    bool haveFirst = false;
-    if (bytes.empty())
-        return first;
-    const Rule rule = RuleFor(request);
-    std::optional<ReplyVerdict> last;
-    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-        if (bytes[i] != code::kHeader0 || bytes[i + 1] != code::kReplyHeader1)
-            continue;
-        ReplyVerdict v = JudgeAt(bytes.subspan(i), rule);
-        v.skipped = static_cast<qsizetype>(i);
-        if (v.good())
+    using Kind = ReplyVerdict::Kind;
+    using Problem = ReplyVerdict::Problem;
+    if (reply.length == 0)
+        return {};
+    if (!reply.header)
+        return wrong(Problem::NoHeader, reply);
+    const reply::AnswerRule *rule = AnswerRuleFor(request);
+    // The bytes the rule compares are judged as far as they came; a right start that is only
+    // short is incomplete, not wrong.
+    if (rule) {
+        const bool identity = rule->mark.offset == reply::kIdMark.offset;
+        if (const auto mark = identity ? reply.idMark : reply.code; mark && *mark != rule->code) {
+            ReplyVerdict v = wrong(Problem::WrongCode, reply, rule->code, *mark);
+            v.at = static_cast<qsizetype>(rule->mark.offset);
             return v;
-        if (!haveFirst) {
-            first = v;
-            haveFirst = true;
         }
-        last = v;
+        if (rule->ioFunction && reply.ioFunction && reply.ioFunction != rule->ioFunction)
+            return wrong(Problem::WrongFunction, reply, *rule->ioFunction, *reply.ioFunction);
+        const RuleMatch *m = matchOf(reply, rule->rule);
+        if (m && rule->ioFunction && m->status == InputStatus::NotInterpreted)
+            return wrong(Problem::BadStatus, reply, 0, m->statusByte);
+        if (m && rule->rule == ReplyRule::ParameterBlock) {
+            const int id = static_cast<int>(m->values.back().value);
+            if (id != request[kFrameIdByte])
+                return wrong(Problem::WrongId, reply, request[kFrameIdByte], id);
+        }
     }
-    if (!haveFirst) {
-        ReplyVerdict none;
-        none.kind = ReplyVerdict::Kind::Wrong;
-        none.problem = ReplyVerdict::Problem::NoHeader;
-        none.skipped = static_cast<qsizetype>(bytes.size());
-        return none;
+    ReplyVerdict v;
+    v.length = static_cast<qsizetype>(reply.length);
+    const std::size_t need = rule ? rule->answerLength : reply::kHeader.end();
+    if (reply.length < need) {
+        v.kind = Kind::Incomplete;
+        v.have = v.length;
+        v.need = static_cast<qsizetype>(need);
+        return v;
     }
-    // A reply cut short can only be the last one; it says more than an earlier wrong one.
-    if (last->kind == ReplyVerdict::Kind::Incomplete)
-        return *last;
-    return first;
+    v.kind = rule ? Kind::Verified : Kind::NotInterpreted;
+    return v;
 }
 
 } // namespace pelx

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The verdict on an answer: whether the bytes that came back after one command frame are the
-// answer that frame asks for, judged once by the reply rules, so that no front end reports a
-// garbled, foreign or cut-short answer as good. Bytes and the request in, a value out; no I/O
-// and no text.
+// The verdict on an answer: whether a reply that came back after one command frame is the
+// answer that frame asks for, judged from DecodeReply's value of the reply and the frame sent,
+// over the one table of which code answers which command (reply::kAnswerRules), so that no
+// front end reports a garbled, foreign or cut-short answer as good. No I/O and no text.
 //
-// The answer is the first reply in the bytes that the request's rule accepts: every reply
-// starts with the reply header FF EF, and bytes in front of it (a late tail of an earlier
-// answer, line noise) are skipped and counted. What each request needs:
+// What each request needs, from the reply header on:
 //   SetDistance (03)             FF EF .. .. 03
 //   IoControl read (0C, fn 8/9)  FF EF .. .. 0C fn s, s one of 00 0F F0 FF
 //   SaveParameters (0E)          FF EF .. .. 0E
@@ -18,6 +16,7 @@
 // settings whose answers are only logged, QueryDone, LED and outputs, SetId): any reply that
 // starts FF EF is taken as answered, but not interpreted.
 
+#include "decodereply.h"
 #include "module1.h"
 
 #include <cstdint>
@@ -46,26 +45,25 @@ struct ReplyVerdict
 
     Kind kind = Kind::Nothing;
     Problem problem = Problem::None;
-    qsizetype skipped = 0;  // bytes in front of the reply judged (all of them for NoHeader)
-    qsizetype length = 0;   // bytes of the reply judged, from its header on
-    qsizetype at = 0;       // for WrongCode: the byte position within the reply
-    int expected = 0;       // WrongCode, WrongFunction, WrongId: what the rule needs
-    int found = 0;          // ... and what the reply holds
-    qsizetype have = 0;     // Incomplete: bytes of the reply that came
-    qsizetype need = 0;     // ... and bytes the rule needs
+    qsizetype skipped = 0; // bytes in front of the reply judged (all of them for NoHeader)
+    qsizetype length = 0;  // bytes of the reply judged, from its header on
+    qsizetype at = 0;      // for WrongCode: the byte position within the reply
+    int expected = 0;      // WrongCode, WrongFunction, WrongId: what the rule needs
+    int found = 0;         // ... and what the reply holds
+    qsizetype have = 0;    // Incomplete: bytes of the reply that came
+    qsizetype need = 0;    // ... and bytes the rule needs
 
     // The answer came and may be reported as such (Verified or NotInterpreted).
     bool good() const { return kind == Kind::Verified || kind == Kind::NotInterpreted; }
 };
 
-// Whether the rules interpret the answer to `request` (so that it can be Verified).
-bool AnswerInterpreted(const Frame &request);
+// The rule whose reply answers `request`; null when the rules read no answer to it.
+const reply::AnswerRule *AnswerRuleFor(const Frame &request);
 
-// Judges `bytes` (everything received after `request` was written, in order) as the answer to
-// `request`. Each FF EF in the bytes is tried in turn; the first reply the rule accepts is the
-// answer (Verified or NotInterpreted), with the bytes before it skipped. When none is accepted,
-// the verdict describes the first reply (Wrong), or the last one when it is a correct start
-// that is only cut short (Incomplete). `bytes` is only read during the call.
-ReplyVerdict JudgeReply(std::span<const std::uint8_t> bytes, const Frame &request);
+// Judges `reply`, DecodeReply's value of the bytes from a reply header on, as the answer to
+// `request`: Verified or NotInterpreted when it is the answer, Wrong with the first byte the
+// rule finds wrong, Incomplete when every byte that came is right but the answer is short, and
+// Nothing for no bytes. `skipped` is left 0: the caller knows what lay before the reply.
+ReplyVerdict JudgeReply(const DecodedReply &reply, const Frame &request);
 
 } // namespace pelx

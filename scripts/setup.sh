@@ -10,6 +10,7 @@ packages=(
     fonts-noto-cjk        # Simplified Chinese serif and sans faces for the window's texts
     xvfb xauth x11-utils imagemagick xdotool # screenshots under a virtual X display
     libbenchmark-dev      # micro-benchmarks
+    libxcb1-dev libxcb-damage0-dev # the start-up benchmark watches the X server for the first frame
     clang-14 libclang-rt-14-dev llvm-14 # sanitizers and fuzzing
     desktop-file-utils dpkg-dev binutils-mingw-w64-x86-64 icoutils # packaging checks
     lintian help2man appstream man-db python3 # package lint, manual pages, AppStream metadata

@@ -16,8 +16,6 @@ ConnectResult Connect(MSComm &comm, const QString &portText)
     else
         comm.setPortName(port->device);
     comm.setSettings(QString::fromLatin1(kLineSettings));
-    comm.setInputMode(1);
-    comm.setInputLen(0);
     if (!comm.setPortOpen(true))
         return {ConnectResult::Outcome::OpenFailed, comm.device(), comm.errorString()};
     return {ConnectResult::Outcome::Opened, comm.device(), {}};

@@ -124,16 +124,6 @@ bool MSComm::setSettings(const QString &settings)
     return true;
 }
 
-bool MSComm::setInputMode(int mode)
-{
-    return mode == 1;
-}
-
-void MSComm::setInputLen(int bytes)
-{
-    m_inputLen = bytes < 0 ? 0 : bytes;
-}
-
 void MSComm::setRThreshold(int bytes)
 {
     m_threshold = bytes;
@@ -266,10 +256,7 @@ QByteArray MSComm::Input()
 {
     if (!m_port.isOpen())
         return {};
-    QByteArray bytes = m_inputLen > 0 ? m_port.read(m_inputLen) : m_port.readAll();
-    if (m_inputLen > 0)
-        scheduleThresholdCheck();
-    return bytes;
+    return m_port.readAll();
 }
 
 std::chrono::microseconds MSComm::characterTime() const

@@ -68,11 +68,6 @@ public:
     bool setSettings(const QString &settings);
     QString Settings() const { return m_settings; }
 
-    // 1 binary: bytes pass unchanged. Only binary input is supported; other modes are refused.
-    bool setInputMode(int mode);
-    // Bytes one Input returns; 0 for everything buffered.
-    void setInputLen(int bytes);
-
     // Buffered bytes that raise the receive event; 0 or less raises none. The event comes once
     // at least this many bytes wait and the line has then been quiet for quietTime() (or
     // kMaxChunk bytes wait, or kMaxWaitMs has passed). Lowering it while
@@ -112,7 +107,8 @@ public:
     // whose timer ran late learns whether the line was really silent.
     bool takeWaitingBytes();
 
-    // Removes and returns the buffered bytes in arrival order (all, or InputLen of them).
+    // Removes and returns every buffered byte, in arrival order and unchanged: input is always
+    // binary and whole (the console's input mode 1 and length 0, the only ones it uses).
     QByteArray Input();
     // The code of the event being reported by OnComm.
     int CommEvent() const { return m_event; }
@@ -160,7 +156,6 @@ private:
     SerialLine::Parity m_parity = SerialLine::NoParity;
     SerialLine::DataBits m_dataBits = SerialLine::Data8;
     SerialLine::StopBits m_stopBits = SerialLine::OneStop;
-    int m_inputLen = 0;
     int m_threshold = 0;
     int m_event = kEvNone;
     bool m_checkPending = false;

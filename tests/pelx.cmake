@@ -7,4 +7,4 @@ if(TARGET tst_pelx) # not under Wine: it includes the virtual board's launcher
     add_dependencies(tst_pelx pelx-board-sim pelx)
 endif()
 # The refusal texts: each parameter's name and range from the parameter table.
-pelx_add_test(refusaltext SOURCES tst_refusaltext.cpp LIBS pelx_cli)
+pelx_add_test(refusaltext SOURCES tst_refusaltext.cpp LIBS pelx_link)

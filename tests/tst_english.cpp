@@ -181,15 +181,15 @@ void tst_English::chineseUnlessAsked()
         QVERIFY2(a->isSeparator() || hasChinese(a->text()), qPrintable(a->text()));
 }
 
-// The trace names the block's values one by one, in the order the decoder read them; the
-// English line reads as it did when it was one sentence.
+// The trace names the block's values one by one, in the order the decoder read them, by the
+// names the hints give them, with their units.
 void tst_English::parameterBlockTraced()
 {
     english();
     QCOMPARE(TraceText::chunk(StartParameterBlock(), false),
-             u"parameter block: subdivision 8, step angle 1.8, distance 1600, direction Forward, "
-             u"start frequency 50, ramp frequency 20, speed 200, run mode 0, stop mode 1, "
-             u"power-on homing 0, mode 5 0, device ID 1"_s);
+             u"parameter block: Subdivision 8, Step angle 1.8, Distance 1600, Direction Forward, "
+             u"Start frequency 50, Ramp frequency 20 Hz, Speed 200 RPM, Run mode value 0, "
+             u"Stop mode value 1, Power-on homing value 0, Mode 5 value 0, Device ID 1"_s);
 }
 
 void tst_English::everyCaptionEnglishAndFitting()

@@ -6,6 +6,8 @@
 
 #include "controltable.h"
 #include "console.h"
+#include "consolewindow.h"
+#include "facebutton.h"
 #include "formbinding.h"
 #include "look.h"
 #include "monitorfrm.h"
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void speedSliderRange();
     void focusOrder();
     void focusedFaceKeepsItsColour();
+    void faceDrawnAsItsSheetDrawsIt_data();
+    void faceDrawnAsItsSheetDrawsIt();
     void returnClicksTheFocusedButton_data();
     void returnClicksTheFocusedButton();
     void centringArithmetic_data();
@@ -155,27 +159,25 @@ void tst_Form::window()
 
 void tst_Form::startTexts()
 {
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    QCOMPARE(ui.Text2->text(), QStringLiteral("1"));
-    QCOMPARE(ui.Text9->text(), QStringLiteral("1"));
-    QCOMPARE(ui.Combo5->currentText(), QStringLiteral("正向"));
-    QCOMPARE(ui.Combo5->count(), 2);
-    QCOMPARE(ui.Combo5->itemText(0), QStringLiteral("反向"));
-    QCOMPARE(ui.Text7->text(), QStringLiteral("200"));
-    QCOMPARE(ui.HScroll1->value(), 200);
-    QVERIFY(ui.Text16->text().isEmpty());
-    QCOMPARE(w.comm().RThreshold(), 7);
-    QCOMPARE(w.comm().Settings(), QStringLiteral("9600,N,8,1"));
-    QVERIFY(!w.comm().PortOpen());
-    QCOMPARE(w.flagJ(), 0);
+    ConsoleWindow rig;
+    QCOMPARE(rig.ui.Text2->text(), QStringLiteral("1"));
+    QCOMPARE(rig.ui.Text9->text(), QStringLiteral("1"));
+    QCOMPARE(rig.ui.Combo5->currentText(), QStringLiteral("正向"));
+    QCOMPARE(rig.ui.Combo5->count(), 2);
+    QCOMPARE(rig.ui.Combo5->itemText(0), QStringLiteral("反向"));
+    QCOMPARE(rig.ui.Text7->text(), QStringLiteral("200"));
+    QCOMPARE(rig.ui.HScroll1->value(), 200);
+    QVERIFY(rig.ui.Text16->text().isEmpty());
+    QCOMPARE(rig.window.comm().RThreshold(), 7);
+    QCOMPARE(rig.window.comm().Settings(), QStringLiteral("9600,N,8,1"));
+    QVERIFY(!rig.window.comm().PortOpen());
+    QCOMPARE(rig.window.flagJ(), 0);
     // Captions exactly as the operator knows them.
-    QCOMPARE(ui.Command19->text(), QStringLiteral("读取IN3\\IN4"));
-    QCOMPARE(ui.Command36->text(), QStringLiteral("读取I1\\I2状态"));
-    QCOMPARE(ui.Command12->text(), QStringLiteral("OC1_OF"));
-    QCOMPARE(ui.Command16->text(), QStringLiteral("确 定"));
-    QCOMPARE(ui.Command1->text(), QStringLiteral("连 接"));
+    QCOMPARE(rig.ui.Command19->text(), QStringLiteral("读取IN3\\IN4"));
+    QCOMPARE(rig.ui.Command36->text(), QStringLiteral("读取I1\\I2状态"));
+    QCOMPARE(rig.ui.Command12->text(), QStringLiteral("OC1_OF"));
+    QCOMPARE(rig.ui.Command16->text(), QStringLiteral("确 定"));
+    QCOMPARE(rig.ui.Command1->text(), QStringLiteral("连 接"));
 }
 
 void tst_Form::controls_data()
@@ -241,7 +243,8 @@ void tst_Form::controls()
     if (*want.text && want.caption && *want.caption) {
         const QImage textArea =
             qobject_cast<QGroupBox *>(c) ? own.copy(0, 0, own.width(), 20) : own;
-        const double reach = textReach(textArea, mostCommonColour(textArea), systemOrNamed(want.text));
+        const double reach =
+            textReach(textArea, mostCommonColour(textArea), systemOrNamed(want.text));
         QVERIFY2(reach >= 0.5, qPrintable(QStringLiteral("the text reaches %1 of the way from "
                                                          "the background to its colour")
                                               .arg(reach, 0, 'f', 2)));
@@ -285,39 +288,31 @@ void tst_Form::everyControlIsListed()
 // control, once, by its object name.
 void tst_Form::everyControlIsBound()
 {
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    QCOMPARE(UnboundControls(ui), QStringList());
-    QCOMPARE(ui.Command7->text(), QStringLiteral("停 止"));
-    QCOMPARE(ui.Text16->objectName(), QStringLiteral("Text16"));
-    for (const QWidget *c : w.findChildren<QWidget *>())
+    ConsoleWindow rig;
+    QCOMPARE(UnboundControls(rig.ui), QStringList());
+    QCOMPARE(rig.ui.Command7->text(), QStringLiteral("停 止"));
+    QCOMPARE(rig.ui.Text16->objectName(), QStringLiteral("Text16"));
+    for (const QWidget *c : rig.window.findChildren<QWidget *>())
         if (!c->objectName().isEmpty() && !c->objectName().startsWith(u"qt_"))
-            QCOMPARE(w.findChildren<QWidget *>(c->objectName()).size(), 1);
+            QCOMPARE(rig.window.findChildren<QWidget *>(c->objectName()).size(), 1);
 }
 
 void tst_Form::speedSliderRange()
 {
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    QCOMPARE(ui.HScroll1->orientation(), Qt::Horizontal);
-    QCOMPARE(ui.HScroll1->minimum(), 0);
-    QCOMPARE(ui.HScroll1->maximum(), 20000);
-    QCOMPARE(ui.HScroll1->singleStep(), 1);
-    QCOMPARE(ui.HScroll1->pageStep(), 1);
-    QCOMPARE(ui.HScroll1->value(), 200);
+    ConsoleWindow rig;
+    QCOMPARE(rig.ui.HScroll1->orientation(), Qt::Horizontal);
+    QCOMPARE(rig.ui.HScroll1->minimum(), 0);
+    QCOMPARE(rig.ui.HScroll1->maximum(), 20000);
+    QCOMPARE(rig.ui.HScroll1->singleStep(), 1);
+    QCOMPARE(rig.ui.HScroll1->pageStep(), 1);
+    QCOMPARE(rig.ui.HScroll1->value(), 200);
 }
 
 void tst_Form::focusOrder()
 {
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCOMPARE(QApplication::focusWidget(), ui.Text2);
+    ConsoleWindow rig;
+    QVERIFY(showActive(rig.window));
+    QCOMPARE(QApplication::focusWidget(), rig.ui.Text2);
 
     const QStringList order = {
         u"Text2"_s,     u"Command1"_s,  u"Command10"_s, u"Command11"_s, u"Text1"_s,
@@ -347,13 +342,13 @@ void tst_Form::focusOrder()
 
     // Nothing else takes the focus by Tab (labels, group boxes, lines, indicators), except the
     // parts inside a control of the list, such as the combo box's text.
-    for (QWidget *c : w.findChildren<QWidget *>()) {
+    for (QWidget *c : rig.window.findChildren<QWidget *>()) {
         if (!(c->focusPolicy() & Qt::TabFocus))
             continue;
         QWidget *owner = c;
-        while (owner != &w && !order.contains(owner->objectName()))
+        while (owner != &rig.window && !order.contains(owner->objectName()))
             owner = owner->parentWidget();
-        QVERIFY2(owner != &w, qPrintable(c->objectName() + u" takes the focus"_s));
+        QVERIFY2(owner != &rig.window, qPrintable(c->objectName() + u" takes the focus"_s));
     }
 }
 
@@ -376,35 +371,27 @@ void tst_Form::returnClicksTheFocusedButton()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, clicks);
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ConsoleWindow rig;
+    QVERIFY(showActive(rig.window));
     // From Text2 past "连 接" to "熄 灭", by key as an operator does (no port is opened).
-    QTest::keyClick(&w, Qt::Key_Tab);
-    QTest::keyClick(&w, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), ui.Command10);
-    QSignalSpy clicked(ui.Command10, &QAbstractButton::clicked);
-    QTest::keyClick(ui.Command10, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(&rig.window, Qt::Key_Tab);
+    QTest::keyClick(&rig.window, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rig.ui.Command10);
+    QSignalSpy clicked(rig.ui.Command10, &QAbstractButton::clicked);
+    QTest::keyClick(rig.ui.Command10, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(clicked.count(), clicks);
     // Held down, the key clicks once.
     if (clicks > 0 && key != Qt::Key_Space) {
         QKeyEvent repeat(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
-        QApplication::sendEvent(ui.Command10, &repeat);
+        QApplication::sendEvent(rig.ui.Command10, &repeat);
         QCOMPARE(clicked.count(), clicks);
     }
 }
 
 void tst_Form::focusedFaceKeepsItsColour()
 {
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ConsoleWindow rig;
+    QVERIFY(showActive(rig.window));
     // The face inside the frame: the 2-pixel focus frame and the pressed look stay outside it.
     const auto faceColours = [](QPushButton *b) {
         const QImage picture = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -423,24 +410,73 @@ void tst_Form::focusedFaceKeepsItsColour()
     const auto frameColour = [](QPushButton *b) {
         return QColor(b->grab().toImage().pixel(0, b->height() / 2));
     };
-    QCOMPARE(faceColours(ui.Command1).name(), look::kGreen.name());
-    const QColor unfocusedFrame = frameColour(ui.Command1);
+    QCOMPARE(faceColours(rig.ui.Command1).name(), look::kGreen.name());
+    const QColor unfocusedFrame = frameColour(rig.ui.Command1);
     // Focused by the mouse, before any key was used (the port is closed: nothing is sent).
-    QTest::mouseClick(ui.Command11, Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), ui.Command11);
-    QCOMPARE(faceColours(ui.Command11).name(), look::FaceColour(ui.Command11).name());
-    ui.Text2->setFocus();
+    QTest::mouseClick(rig.ui.Command11, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), rig.ui.Command11);
+    QCOMPARE(faceColours(rig.ui.Command11).name(), look::FaceColour(rig.ui.Command11).name());
+    rig.ui.Text2->setFocus();
 
-    QTest::keyClick(ui.Text2, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), ui.Command1);
-    QCOMPARE(faceColours(ui.Command1).name(), look::kGreen.name());
-    QVERIFY(frameColour(ui.Command1) != unfocusedFrame); // the focus is shown by the frame
-    QTest::keyClick(ui.Command1, Qt::Key_Space);         // a connect that fails: port 1 is absent
-    QCOMPARE(faceColours(ui.Command1).name(), look::kGreen.name());
-    QTest::keyClick(ui.Command1, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), ui.Command10);
-    QCOMPARE(faceColours(ui.Command10).name(), look::FaceColour(ui.Command10).name());
-    QCOMPARE(faceColours(ui.Command1).name(), look::kGreen.name());
+    QTest::keyClick(rig.ui.Text2, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rig.ui.Command1);
+    QCOMPARE(faceColours(rig.ui.Command1).name(), look::kGreen.name());
+    QVERIFY(frameColour(rig.ui.Command1) != unfocusedFrame); // the focus is shown by the frame
+    QTest::keyClick(rig.ui.Command1, Qt::Key_Space);         // a connect that fails: port 1 is absent
+    QCOMPARE(faceColours(rig.ui.Command1).name(), look::kGreen.name());
+    QTest::keyClick(rig.ui.Command1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rig.ui.Command10);
+    QCOMPARE(faceColours(rig.ui.Command10).name(), look::FaceColour(rig.ui.Command10).name());
+    QCOMPARE(faceColours(rig.ui.Command1).name(), look::kGreen.name());
+}
+
+void tst_Form::faceDrawnAsItsSheetDrawsIt_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : {1.0, 2.0})
+        for (const char *state : {"plain", "focus", "pressed", "disabled"})
+            QTest::addRow("%s at %g", state, ratio) << QString::fromLatin1(state) << ratio;
+}
+
+void tst_Form::faceDrawnAsItsSheetDrawsIt()
+{
+    // A face button draws its face through the sheet's style it shares with the window's other
+    // face buttons: pixel for pixel what the same button with that sheet of its own draws, in
+    // every state and at every scale.
+    QFETCH(QString, state);
+    QFETCH(qreal, ratio);
+    QWidget window;
+    window.resize(200, 120);
+    FaceButton drawn(u"确 定"_s, &window);
+    FaceButton sheeted(u"确 定"_s, &window);
+    drawn.setGeometry(8, 8, 65, 33);
+    sheeted.setGeometry(8, 56, 65, 33);
+    for (FaceButton *b : {&drawn, &sheeted})
+        b->setFont(look::SongTi(10.5));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto picture = [ratio, &state](FaceButton &b) {
+        if (state == u"focus")
+            b.setFocus();
+        else
+            b.clearFocus();
+        b.setDown(state == u"pressed");
+        b.setEnabled(state != u"disabled");
+        QImage image((QSizeF(b.size()) * ratio).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        b.render(&image);
+        return image;
+    };
+    for (const QColor &colour : {look::kGreen, look::kRed, QColor(0x00, 0x00, 0xFF)}) {
+        look::SetFaceColour(&drawn, colour);
+        sheeted.setStyleSheet(FaceButton::faceSheet(u"QPushButton"_s, colour));
+        const QImage face = picture(drawn);
+        QCOMPARE(face.pixelColor(face.width() / 2, face.height() / 4), colour); // not the magenta
+        QCOMPARE(face, picture(sheeted));
+    }
 }
 
 void tst_Form::centringArithmetic_data()

@@ -71,7 +71,7 @@ void tst_Monitorfrm::nothingSentBeforeConnect()
         QVERIFY(rig.lastHint().contains(QStringLiteral("串口未连接")));
         QCOMPARE(rig.lastHintAt()->objectName(), QString::fromLatin1(name));
     }
-    QCOMPARE(rig.ui.Command8->styleSheet().contains(QStringLiteral("#00ff00")), true);
+    QCOMPARE(look::FaceColour(rig.ui.Command8), look::kGreen);
     QCOMPARE(rig.window.comm().RThreshold(), 7);
     QVERIFY(rig.pty.readNow().isEmpty());
 }
@@ -373,52 +373,50 @@ void tst_Monitorfrm::connectionStateStays()
     ReplugPort port;
     qputenv("PELX_COM1", port.path().toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("PELX_COM1"); });
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    const HintBalloon &balloon = w.hintBalloon();
-    const QString instruction = ui.Label11->text();
+    ConsoleWindow rig;
+    QVERIFY(showActive(rig.window));
+    const HintBalloon &balloon = rig.window.hintBalloon();
+    const QString instruction = rig.ui.Label11->text();
 
-    ui.Text2->setText(QStringLiteral("0")); // no port: the window stays as it was
-    ui.Command1->click();
-    QVERIFY(!w.comm().PortOpen());
-    QCOMPARE(w.linkState(), LinkState::NeverConnected);
-    QCOMPARE(lampColour(w), QColor());
-    QCOMPARE(ui.Label11->text(), instruction);
+    rig.ui.Text2->setText(QStringLiteral("0")); // no port: the window stays as it was
+    rig.ui.Command1->click();
+    QVERIFY(!rig.window.comm().PortOpen());
+    QCOMPARE(rig.window.linkState(), LinkState::NeverConnected);
+    QCOMPARE(lampColour(rig.window), QColor());
+    QCOMPARE(rig.ui.Label11->text(), instruction);
 
-    ui.Text2->setText(QStringLiteral("1"));
-    ui.Command1->click();
-    QVERIFY(w.comm().PortOpen());
+    rig.ui.Text2->setText(QStringLiteral("1"));
+    rig.ui.Command1->click();
+    QVERIFY(rig.window.comm().PortOpen());
     const auto shows = [&](LinkState state, const QString &words) {
-        return w.linkState() == state && lampColour(w) == ConnectionLamp::colour(state) &&
-               w.linkText().contains(words) && ui.Label11->toolTip() == w.linkText() &&
-               ui.Label11->text() != instruction;
+        return rig.window.linkState() == state &&
+               lampColour(rig.window) == ConnectionLamp::colour(state) &&
+               rig.window.linkText().contains(words) &&
+               rig.ui.Label11->toolTip() == rig.window.linkText() &&
+               rig.ui.Label11->text() != instruction;
     };
     const QString device = QFileInfo(port.path()).fileName(); // a link outside /dev
     QVERIFY2(shows(LinkState::Connected, u"已连接 "_s + device + u"（9600,N,8,1）"_s),
-             qPrintable(w.linkText()));
+             qPrintable(rig.window.linkText()));
     // A hint comes and goes; the state stays.
-    ui.Text9->setText(QStringLiteral("999"));
-    ui.Command6->click();
+    rig.ui.Text9->setText(QStringLiteral("999"));
+    rig.ui.Command6->click();
     QVERIFY(balloon.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
     QVERIFY(shows(LinkState::Connected, device));
 
-    QSignalSpy hints(&w, &Monitorfrm::hintShown);
+    QSignalSpy hints(&rig.window, &Monitorfrm::hintShown);
     port.unplug();
     QVERIFY(hints.wait());
-    QVERIFY2(shows(LinkState::Lost, u"已断开"_s), qPrintable(w.linkText()));
+    QVERIFY2(shows(LinkState::Lost, u"已断开"_s), qPrintable(rig.window.linkText()));
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 10000);
     QVERIFY(shows(LinkState::Lost, device));
-    ui.Command6->click(); // refused: the port is closed; the state still says why
+    rig.ui.Command6->click(); // refused: the port is closed; the state still says why
     QVERIFY(shows(LinkState::Lost, u"已断开"_s));
 
     QVERIFY(port.plugIn());
-    ui.Command1->click();
-    QVERIFY(w.comm().PortOpen());
+    rig.ui.Command1->click();
+    QVERIFY(rig.window.comm().PortOpen());
     QVERIFY(shows(LinkState::Connected, device));
 }
 
@@ -659,11 +657,9 @@ void tst_Monitorfrm::clickOnAHintReachesTheControlBeneath()
 // The receive log's "保存为文本…" too: read-only, starting where the other dialogs start.
 void tst_Monitorfrm::logSaveDialogIsReadOnly()
 {
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ConsoleWindow rig;
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
     bool seen = false, readOnly = false;
     QString start;
     QTimer dialogPoll;
@@ -692,9 +688,9 @@ void tst_Monitorfrm::logSaveDialogIsReadOnly()
         menu->close();
     });
     menuPoll.start(20);
-    const QPoint at = ui.Text16->rect().center();
-    QContextMenuEvent open(QContextMenuEvent::Mouse, at, ui.Text16->mapToGlobal(at));
-    QApplication::sendEvent(ui.Text16, &open);
+    const QPoint at = rig.ui.Text16->rect().center();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, rig.ui.Text16->mapToGlobal(at));
+    QApplication::sendEvent(rig.ui.Text16, &open);
     QVERIFY(seen);
     QVERIFY(readOnly);
     QCOMPARE(start, QDir(DialogStartFolder()).absolutePath());

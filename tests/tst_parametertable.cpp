@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The parameter table: typed frames equal, byte for byte, the frames the buttons sent before the
 // values travelled typed (fixtures/parameter-frames.txt); each row's range is what its sender
-// accepts; and every parameter survives the way from a window field through a parameter file,
-// the frames and the board's parameter block back to the window's field.
+// accepts; and every parameter survives the way from the window's field through a parameter
+// file, the frames and the board's parameter block back to the window's field.
 #include "commandcodes.h"
 #include "commandhandlers.h"
 #include "decodereply.h"
 #include "fieldconversions.h"
+#include "monitorfrm.h"
 #include "parameterfile.h"
+#include "parameterfiles.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cmath>
@@ -133,27 +137,13 @@ const std::map<ParameterKey, Carried> kCarried = {
     {ParameterKey::DeviceId, {ParameterCommand::SetId, 3}},
 };
 
-// The texts the decoder gives the window's fields; the direction as Combo5's entry text.
-class FieldTexts : public ReplyEffects
+// The text a window control shows: a field's, or the direction's entry.
+QString shownText(const QWidget *control)
 {
-public:
-    std::map<ParameterKey, QString> texts;
-
-    void setAckGreen(AckButton) override {}
-    void setIndicator(Indicator, bool) override {}
-    void setFieldText(Field field, const QString &text) override
-    {
-        const ParameterRow *row = RowOf(field);
-        QVERIFY(row);
-        texts[row->key] = text;
-    }
-    void setDirectionEntry(int entry) override
-    {
-        texts[ParameterKey::Direction] =
-            entry == 0 ? QStringLiteral("反向") : QStringLiteral("正向");
-    }
-    void setRThreshold(int) override {}
-};
+    if (const auto *combo = qobject_cast<const QComboBox *>(control))
+        return combo->currentText();
+    return qobject_cast<const QLineEdit *>(control)->text();
+}
 
 const std::map<ParameterKey, QString> kStartTexts = {
     {ParameterKey::Subdivision, QStringLiteral("8")},
@@ -303,9 +293,9 @@ private Q_SLOTS:
             QVERIFY(std::holds_alternative<Frame>(frameWith(255.5)));
     }
 
-    // Window field text -> parameter file -> values -> frames -> the board's parameter block
-    // holding what the frames carried -> DecodeReply -> the window's field texts. The other
-    // eleven keep their start texts.
+    // The window's field text -> the values its fields show -> parameter file -> values ->
+    // frames -> the board's parameter block holding what the frames carried -> DecodeReply ->
+    // the window's fields, as the window shows a reply. The other eleven keep their start texts.
     void everyParameterRoundTrips_data()
     {
         QTest::addColumn<ParameterKey>("key");
@@ -339,14 +329,19 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
 
+        Monitorfrm window;
+        ParameterFiles files(window);
+        for (const ParameterRow &row : kParameterTable)
+            QCOMPARE(shownText(window.fieldWidget(row.field)), kStartTexts.at(row.key));
+        QWidget *typedInto = window.fieldWidget(Row(key).field);
+        if (auto *combo = qobject_cast<QComboBox *>(typedInto))
+            combo->setCurrentText(typed);
+        else
+            qobject_cast<QLineEdit *>(typedInto)->setText(typed);
         // The window reads its fields as the buttons do: numbers by ParseNumber, the direction
         // as reverse only for Combo5's entry 0.
         ParameterFile file;
-        for (const ParameterRow &row : kParameterTable) {
-            const QString text = row.key == key ? typed : kStartTexts.at(row.key);
-            SetValue(file.values, row.key,
-                     row.member ? ParseNumber(text) : (text == QStringLiteral("反向") ? 0 : 1));
-        }
+        file.values = files.fieldValues();
         const auto parsed = ParseParameterFile(SerializeParameterFile(file));
         QVERIFY(std::holds_alternative<ParameterFile>(parsed));
         const ParameterValues values = std::get<ParameterFile>(parsed).values;
@@ -365,20 +360,26 @@ private Q_SLOTS:
         block[4] = code::ReadParameters;
         for (const ParameterRow &row : kParameterTable) {
             const Carried carried = kCarried.at(row.key);
+            QCOMPARE(row.frameOffset, carried.frameByte); // where DescribeFrame reads it
             for (int i = 0; i < row.blockWidth; ++i)
                 block[static_cast<std::size_t>(row.blockOffset + i)] =
                     frames[carried.command][static_cast<std::size_t>(carried.frameByte + i)];
         }
 
-        FieldTexts window;
-        DecodeReply(block, window);
-        QCOMPARE(window.texts.size(), kParameterTable.size());
+        // Each field is emptied first, so that a field the reply did not fill shows it.
+        for (const ParameterRow &row : kParameterTable) {
+            if (auto *combo = qobject_cast<QComboBox *>(window.fieldWidget(row.field)))
+                combo->setEditText({});
+            else
+                qobject_cast<QLineEdit *>(window.fieldWidget(row.field))->clear();
+        }
+        window.apply(DecodeReply(block));
         for (const ParameterRow &row : kParameterTable) {
             const QString expected = row.key == key ? shown : kStartTexts.at(row.key);
-            QCOMPARE(window.texts[row.key], expected);
+            QCOMPARE(shownText(window.fieldWidget(row.field)), expected);
         }
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ParameterTable)
+QTEST_MAIN(tst_ParameterTable)
 #include "tst_parametertable.moc"

@@ -6,6 +6,7 @@
 #include "boardprocess.h"
 #include "mscomm.h"
 #include "parameterfile.h"
+#include "parametertable.h"
 #include "ptypair.h"
 #include "replytext.h"
 
@@ -21,11 +22,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <tuple>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,6 +238,13 @@ private Q_SLOTS:
         QCOMPARE(json.value(u"parameters").toObject().value(u"step_angle").toDouble(), 0.9);
         QCOMPARE(json.value(u"parameters").toObject().value(u"direction").toString(),
                  QStringLiteral("reverse"));
+        QCOMPARE(json.value(u"verified"), QJsonValue(true));
+        // One copy is not checked against another, and says so.
+        const Run once = pelx({u"--json"_s, u"--once"_s, u"read"_s});
+        QCOMPARE(once.status, 0);
+        QCOMPARE(once.json().value(u"verified"), QJsonValue(false));
+        QVERIFY2(once.err.contains(u"--once: the parameter block was taken once"_s),
+                 qPrintable(once.err));
     }
 
     // The trace shows the frame, the answer and its meaning, with milliseconds since start.
@@ -389,11 +400,20 @@ private Q_SLOTS:
         QTest::addRow("stop without header")
             << QStringList{u"stop"_s} << QByteArray::fromHex("FFAA01030600000000B3")
             << QByteArray::fromHex("9AEF01030600000000F8") << u"no reply header FF EF"_s;
-        QTest::addRow("block for another ID") << QStringList{u"read"_s} << read << otherId
-                                              << u"the parameter block names ID 5, not 1"_s;
+        QTest::addRow("block for another ID")
+            << QStringList{u"read"_s} << read << otherId
+            << u"the parameter block names ID 5, not 1: garbled, or another board answered"_s;
         QTest::addRow("block cut short")
             << QStringList{u"read"_s} << read << startValuesBlock().left(30)
             << u"is incomplete: 30 of 37 bytes; raise --timeout"_s;
+        QTest::addRow("block one byte short")
+            << QStringList{u"read"_s} << read << startValuesBlock().left(36)
+            << u"is incomplete: 36 of 37 bytes"_s;
+        // The first reply is wrong, the last is the right start: cut short is what to fix.
+        QTest::addRow("wrong reply, then a block cut short")
+            << QStringList{u"read"_s} << read
+            << QByteArray::fromHex("FFEF01030900000000FB") + startValuesBlock().left(30)
+            << u"is incomplete: 30 of 37 bytes"_s;
         QTest::addRow("input status") << QStringList{u"inputs"_s}
                                       << QByteArray::fromHex("FFAA01000C05080000C3")
                                       << QByteArray::fromHex("FFEF01000C08120000")
@@ -425,14 +445,26 @@ private Q_SLOTS:
         QVERIFY(!json.contains(u"parameters") && !json.contains(u"answer"));
     }
 
-    // A line that garbles bytes: a read is either right or fails, never ok with other values.
-    // Two copies must agree, so one garbled value byte cannot pass.
+    // A line that garbles bytes: every command that reads the board is either right or fails,
+    // never ok with other values; --once may pass a garbled value, but never as verified.
+    void noisyLineNeverPassesWrongValues_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addRow("read") << QStringList{u"read"_s};
+        QTest::addRow("read-id") << QStringList{u"read-id"_s};
+        QTest::addRow("scan") << QStringList{u"scan"_s, u"--ids"_s, u"1"_s};
+        QTest::addRow("once read") << QStringList{u"--once"_s, u"read"_s};
+    }
     void noisyLineNeverPassesWrongValues()
     {
+        QFETCH(QStringList, arguments);
         QVERIFY(m_board->start(m_link, {u"--corrupt-bytes"_s, u"0.02"_s, u"--seed"_s, u"5"_s}));
+        const ParameterValues board; // the virtual board starts with the window's start values
+        const bool once = arguments.contains(u"--once"_s);
         int ok = 0;
         for (int i = 0; i < 12; ++i) {
-            const Run r = pelx({u"--json"_s, u"read"_s});
+            const Run r =
+                pelx(QStringList{u"--json"_s, u"--timeout"_s, u"200"_s} + arguments);
             const QJsonObject json = r.json();
             QCOMPARE(json.value(u"ok").toBool(), r.status == 0);
             if (r.status != 0) {
@@ -440,14 +472,26 @@ private Q_SLOTS:
                 continue;
             }
             ++ok;
-            QCOMPARE(json.value(u"parameters").toObject().value(u"speed").toInt(), 200);
-            QCOMPARE(json.value(u"parameters").toObject().value(u"distance").toInt(), 1600);
-            QCOMPARE(json.value(u"parameters").toObject().value(u"subdivision").toInt(), 8);
-            QCOMPARE(json.value(u"parameters").toObject().value(u"ramp").toInt(), 20);
-            QCOMPARE(json.value(u"parameters").toObject().value(u"start_frequency").toInt(), 50);
-            QCOMPARE(json.value(u"parameters").toObject().value(u"step_angle").toDouble(), 1.8);
-            QCOMPARE(json.value(u"parameters").toObject().value(u"stop_mode").toInt(), 1);
-            QCOMPARE(json.value(u"parameters").toObject().value(u"run_mode").toInt(), 0);
+            if (json.contains(u"board_id"))
+                QCOMPARE(json.value(u"board_id").toInt(), 1);
+            QJsonObject parameters = json.value(u"parameters").toObject();
+            if (json.contains(u"boards")) {
+                QCOMPARE(json.value(u"boards").toArray().size(), 1);
+                parameters = json.value(u"boards")[0].toObject().value(u"parameters").toObject();
+            }
+            if (once) {
+                QCOMPARE(json.value(u"verified"), QJsonValue(false));
+                continue;
+            }
+            for (const ParameterRow &row : kParameterTable) {
+                const QString key = KeyName(row.key);
+                if (parameters.isEmpty())
+                    break;
+                if (row.key == ParameterKey::Direction)
+                    QCOMPARE(parameters.value(key).toString(), u"forward"_s);
+                else
+                    QCOMPARE(parameters.value(key).toDouble(), Value(board, row.key));
+            }
         }
         QVERIFY(ok > 0); // the line is noisy, not dead
         QVERIFY(settledLog(*m_board).contains(u"corrupted"_s));
@@ -505,7 +549,7 @@ private Q_SLOTS:
                             u"186-192"_s});
         QCOMPARE(r.status, 0);
         const QStringList frames = framesReceived(settledLog(*m_board));
-        QCOMPARE(frames.size(), 5);
+        QCOMPARE(frames.size(), 6); // the five IDs, and 188 again for the second copy
         for (const QString &f : frames)
             QVERIFY2(!f.startsWith(u"FF AA BD"_s) && !f.startsWith(u"FF AA BE"_s), qPrintable(f));
         QCOMPARE(r.json().value(u"boards").toArray().size(), 1);
@@ -525,6 +569,7 @@ private Q_SLOTS:
         QTest::addRow("stdout") << u"stdout"_s << 0 << u""_s;
         QTest::addRow("write fails") << u"full"_s << 1 << u"File too large"_s;
         QTest::addRow("no folder") << u"nofolder"_s << 1 << u"cannot write"_s;
+        QTest::addRow("symlink") << u"symlink"_s << 0 << u"wrote"_s;
     }
     void backupTargets()
     {
@@ -545,23 +590,33 @@ private Q_SLOTS:
             target = u"-"_s;
         } else if (kind == u"nofolder"_s) {
             target = path(u"missing/board.json"_s);
+        } else if (kind == u"symlink"_s) {
+            QFile f(path(u"real.json"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+            f.close();
+            QVERIFY(QFile::link(path(u"real.json"_s), target));
         } else {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(old);
             f.close();
-            // A file size limit makes the write fail, as a full disk does.
+            // A file size limit makes the write fail, as a full disk does; its signal must not
+            // end pelx.
             prepare = [](QProcess &p) {
                 p.setChildProcessModifier([] {
-                    ::signal(SIGXFSZ, SIG_IGN);
+                    ::signal(SIGXFSZ, SIG_DFL);
                     const rlimit limit{200, 200};
                     ::setrlimit(RLIMIT_FSIZE, &limit);
                 });
             };
         }
-        const Run r = pelx({u"backup"_s, target}, {}, prepare);
+        const QStringList json = kind == u"stdout"_s ? QStringList{} : QStringList{u"--json"_s};
+        const Run r = pelx(json + QStringList{u"backup"_s, target}, {}, prepare);
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        if (kind == u"full"_s || kind == u"symlink"_s)
+            QCOMPARE(r.json().value(u"saved"), QJsonValue(status == 0));
         const QStringList frames = framesReceived(settledLog(*m_board));
         if (status == 2)
             QCOMPARE(frames, QStringList{});
@@ -578,6 +633,13 @@ private Q_SLOTS:
         }
         if (kind == u"fifo"_s)
             QVERIFY(!QFileInfo(target).isFile());
+        // The link stays a link; the file it points to gets the new content.
+        if (kind == u"symlink"_s) {
+            QVERIFY(QFileInfo(target).isSymLink());
+            QFile f(path(u"real.json"_s));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(std::holds_alternative<ParameterFile>(ParseParameterFile(f.readAll())));
+        }
     }
 
     // Parameter files restore only when their meaning is certain; - reads stdin.
@@ -656,6 +718,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addRow("SIGINT") << u"SIGINT"_s << 130 << u"interrupted during restore"_s;
         QTest::addRow("SIGTERM") << u"SIGTERM"_s << 143 << u"interrupted during restore"_s;
+        // The terminal or the reader of stdout went away: ended as an interrupt, not killed.
+        QTest::addRow("SIGHUP") << u"SIGHUP"_s << 129 << u"interrupted during restore"_s;
+        QTest::addRow("SIGPIPE") << u"SIGPIPE"_s << 141 << u"interrupted during restore"_s;
         QTest::addRow("port lost") << u"unplug"_s << 3 << u"the board went away during restore"_s;
     }
     void restoreCutShort()
@@ -690,7 +755,10 @@ private Q_SLOTS:
         if (how == u"unplug"_s)
             line.closeMaster();
         else
-            ::kill(static_cast<pid_t>(p.processId()), how == u"SIGINT"_s ? SIGINT : SIGTERM);
+            ::kill(static_cast<pid_t>(p.processId()), how == u"SIGINT"_s    ? SIGINT
+                                                      : how == u"SIGHUP"_s  ? SIGHUP
+                                                      : how == u"SIGPIPE"_s ? SIGPIPE
+                                                                            : SIGTERM);
         QVERIFY(p.waitForFinished(kRunMs));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), status);
@@ -717,8 +785,10 @@ private Q_SLOTS:
                                                u"5000"_s, u"--json"_s, u"scan"_s, u"--ids"_s,
                                                u"1-5"_s});
         QVERIFY(p.waitForStarted(kRunMs));
-        QCOMPARE(readFrame(line, p), QByteArray::fromHex("FFAA01030F00000000BC"));
-        line.write(startValuesBlock());
+        for (int copy = 0; copy < 2; ++copy) {
+            QCOMPARE(readFrame(line, p), QByteArray::fromHex("FFAA01030F00000000BC"));
+            line.write(startValuesBlock());
+        }
         QCOMPARE(readFrame(line, p), QByteArray::fromHex("FFAA02030F00000000BD"));
         line.closeMaster();
         QVERIFY(p.waitForFinished(kRunMs));
@@ -922,6 +992,13 @@ private Q_SLOTS:
         QCOMPARE(flagged, clashes);
         if (!clashes.isEmpty())
             QVERIFY(r.err.contains(QStringLiteral("possible ID clash")));
+        // A read of the shared ID is told the same cause.
+        for (const int id : clashes) {
+            const Run read = pelx({u"--id"_s, QString::number(id), u"read"_s});
+            QCOMPARE(read.status, 1);
+            QVERIFY2(read.err.contains(u"two boards"_s) && read.err.contains(u"ID %1"_s.arg(id)),
+                     qPrintable(read.err));
+        }
     }
 
     // Each board of a bus has its own parameters and its own section of the state file.
@@ -943,20 +1020,20 @@ private Q_SLOTS:
     void setId()
     {
         QVERIFY(m_board->start(m_link, {u"--ids"_s, u"1,2"_s}));
-        const Run refused = pelx({u"set-id"_s, u"4"_s});
+        const Run refused = pelx({u"--timeout"_s, u"300"_s, u"set-id"_s, u"4"_s});
         QCOMPARE(refused.status, 1);
         QVERIFY2(refused.err.contains(QStringLiteral("set-id refused, nothing sent")),
                  qPrintable(refused.err));
         QVERIFY(!settledLog(*m_board).contains(QStringLiteral("rx FF AA BD")));
-        QCOMPARE(pelx({u"read-id"_s}).status, 1);
+        QCOMPARE(pelx({u"--timeout"_s, u"300"_s, u"read-id"_s}).status, 1);
         QVERIFY(m_board->stop());
 
         QVERIFY(m_board->start(m_link));
-        const Run r = pelx({u"--json"_s, u"set-id"_s, u"4"_s});
+        const Run r = pelx({u"--timeout"_s, u"300"_s, u"--json"_s, u"set-id"_s, u"4"_s});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.json().value(u"old_id").toInt(), 1);
         QCOMPARE(m_board->state().value(QStringLiteral("id")), QStringLiteral("4"));
-        QCOMPARE(pelx({u"read-id"_s}).out, QStringLiteral("4\n"));
+        QCOMPARE(pelx({u"--timeout"_s, u"300"_s, u"read-id"_s}).out, QStringLiteral("4\n"));
     }
 
     // Exit status 1 when the board is silent, 3 when the port cannot be opened.
@@ -965,8 +1042,12 @@ private Q_SLOTS:
         QVERIFY(m_board->start(m_link, {u"--drop"_s, u"1"_s}));
         const Run silent = pelx({u"--timeout"_s, u"100"_s, u"read"_s});
         QCOMPARE(silent.status, 1);
-        QVERIFY(silent.err.contains(QStringLiteral("no answer to ReadParameters to ID 1 within "
-                                                   "100 ms")));
+        // Nothing came: the ID, the wiring or the power, never the line.
+        QVERIFY2(silent.err.contains(QStringLiteral("no answer from ID 1 to ReadParameters within "
+                                                    "100 ms: check the ID, the wiring and the "
+                                                    "power")),
+                 qPrintable(silent.err));
+        QVERIFY2(!silent.err.contains(QStringLiteral("line")), qPrintable(silent.err));
         const Run setSilent = pelx({u"--timeout"_s, u"100"_s, u"set"_s, u"speed=5"_s});
         QCOMPARE(setSilent.status, 1);
         // A restore to a board that does not answer sends nothing but its first read.
@@ -1043,6 +1124,229 @@ private Q_SLOTS:
         qunsetenv("PELX_COM12");
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QStringLiteral("1\n"));
+    }
+
+    // The test plays the board through a run: each frame pelx sends gets the next answer.
+    void answersOfTheTest_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QByteArray otherSpeed = startValuesBlock();
+        otherSpeed[23] = static_cast<char>(otherSpeed[23] ^ 1);
+        const QByteArray id5 = QByteArray::fromHex("FFEFBE05000000000000B1");
+        const QByteArray id7 = QByteArray::fromHex("FFEFBE07000000000000B3");
+        QTest::addRow("scan: copies disagree")
+            << QStringList{u"scan"_s, u"--ids"_s, u"1"_s}
+            << QList<QByteArray>{startValuesBlock(), otherSpeed} << 1
+            << u"ID 1: the copies of the parameter block from ID 1 do not agree"_s;
+        QTest::addRow("read-id: two IDs") << QStringList{u"read-id"_s}
+                                          << QList<QByteArray>{id5, id7} << 1
+                                          << u"the answers to ReadId disagree (ID 5, then ID 7)"_s;
+        QTest::addRow("read-id: twice alike")
+            << QStringList{u"read-id"_s} << QList<QByteArray>{id5, id5} << 0 << u""_s;
+    }
+    void answersOfTheTest()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        PtyPair line;
+        QVERIFY(line.isValid());
+        QProcess p;
+        p.start(QStringLiteral(PELX_PROGRAM),
+                QStringList{u"--port"_s, line.slavePath(), u"--timeout"_s, u"300"_s,
+                            u"--retries"_s, u"0"_s, u"--json"_s} +
+                    arguments);
+        QVERIFY(p.waitForStarted(kRunMs));
+        for (const QByteArray &answer : answers) {
+            QCOMPARE(readFrame(line, p).size(), 10);
+            line.write(answer);
+        }
+        QVERIFY(p.waitForFinished(kRunMs));
+        QCOMPARE(p.exitCode(), status);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(json.value(u"ok").toBool(), status == 0);
+        if (arguments.contains(u"scan"_s))
+            QCOMPARE(json.value(u"disagree").toArray(), QJsonArray{1});
+        if (status == 0)
+            QCOMPARE(json.value(u"board_id").toInt(), 5);
+    }
+
+    // restore - reads its input to the end, a read that fails says so, and a file that is not
+    // the same at the end of the read as at its start is refused.
+    void restoreInput_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("pipe in two pieces") << u"pipe"_s << 0 << u""_s;
+        QTest::addRow("read error") << u"directory"_s << 2
+                                    << u"cannot read standard input: the read failed"_s;
+        // A file the system makes as it is read: its size says 0 bytes, the read finds more.
+        QTest::addRow("changing file") << u"proc"_s << 2 << u"changed while it was read"_s;
+    }
+    void restoreInput()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QVERIFY(m_board->start(m_link));
+        // pelx must hold no copy of the writing end, or its input would never end.
+        int pipeEnds[2] = {-1, -1};
+        QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        const QByteArray dir = QFile::encodeName(m_dir->path());
+        QProcess p;
+        p.setChildProcessModifier([&] {
+            const int in = how == u"directory"_s ? ::open(dir.constData(), O_RDONLY) : pipeEnds[0];
+            if (in < 0 || ::dup2(in, 0) != 0)
+                ::_exit(99);
+        });
+        const QString file = how == u"proc"_s ? u"/proc/self/status"_s : u"-"_s;
+        p.start(QStringLiteral(PELX_PROGRAM), {u"--port"_s, m_link, u"--timeout"_s,
+                                               QString::number(kAnswerMs), u"restore"_s, file});
+        QVERIFY(p.waitForStarted(kRunMs));
+        if (how == u"pipe"_s) {
+            const QByteArray text = SerializeParameterFile(ParameterFile{});
+            const qsizetype half = text.size() / 2;
+            QCOMPARE(::write(pipeEnds[1], text.constData(), static_cast<std::size_t>(half)),
+                     half);
+            // The second piece goes in only once pelx has taken the first one out of the pipe.
+            int waiting = 1;
+            while (waiting > 0 && p.state() == QProcess::Running)
+                QCOMPARE(::ioctl(pipeEnds[0], FIONREAD, &waiting), 0);
+            QCOMPARE(::write(pipeEnds[1], text.constData() + half,
+                             static_cast<std::size_t>(text.size() - half)),
+                     text.size() - half);
+        }
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        QVERIFY(p.waitForFinished(kRunMs));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), status);
+        QVERIFY2(err.contains(message) && !(status != 0 && err.contains(u"JSON"_s)),
+                 qPrintable(err));
+    }
+
+    // A board that answers only after the wait is told as slow: nothing blames the wiring.
+    void slowBoardIsToldAsSlow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("read") << QStringList{u"read"_s}
+                              << u"the answer from ID 1 to ReadParameters came only after the "
+                                 u"wait of 100 ms: the board is slow; raise --timeout"_s;
+        QTest::addRow("read-id") << QStringList{u"read-id"_s}
+                                 << u"the answer to ReadId came only after the wait"_s;
+        QTest::addRow("scan") << QStringList{u"scan"_s, u"--ids"_s, u"1-9"_s}
+                              << u"ID 1 answered only after the wait of 100 ms"_s;
+    }
+    void slowBoardIsToldAsSlow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        // Replies handed over every 400 ms, as a slow bridge: each comes after a 100 ms wait.
+        QVERIFY(m_board->start(m_link, {u"--latency"_s, u"400"_s}));
+        const Run r = pelx(QStringList{u"--timeout"_s, u"100"_s, u"--retries"_s, u"0"_s} +
+                           arguments);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(message) && !r.err.contains(u"wiring"_s), qPrintable(r.err));
+    }
+
+    // Both edges of every range pelx takes: the edge itself goes out, one beyond is refused.
+    void rangeEdges_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("sent"); // the frame's start that the board receives, or ""
+        const auto row = [](const char *name, const QStringList &arguments, const QString &sent) {
+            QTest::addRow("%s", name) << arguments << sent;
+        };
+        // No board answers there: a short wait, tried once.
+        const QStringList quick{u"--timeout"_s, u"100"_s, u"--retries"_s, u"0"_s};
+        row("id 0", quick + QStringList{u"--id"_s, u"0"_s, u"stop"_s}, u"FF AA 00 03 06"_s);
+        row("id 255", quick + QStringList{u"--id"_s, u"255"_s, u"stop"_s}, u"FF AA FF 03 06"_s);
+        row("id -1", {u"--id=-1"_s, u"stop"_s}, u""_s);
+        row("id 256", {u"--id"_s, u"256"_s, u"stop"_s}, u""_s);
+        row("ids 0", quick + QStringList{u"scan"_s, u"--ids"_s, u"0"_s}, u"FF AA 00 03 0F"_s);
+        row("ids 250-255", quick + QStringList{u"scan"_s, u"--ids"_s, u"250-255"_s},
+            u"FF AA FF 03 0F"_s);
+        row("ids 255-256", {u"scan"_s, u"--ids"_s, u"255-256"_s}, u""_s);
+        row("ids -1", {u"scan"_s, u"--ids=-1"_s}, u""_s);
+        row("retries 0", {u"--retries"_s, u"0"_s, u"stop"_s}, u"FF AA 01 03 06"_s);
+        row("retries 10", {u"--retries"_s, u"10"_s, u"stop"_s}, u"FF AA 01 03 06"_s);
+        row("retries 11", {u"--retries"_s, u"11"_s, u"stop"_s}, u""_s);
+        row("retries -1", {u"--retries=-1"_s, u"stop"_s}, u""_s);
+        row("timeout 60000", {u"--timeout"_s, u"60000"_s, u"stop"_s}, u"FF AA 01 03 06"_s);
+        row("timeout 60001", {u"--timeout"_s, u"60001"_s, u"stop"_s}, u""_s);
+        // ReadId listens for the whole wait, twice before SetId and twice after.
+        const QStringList shortWait{u"--timeout"_s, u"200"_s};
+        row("set-id 0", shortWait + QStringList{u"set-id"_s, u"0"_s}, u"FF AA BD 00"_s);
+        row("set-id 255", shortWait + QStringList{u"set-id"_s, u"255"_s}, u"FF AA BD FF"_s);
+        row("set-id 256", {u"set-id"_s, u"256"_s}, u""_s);
+        row("set-id -1", {u"set-id"_s, u"--"_s, u"-1"_s}, u""_s);
+        // Every parameter set takes, from the parameter table: its minimum and maximum, and one
+        // step of 1 / scale beyond either.
+        for (const ParameterRow &r : kParameterTable) {
+            if (r.key == ParameterKey::DeviceId || r.key == ParameterKey::Direction)
+                continue;
+            const QString key = KeyName(r.key);
+            const double step = 1.0 / r.scale;
+            for (const auto &[edge, value, sent] :
+                 {std::tuple{"min", r.min, true}, std::tuple{"max", r.max, true},
+                  std::tuple{"below min", r.min - step, false},
+                  std::tuple{"above max", r.max + step, false}}) {
+                QTest::addRow("%s %s", qPrintable(key), edge)
+                    << QStringList{u"set"_s, key + u'=' + QString::number(value, 'f', 2)}
+                    << (sent ? u"FF AA 01 03"_s : u""_s);
+            }
+        }
+    }
+    void rangeEdges()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, sent);
+        QVERIFY(m_board->start(m_link));
+        const QStringList before = framesReceived(settledLog(*m_board));
+        const Run r = pelx(arguments);
+        const QStringList frames = framesReceived(settledLog(*m_board)).mid(before.size());
+        if (sent.isEmpty()) {
+            QCOMPARE(r.status, 2);
+            QCOMPARE(frames, QStringList{});
+            return;
+        }
+        QVERIFY2(r.status != 2, qPrintable(r.err));
+        QVERIFY2(std::any_of(frames.begin(), frames.end(),
+                             [&](const QString &f) { return f.startsWith(sent); }),
+                 qPrintable(frames.join(u'\n')));
+        if (arguments.first() == u"set"_s)
+            QCOMPARE(r.status, 0); // taken and read back
+    }
+
+    // --timeout at the minimum its refusal names is taken; one below it is refused.
+    void timeoutMinimum_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addRow("block") << u"read"_s;
+        QTest::addRow("short answer") << u"stop"_s;
+    }
+    void timeoutMinimum()
+    {
+        QFETCH(QString, command);
+        QVERIFY(m_board->start(m_link));
+        const Run refused = pelx({u"--timeout"_s, u"1"_s, command});
+        QCOMPARE(refused.status, 2);
+        const QRegularExpressionMatch m =
+            QRegularExpression(u"at least ([0-9]+) ms"_s).match(refused.err);
+        QVERIFY2(m.hasMatch(), qPrintable(refused.err));
+        const int minimum = m.captured(1).toInt();
+        QCOMPARE(pelx({u"--timeout"_s, QString::number(minimum - 1), command}).status, 2);
+        // The board is a process of its own: on a loaded machine it may miss so short a wait,
+        // which is exit 1, never a refusal.
+        QVERIFY(pelx({u"--timeout"_s, QString::number(minimum), command}).status != 2);
     }
 };
 

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void mappings();
     void realPorts();
     void tooltipOfTheField();
+    void completerListsAfterTheFirstFrame();
     void completerOffersThePorts();
     void completerOffersMappedPorts();
     void completerFiltersAsYouType();
@@ -276,6 +277,36 @@ QStringList shownChoices(const QCompleter *c)
 }
 
 } // namespace
+
+void tst_PortHelp::completerListsAfterTheFirstFrame()
+{
+    // A port the list offers on any system: it shows whether the ports have been walked.
+    setVariable(QStringLiteral("PELX_COM3"), m_pty.slavePath());
+    Console console;
+    Monitorfrm &w = console.window();
+    const Ui::Monitorfrm ui = BindForm(w);
+    const QCompleter *c = PortCompleter(ui.Text2);
+    QVERIFY(c);
+    const auto entries = [c] {
+        QStringList out;
+        for (int r = 0; r < c->model()->rowCount(); ++r)
+            out << c->model()->index(r, 0).data().toString();
+        return out;
+    };
+    QCOMPARE(entries(), QStringList()); // nothing walked while the window is built
+
+    // Once the field has been painted, the list follows the frame, as full as a reading asked
+    // for by hand.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ui.Text2->repaint();
+    QCoreApplication::sendPostedEvents();
+    const QStringList listed = entries();
+    QVERIFY2(listed.filter(QStringLiteral("3 → ") + m_pty.slavePath()).size() == 1,
+             qPrintable(listed.join(u'\n')));
+    SetPortLister(ui.Text2, nullptr);
+    QCOMPARE(entries(), listed);
+}
 
 void tst_PortHelp::completerOffersThePorts()
 {

@@ -68,8 +68,7 @@ class TestRequestLink : public QObject
     RequestReply *startReadParameters()
     {
         return m_link->request(
-            [this](Module1 &m) { return Command35Click(m, m_link->blockThreshold()); },
-            Awaited::ParameterBlock, kTimeout);
+            [this](Module1 &m) { return Command35Click(m, m_link->blockThreshold()); }, kTimeout);
     }
     Answer readParameters() { return wait(startReadParameters()); }
 
@@ -110,7 +109,7 @@ private Q_SLOTS:
     // is in, and the link itself never waits.
     void replyFinishesLater()
     {
-        RequestReply *reply = m_link->request(&Command25Click, Awaited::BoardId, kTimeout);
+        RequestReply *reply = m_link->request(&Command25Click, kTimeout);
         const std::unique_ptr<RequestReply> owned(reply);
         QVERIFY(!reply->isFinished());
         QVERIFY(reply->result().sent.sent());
@@ -151,13 +150,12 @@ private Q_SLOTS:
     }
 
     // An answer that is not the awaited one does not end the wait; the awaited one does.
-    void otherAnswerThenAwaited()
+    void otherAnswerThenTheOneAsked()
     {
         answerLater(QByteArray::fromHex("FFEF0103090000000000"), 5);        // a Run answer
         answerAfterFirstChunk(QByteArray::fromHex("FFEF0103034006000000")); // the distance ack
-        const Answer a = wait(
-            m_link->request([](Module1 &m) { return Command8Click(m, QStringLiteral("1600")); },
-                            Awaited::DistanceAck, kTimeout));
+        const Answer a = wait(m_link->request(
+            [](Module1 &m) { return Command8Click(m, QStringLiteral("1600")); }, kTimeout));
         QVERIFY(a.answered);
         QCOMPARE(a.chunks.size(), 2);
         QVERIFY(a.elapsed < kTimeout);
@@ -168,8 +166,7 @@ private Q_SLOTS:
     {
         answerLater(kIdReply, 5);
         answerAfterFirstChunk(QByteArray::fromHex("FFEFBE0700000000000000"));
-        const Answer a = wait(
-            m_link->request(&Command25Click, Awaited::BoardId, kTimeout, Listen::WholeTimeout));
+        const Answer a = wait(m_link->request(&Command25Click, kTimeout, Listen::WholeTimeout));
         QVERIFY(a.answered);
         QCOMPARE(a.chunks.size(), 2);
         // The meaning is that of the answer the verdict took: the first clean ID reply.
@@ -177,7 +174,8 @@ private Q_SLOTS:
     }
 
     // The verdict on the bytes after each request: the reply rules' header, code, function,
-    // status and ID, the whole block, and replies the rules do not read.
+    // status and ID, the whole block, and replies the rules do not read; the bytes come as one
+    // chunk, or as two cut at `cut`.
     void verdict_data()
     {
         using Kind = ReplyVerdict::Kind;
@@ -187,58 +185,74 @@ private Q_SLOTS:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<Problem>("problem");
         QTest::addColumn<qsizetype>("skipped");
+        QTest::addColumn<qsizetype>("cut");
         const QByteArray read = QByteArray::fromHex("FFAA01030F00000000BC");
         const QByteArray block = startValuesBlock();
         QByteArray otherId = block;
         otherId[31] = 5;
-        QTest::addRow("block") << read << block << Kind::Verified << Problem::None << qsizetype(0);
+        QTest::addRow("block") << read << block << Kind::Verified << Problem::None << qsizetype(0)
+                               << qsizetype(0);
         QTest::addRow("block after a stale tail")
-            << read << QByteArray::fromHex("00001D0001") + block << Kind::Verified
-            << Problem::None << qsizetype(5);
+            << read << QByteArray::fromHex("00001D0001") + block << Kind::Verified << Problem::None
+            << qsizetype(5) << qsizetype(0);
         QTest::addRow("block cut short") << read << block.left(30) << Kind::Incomplete
-                                         << Problem::None << qsizetype(0);
-        QTest::addRow("block for another ID") << read << otherId << Kind::Wrong
-                                              << Problem::WrongId << qsizetype(0);
+                                         << Problem::None << qsizetype(0) << qsizetype(0);
+        QTest::addRow("block for another ID")
+            << read << otherId << Kind::Wrong << Problem::WrongId << qsizetype(0) << qsizetype(0);
         QByteArray noHeader = block;
         noHeader[0] = '\x9A';
         QTest::addRow("block without header") << read << noHeader << Kind::Wrong
-                                              << Problem::NoHeader << qsizetype(37);
+                                              << Problem::NoHeader << qsizetype(37) << qsizetype(0);
         QByteArray wrongCode = block;
         wrongCode[4] = 0x03;
-        QTest::addRow("block with another code") << read << wrongCode << Kind::Wrong
-                                                 << Problem::WrongCode << qsizetype(0);
+        QTest::addRow("block with another code")
+            << read << wrongCode << Kind::Wrong << Problem::WrongCode << qsizetype(0)
+            << qsizetype(0);
         QTest::addRow("late answer, then the block")
             << read << QByteArray::fromHex("FFEF0103090000000000") + block << Kind::Verified
-            << Problem::None << qsizetype(10);
+            << Problem::None << qsizetype(10) << qsizetype(0);
         const QByteArray stop = QByteArray::fromHex("FFAA01030600000000B3");
-        QTest::addRow("stop answered") << stop << QByteArray::fromHex("FFEF0103060000000000")
-                                       << Kind::NotInterpreted << Problem::None << qsizetype(0);
+        QTest::addRow("stop answered")
+            << stop << QByteArray::fromHex("FFEF0103060000000000") << Kind::NotInterpreted
+            << Problem::None << qsizetype(0) << qsizetype(0);
         QTest::addRow("stop without header")
             << stop << QByteArray::fromHex("9AEF0103060000000000") << Kind::Wrong
-            << Problem::NoHeader << qsizetype(10);
+            << Problem::NoHeader << qsizetype(10) << qsizetype(0);
         const QByteArray in3 = QByteArray::fromHex("FFAA01000C05080000C3");
         QTest::addRow("inputs") << in3 << QByteArray::fromHex("FFEF01000C080F0000")
-                                << Kind::Verified << Problem::None << qsizetype(0);
+                                << Kind::Verified << Problem::None << qsizetype(0) << qsizetype(0);
         QTest::addRow("inputs, other function")
             << in3 << QByteArray::fromHex("FFEF01000C090F0000") << Kind::Wrong
-            << Problem::WrongFunction << qsizetype(0);
-        QTest::addRow("inputs, bad status") << in3 << QByteArray::fromHex("FFEF01000C08120000")
-                                            << Kind::Wrong << Problem::BadStatus << qsizetype(0);
+            << Problem::WrongFunction << qsizetype(0) << qsizetype(0);
+        QTest::addRow("inputs, bad status")
+            << in3 << QByteArray::fromHex("FFEF01000C08120000") << Kind::Wrong << Problem::BadStatus
+            << qsizetype(0) << qsizetype(0);
         const QByteArray distance = QByteArray::fromHex("FFAA01030340060000F6");
-        QTest::addRow("distance ack") << distance
-                                      << QByteArray::fromHex("FFEF0103034006000000")
-                                      << Kind::Verified << Problem::None << qsizetype(0);
+        QTest::addRow("distance ack")
+            << distance << QByteArray::fromHex("FFEF0103034006000000") << Kind::Verified
+            << Problem::None << qsizetype(0) << qsizetype(0);
         QTest::addRow("distance, other code")
             << distance << QByteArray::fromHex("FFEF0103054006000000") << Kind::Wrong
-            << Problem::WrongCode << qsizetype(0);
+            << Problem::WrongCode << qsizetype(0) << qsizetype(0);
         const QByteArray readId = QByteArray::fromHex("FFAABE00000000000067");
         QTest::addRow("read id") << readId << kIdReply << Kind::Verified << Problem::None
-                                 << qsizetype(0);
+                                 << qsizetype(0) << qsizetype(0);
         QTest::addRow("read id, three boards at once")
             << readId << QByteArray::fromHex("FFEFAE0100000000000000FF") << Kind::Wrong
-            << Problem::WrongCode << qsizetype(0);
+            << Problem::WrongCode << qsizetype(0) << qsizetype(0);
+        QTest::addRow("block in two chunks")
+            << read << block << Kind::Verified << Problem::None << qsizetype(0) << qsizetype(20);
+        QTest::addRow("block cut short in two chunks")
+            << read << block.left(30) << Kind::Incomplete << Problem::None << qsizetype(0)
+            << qsizetype(20);
+        QTest::addRow("header split between chunks")
+            << read << QByteArray::fromHex("0001") + block << Kind::Verified << Problem::None
+            << qsizetype(2) << qsizetype(3);
+        QTest::addRow("late answer, then the block in the next chunk")
+            << read << QByteArray::fromHex("FFEF0103090000000000") + block << Kind::Verified
+            << Problem::None << qsizetype(10) << qsizetype(10);
         QTest::addRow("nothing") << read << QByteArray() << Kind::Nothing << Problem::None
-                                 << qsizetype(0);
+                                 << qsizetype(0) << qsizetype(0);
     }
     void verdict()
     {
@@ -247,13 +261,16 @@ private Q_SLOTS:
         QFETCH(ReplyVerdict::Kind, kind);
         QFETCH(ReplyVerdict::Problem, problem);
         QFETCH(qsizetype, skipped);
+        QFETCH(qsizetype, cut);
         Frame frame{};
         QCOMPARE(request.size(), 10);
         std::copy(request.begin(), request.end(), frame.begin());
-        const ReplyVerdict v =
-            JudgeReply({reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                        static_cast<std::size_t>(bytes.size())},
-                       frame);
+        ReplyScan scan(frame);
+        for (const QByteArray &chunk : cut ? QList{bytes.first(cut), bytes.sliced(cut)}
+                                           : QList{bytes})
+            scan.add(chunk, DecodeReply({reinterpret_cast<const std::uint8_t *>(chunk.constData()),
+                                         static_cast<std::size_t>(chunk.size())}));
+        const ReplyVerdict v = scan.verdict();
         QCOMPARE(v.kind, kind);
         QCOMPARE(v.problem, problem);
         QCOMPARE(v.skipped, skipped);
@@ -269,7 +286,7 @@ private Q_SLOTS:
         QSignalSpy arrived(m_comm, &MSComm::bytesReceived);
         QVERIFY(arrived.wait(static_cast<int>(kTimeout.count())));
         answerLater(kIdReply, 5);
-        const Answer a = wait(m_link->request(&Command25Click, Awaited::BoardId, kTimeout));
+        const Answer a = wait(m_link->request(&Command25Click, kTimeout));
         QVERIFY(a.answered);
         QCOMPARE(a.stale, QByteArray::fromHex("001D000001"));
         QCOMPARE(stale.size(), 1);
@@ -291,7 +308,7 @@ private Q_SLOTS:
     void firstReceptionRepair()
     {
         answerLater("\xFF" + kIdReply, 5);
-        const Answer a = wait(m_link->request(&Command25Click, Awaited::BoardId, kTimeout));
+        const Answer a = wait(m_link->request(&Command25Click, kTimeout));
         QVERIFY(a.answered);
         QCOMPARE(a.chunks, QList<QByteArray>{kIdReply});
         QCOMPARE(a.meaning.reportedId, 5);

@@ -104,18 +104,18 @@ void tst_TraceModel::lines_data()
     sent("OC3 off", "ffaa01000c05070000c2", "OC3 关闭（设备 1）");
     sent("read IN3/IN4", "ffaa01000c05080000c3", "读取 IN3/IN4（设备 1）");
     sent("read I1/I2", "ffaa01000c05090000c4", "读取 I1/I2 状态（设备 1）");
-    sent("motor setup", "ffaa01030108 00b4006a", "设定步进角 1.8、细分数 8（设备 1）");
-    sent("start frequency", "ffaa0103040132000 0e4", "设定方向 正向、启动频率 50（设备 1）");
+    sent("motor setup", "ffaa01030108 00b4006a", "设定细分数 8、步进角 1.8（设备 1）");
+    sent("start frequency", "ffaa0103040132000 0e4", "设定运行方向 正向、启动频率 50（设备 1）");
     sent("speed", "ffaa010305140 0c8008e", "设定加减频率 20 Hz、运行速度 200 RPM（设备 1）");
-    sent("distance", "ffaa0103034006 0000f6", "设定距离 1600（设备 1）");
-    sent("homing", "ffaa01030c00000000b9", "上电回零设定 0（设备 1）");
-    sent("run mode", "ffaa01030a00000000b7", "运行模式设定 0（设备 1）");
-    sent("stop mode", "ffaa01030b01000000b9", "停止模式设定 1（设备 1）");
-    sent("trigger mode", "ffaa01030d00000000ba", "模式5设定 0（设备 1）");
+    sent("distance", "ffaa0103034006 0000f6", "设定运行距离 1600（设备 1）");
+    sent("homing", "ffaa01030c00000000b9", "设定上电回零设定值 0（设备 1）");
+    sent("run mode", "ffaa01030a00000000b7", "设定运行模式设定值 0（设备 1）");
+    sent("stop mode", "ffaa01030b01000000b9", "设定停止模式设定值 1（设备 1）");
+    sent("trigger mode", "ffaa01030d00000000ba", "设定模式5设定值 0（设备 1）");
     sent("save", "ffaa01030e00000000bb", "数据保存（设备 1）");
     sent("read parameters", "ffaa01030f00000000bc", "数据读取（设备 1）");
     sent("query done", "ffaa01030200000000af", "读是否运行到位（设备 1）");
-    sent("set ID", "ffaabd050000000000 6b", "设定ID 5");
+    sent("set ID", "ffaabd050000000000 6b", "设定设备ID号 5");
     sent("read ID", "ffaabe000000000000 67", "读取ID");
     sent("device 255", "ffaaff030900000000b4", "运行（设备 255）");
     sent("bad checksum", "ffaa010309000000000 0", "运行（设备 1），校验和错误");
@@ -127,11 +127,12 @@ void tst_TraceModel::lines_data()
     received("I1 I2 none", hex("ffef01000c0900"), "I1/I2 状态：均无效");
     received("I1 active", hex("ffef01000c090f"), "I1/I2 状态：I1 有效");
     received("status not read", hex("ffef01000c0801"), "IN3/IN4 状态：01 未解读");
-    received("device ID", hex("ffefbe0c000000"), "设备ID 12");
+    received("device ID", hex("ffefbe0c000000"), "设备ID号 12");
     received("save ack", hex("ffef01030e0000"), "保存应答");
     received("parameter block", StartParameterBlock(),
-             "参数块：细分数 8，步进角 1.8，距离 1600，方向 正向，启动频率 50，加减频率 20，"
-             "速度 200，运行模式 0，停止模式 1，上电回零 0，模式5 0，设备ID 1");
+             "参数块：细分数 8，步进角 1.8，运行距离 1600，运行方向 正向，启动频率 50，"
+             "加减频率 20 Hz，运行速度 200 RPM，运行模式设定值 0，停止模式设定值 1，"
+             "上电回零设定值 0，模式5设定值 0，设备ID号 1");
     received("short block", StartParameterBlock().first(20), "参数块不完整，未解读");
     // The board answers Run, Stop, the LEDs, ... in layouts no rule reads: answers, not errors.
     received("answer to Run", hex("ffef01030900"), "应答（不解读）");
@@ -215,13 +216,19 @@ void tst_TraceModel::viewsSeeLinesOnlyWhenPublished()
     for (int i = 0; i < 50; ++i)
         m.addSent(hex("ffaa01030900000000b6"));
     QCOMPARE(m.rowCount(), 100);
+    QVERIFY(m.publicationDue());
     QTRY_COMPARE(m.rowCount(), 150);
     QCOMPARE(inserted.count(), 2);
+    QVERIFY(!m.publicationDue());
 
-    m.setPublishing(false); // closed or paused
+    m.setPublishing(false); // closed or paused: no publication is due, whatever comes
     m.addSent(hex("ffaa01030900000000b6"));
-    QTest::qWait(3 * TraceModel::kPublishMs);
+    QVERIFY(!m.publicationDue());
+    QCoreApplication::processEvents();
     QCOMPARE(m.rowCount(), 150);
+    m.setPublishing(true); // the line waited, and comes at once
+    QCOMPARE(m.rowCount(), 151);
+    QCOMPARE(inserted.count(), 3);
 }
 
 void tst_TraceModel::oldLinesSpoolAndAllAreSaved()

@@ -83,6 +83,9 @@ public:
     // Publishing on: new lines reach views every kPublishMs (and at once now). Off: they wait.
     void setPublishing(bool on);
     bool publishing() const { return m_publishing; }
+    // Whether lines wait for a publication that is due (within kPublishMs); never while
+    // publishing is off.
+    bool publicationDue() const { return m_publishTimer.isActive(); }
     // Makes every kept line visible now (within viewLines()).
     void publish();
 

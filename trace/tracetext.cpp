@@ -35,136 +35,60 @@ QString TraceText::value(Field f, double v)
     return DecimalText(v);
 }
 
-QString TraceText::blockValue(const MeaningValue &mv)
+QString TraceText::parameterValue(const MeaningValue &mv)
 {
-    const QString v = value(mv.field, mv.value);
-    switch (mv.field) {
-    case Field::Subdivision:
-        return tr("细分数 %1").arg(v);
-    case Field::StepAngle:
-        return tr("步进角 %1").arg(v);
-    case Field::Distance:
-        return tr("距离 %1").arg(v);
-    case Field::Direction:
-        return tr("方向 %1").arg(v);
-    case Field::StartFrequency:
-        return tr("启动频率 %1").arg(v);
-    case Field::Ramp:
-        return tr("加减频率 %1").arg(v);
-    case Field::Speed:
-        return tr("速度 %1").arg(v);
-    case Field::Homing:
-        return tr("上电回零 %1").arg(v);
-    case Field::RunMode:
-        return tr("运行模式 %1").arg(v);
-    case Field::StopMode:
-        return tr("停止模式 %1").arg(v);
-    case Field::TriggerMode:
-        return tr("模式5 %1").arg(v);
-    case Field::DeviceId:
-        return tr("设备ID %1").arg(v);
-    case Field::Channel:
-    case Field::IoArgument:
-    case Field::IoFunction:
-        break; // not in the block
+    const ParameterRow *row = RowOf(mv.field);
+    if (!row)
+        return value(mv.field, mv.value);
+    // The operator's name of the parameter, as the window's hints give it.
+    QString text = QCoreApplication::translate("Hints", row->caption.data()) + u' ' +
+                   value(mv.field, mv.value);
+    if (!row->unit.empty())
+        text += u' ' + QLatin1StringView(row->unit.data(), qsizetype(row->unit.size()));
+    return text;
+}
+
+// A board I/O frame: the function, and a first argument other than the buttons' own.
+QString TraceText::ioFrame(const FrameMeaning &m)
+{
+    QString text;
+    const int function = static_cast<int>(valueOf(m.values, Field::IoFunction));
+    switch (function) {
+    case code::kIoLedOff:
+        text = tr("LED 熄灭");
+        break;
+    case code::kIoLedOn:
+        text = tr("LED 点亮");
+        break;
+    case code::kIoOc1On:
+    case code::kIoOc2On:
+    case code::kIoOc3On:
+        text = tr("OC%1 打开").arg(function / 2);
+        break;
+    case code::kIoOc1Off:
+    case code::kIoOc2Off:
+    case code::kIoOc3Off:
+        text = tr("OC%1 关闭").arg(function / 2);
+        break;
+    case code::kIoReadIn3In4:
+        text = tr("读取 IN3/IN4");
+        break;
+    case code::kIoReadI1I2:
+        text = tr("读取 I1/I2 状态");
+        break;
+    default:
+        text = tr("输入输出功能 %1").arg(function);
+        break;
     }
-    return v;
+    const double argument = valueOf(m.values, Field::IoArgument);
+    if (argument != code::kIoSelector)
+        text += tr("（参数 %1）").arg(DecimalText(argument));
+    return text;
 }
 
 QString TraceText::frame(const FrameMeaning &m)
 {
-    const auto v = [&](Field f) { return value(f, valueOf(m.values, f)); };
-    QString text;
-    switch (m.command) {
-    case Command::Stop:
-        text = tr("停止");
-        break;
-    case Command::Forward:
-        text = tr("正转");
-        break;
-    case Command::Reverse:
-        text = tr("反转");
-        break;
-    case Command::Run:
-        text = tr("运行");
-        break;
-    case Command::MotorSetup:
-        text = tr("设定步进角 %1、细分数 %2").arg(v(Field::StepAngle), v(Field::Subdivision));
-        break;
-    case Command::SetStartFrequency:
-        text = tr("设定方向 %1、启动频率 %2").arg(v(Field::Direction), v(Field::StartFrequency));
-        break;
-    case Command::SetSpeed:
-        text = tr("设定加减频率 %1 Hz、运行速度 %2 RPM").arg(v(Field::Ramp), v(Field::Speed));
-        break;
-    case Command::SetDistance:
-        text = tr("设定距离 %1").arg(v(Field::Distance));
-        break;
-    case Command::SetHoming:
-        text = tr("上电回零设定 %1").arg(v(Field::Homing));
-        break;
-    case Command::SetRunMode:
-        text = tr("运行模式设定 %1").arg(v(Field::RunMode));
-        break;
-    case Command::SetStopMode:
-        text = tr("停止模式设定 %1").arg(v(Field::StopMode));
-        break;
-    case Command::SetTriggerMode:
-        text = tr("模式5设定 %1").arg(v(Field::TriggerMode));
-        break;
-    case Command::SaveParameters:
-        text = tr("数据保存");
-        break;
-    case Command::ReadParameters:
-        text = tr("数据读取");
-        break;
-    case Command::QueryDone:
-        text = tr("读是否运行到位");
-        break;
-    case Command::SetId:
-        text = tr("设定ID %1").arg(v(Field::DeviceId));
-        break;
-    case Command::ReadId:
-        text = tr("读取ID");
-        break;
-    case Command::IoControl: {
-        const int function = static_cast<int>(valueOf(m.values, Field::IoFunction));
-        switch (function) {
-        case code::kIoLedOff:
-            text = tr("LED 熄灭");
-            break;
-        case code::kIoLedOn:
-            text = tr("LED 点亮");
-            break;
-        case code::kIoOc1On:
-        case code::kIoOc2On:
-        case code::kIoOc3On:
-            text = tr("OC%1 打开").arg(function / 2);
-            break;
-        case code::kIoOc1Off:
-        case code::kIoOc2Off:
-        case code::kIoOc3Off:
-            text = tr("OC%1 关闭").arg(function / 2);
-            break;
-        case code::kIoReadIn3In4:
-            text = tr("读取 IN3/IN4");
-            break;
-        case code::kIoReadI1I2:
-            text = tr("读取 I1/I2 状态");
-            break;
-        default:
-            text = tr("输入输出功能 %1").arg(function);
-            break;
-        }
-        const double argument = valueOf(m.values, Field::IoArgument);
-        if (argument != code::kIoSelector)
-            text += tr("（参数 %1）").arg(DecimalText(argument));
-        break;
-    }
-    case Command::Unknown:
-        text = tr("不是控制台的命令帧");
-        break;
-    }
+    QString text = command(m);
     if (m.deviceId) {
         const std::uint8_t usual =
             m.command == Command::IoControl ? code::kBoardChannel : code::kMotorChannel;
@@ -176,6 +100,40 @@ QString TraceText::frame(const FrameMeaning &m)
     if (!m.checksumOk && m.command != Command::Unknown)
         text += tr("，校验和错误");
     return text;
+}
+
+// The command and its values, without the address.
+QString TraceText::command(const FrameMeaning &m)
+{
+    switch (m.command) {
+    case Command::Stop:
+        return tr("停止");
+    case Command::Forward:
+        return tr("正转");
+    case Command::Reverse:
+        return tr("反转");
+    case Command::Run:
+        return tr("运行");
+    case Command::SaveParameters:
+        return tr("数据保存");
+    case Command::ReadParameters:
+        return tr("数据读取");
+    case Command::QueryDone:
+        return tr("读是否运行到位");
+    case Command::ReadId:
+        return tr("读取ID");
+    case Command::IoControl:
+        return ioFrame(m);
+    case Command::Unknown:
+        return tr("不是控制台的命令帧");
+    default:
+        break;
+    }
+    // A parameter command: its values, each named as the parameter table names it.
+    QStringList values;
+    for (const MeaningValue &mv : m.values)
+        values << parameterValue(mv);
+    return tr("设定%1").arg(values.join(tr("、")));
 }
 
 QString TraceText::chunk(const ChunkMeaning &m)
@@ -200,7 +158,6 @@ QString TraceText::chunk(const ChunkMeaning &m)
         return tr("%1 状态：%2 未解读").arg(pair, hex(QByteArray(1, char(r.statusByte))));
     };
     for (const RuleMatch &r : m.matches) {
-        const auto v = [&](Field f) { return value(f, valueOf(r.values, f)); };
         switch (r.rule) {
         case ReplyRule::DistanceAcknowledged:
             parts << tr("距离应答");
@@ -213,7 +170,7 @@ QString TraceText::chunk(const ChunkMeaning &m)
             parts << inputs(r, QStringLiteral("I1/I2"), QStringLiteral("I1"), QStringLiteral("I2"));
             break;
         case ReplyRule::DeviceId:
-            parts << tr("设备ID %1").arg(v(Field::DeviceId));
+            parts << parameterValue(r.values.front());
             break;
         case ReplyRule::ParametersSaved:
             parts << tr("保存应答");
@@ -222,7 +179,7 @@ QString TraceText::chunk(const ChunkMeaning &m)
             // The values in the order the block holds them, as the decoder read them.
             QStringList values;
             for (const MeaningValue &mv : r.values)
-                values << blockValue(mv);
+                values << parameterValue(mv);
             parts << tr("参数块：%1").arg(values.join(tr("，")));
             break;
         }

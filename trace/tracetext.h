@@ -17,9 +17,9 @@ class TraceText
     Q_DECLARE_TR_FUNCTIONS(TraceText)
 
 public:
-    // The command and its values: "运行（设备 1）", "设定距离 1600（设备 1）", "读取ID".
+    // The command and its values: "运行（设备 1）", "设定运行距离 1600（设备 1）", "读取ID".
     static QString frame(const FrameMeaning &m);
-    // The reply rules that matched, joined: "距离应答", "IN3/IN4 状态：IN3 有效", "设备ID 12",
+    // The reply rules that matched, joined: "距离应答", "IN3/IN4 状态：IN3 有效", "设备ID号 12",
     // "参数块：…"; when none did, "应答（不解读）" for a chunk with the reply header and
     // "未识别（开头不是 FF EF）" for one without. A repaired first chunk says in front that its
     // stray FF was dropped.
@@ -35,9 +35,12 @@ public:
     static QString hex(const QByteArray &bytes, qsizetype limit = -1);
 
 private:
+    static QString command(const FrameMeaning &m);
+    static QString ioFrame(const FrameMeaning &m);
     static QString value(Field f, double v);
-    // A value of the parameter block with the trace's short name for it: "细分数 8".
-    static QString blockValue(const MeaningValue &v);
+    // A parameter's value with its name and unit, as the parameter table gives them: "细分数 8",
+    // "运行速度 200 RPM".
+    static QString parameterValue(const MeaningValue &v);
 };
 
 } // namespace pelx

@@ -110,8 +110,22 @@ TraceWindow::TraceWindow(TraceModel &model, const QString &startFolder, QWidget 
     setObjectName(QStringLiteral("TraceWindow"));
     setWindowTitle(tr("通信记录"));
     resize(kStartSize);
+    makeView();
+    makeButtons();
+    followModel();
 
-    // A flat list with rows of one height, so that 100,000 lines scroll and shift cheaply.
+    m_choosePath = [](QWidget *dialogParent, const QString &folder, const QString &filter) {
+        // Read-only: Qt's own dialog otherwise offers Delete, Rename and New Folder, and its
+        // Delete removes a folder with everything in it.
+        return QFileDialog::getSaveFileName(dialogParent, tr("保存通信记录"), folder, filter,
+                                            nullptr, QFileDialog::ReadOnly);
+    };
+    updateStatus();
+}
+
+// A flat list with rows of one height, so that 100,000 lines scroll and shift cheaply.
+void TraceWindow::makeView()
+{
     m_view = new QTreeView(this);
     m_view->setObjectName(QStringLiteral("traceView"));
     m_view->setModel(&m_model);
@@ -131,7 +145,11 @@ TraceWindow::TraceWindow(TraceModel &model, const QString &startFolder, QWidget 
     header->resizeSection(TraceModel::Since, 70);
     header->resizeSection(TraceModel::Direction, 60);
     header->resizeSection(TraceModel::Bytes, kBytesColumn);
+}
 
+// The row of buttons with the status line, above the list, and what each button does.
+void TraceWindow::makeButtons()
+{
     const auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1StringView(name));
@@ -169,7 +187,10 @@ TraceWindow::TraceWindow(TraceModel &model, const QString &startFolder, QWidget 
     connect(copyButton, &QPushButton::clicked, this, &TraceWindow::copy);
     connect(saveText, &QPushButton::clicked, this, [this] { save(false); });
     connect(saveCsv, &QPushButton::clicked, this, [this] { save(true); });
+}
 
+void TraceWindow::followModel()
+{
     // New lines keep the newest in sight, unless the operator has scrolled up to read.
     connect(&m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
         const QScrollBar *bar = m_view->verticalScrollBar();
@@ -181,14 +202,6 @@ TraceWindow::TraceWindow(TraceModel &model, const QString &startFolder, QWidget 
         updateStatus();
     });
     connect(&m_model, &QAbstractItemModel::modelReset, this, &TraceWindow::updateStatus);
-
-    m_choosePath = [](QWidget *dialogParent, const QString &folder, const QString &filter) {
-        // Read-only: Qt's own dialog otherwise offers Delete, Rename and New Folder, and its
-        // Delete removes a folder with everything in it.
-        return QFileDialog::getSaveFileName(dialogParent, tr("保存通信记录"), folder, filter,
-                                            nullptr, QFileDialog::ReadOnly);
-    };
-    updateStatus();
 }
 
 void TraceWindow::placeBeside(const QWidget *console)

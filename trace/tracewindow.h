@@ -65,6 +65,9 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    void makeView();
+    void makeButtons();
+    void followModel();
     void updatePublishing();
     void updateStatus();
     void showStatus();

@@ -501,38 +501,6 @@
         <translation>Run</translation>
     </message>
     <message>
-        <source>设定步进角 %1、细分数 %2</source>
-        <translation>Set step angle %1, subdivision %2</translation>
-    </message>
-    <message>
-        <source>设定方向 %1、启动频率 %2</source>
-        <translation>Set direction %1, start frequency %2</translation>
-    </message>
-    <message>
-        <source>设定加减频率 %1 Hz、运行速度 %2 RPM</source>
-        <translation>Set ramp frequency %1 Hz, speed %2 RPM</translation>
-    </message>
-    <message>
-        <source>设定距离 %1</source>
-        <translation>Set distance %1</translation>
-    </message>
-    <message>
-        <source>上电回零设定 %1</source>
-        <translation>Set power-on homing %1</translation>
-    </message>
-    <message>
-        <source>运行模式设定 %1</source>
-        <translation>Set run mode %1</translation>
-    </message>
-    <message>
-        <source>停止模式设定 %1</source>
-        <translation>Set stop mode %1</translation>
-    </message>
-    <message>
-        <source>模式5设定 %1</source>
-        <translation>Set mode 5 %1</translation>
-    </message>
-    <message>
         <source>数据保存</source>
         <translation>Save data</translation>
     </message>
@@ -543,10 +511,6 @@
     <message>
         <source>读是否运行到位</source>
         <translation>Ask whether the run reached its target</translation>
-    </message>
-    <message>
-        <source>设定ID %1</source>
-        <translation>Set ID %1</translation>
     </message>
     <message>
         <source>读取ID</source>
@@ -621,10 +585,6 @@
         <translation>distance acknowledged</translation>
     </message>
     <message>
-        <source>设备ID %1</source>
-        <translation>device ID %1</translation>
-    </message>
-    <message>
         <source>保存应答</source>
         <translation>save acknowledged</translation>
     </message>
@@ -657,55 +617,19 @@
         <translation>not recognised (does not start with FF EF)</translation>
     </message>
     <message>
-        <source>细分数 %1</source>
-        <translation>subdivision %1</translation>
-    </message>
-    <message>
-        <source>步进角 %1</source>
-        <translation>step angle %1</translation>
-    </message>
-    <message>
-        <source>距离 %1</source>
-        <translation>distance %1</translation>
-    </message>
-    <message>
-        <source>方向 %1</source>
-        <translation>direction %1</translation>
-    </message>
-    <message>
-        <source>启动频率 %1</source>
-        <translation>start frequency %1</translation>
-    </message>
-    <message>
-        <source>加减频率 %1</source>
-        <translation>ramp frequency %1</translation>
-    </message>
-    <message>
-        <source>速度 %1</source>
-        <translation>speed %1</translation>
-    </message>
-    <message>
-        <source>上电回零 %1</source>
-        <translation>power-on homing %1</translation>
-    </message>
-    <message>
-        <source>运行模式 %1</source>
-        <translation>run mode %1</translation>
-    </message>
-    <message>
-        <source>停止模式 %1</source>
-        <translation>stop mode %1</translation>
-    </message>
-    <message>
-        <source>模式5 %1</source>
-        <translation>mode 5 %1</translation>
-    </message>
-    <message>
         <source>参数块：%1</source>
         <translation>parameter block: %1</translation>
     </message>
     <message>
         <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>设定%1</source>
+        <translation>Set %1</translation>
+    </message>
+    <message>
+        <source>、</source>
         <translation>, </translation>
     </message>
 </context>

@@ -16,9 +16,9 @@ class RecordingEffects : public pelx::ReplyEffects
 public:
     QStringList calls;
 
-    void setAckGreen(pelx::AckButton button) override
+    void acknowledge(pelx::Acknowledgement button) override
     {
-        calls << (button == pelx::AckButton::Command8 ? QStringLiteral("ack Command8")
+        calls << (button == pelx::Acknowledgement::Distance ? QStringLiteral("ack Command8")
                                                       : QStringLiteral("ack Command34"));
     }
     void setIndicator(pelx::Indicator indicator, bool active) override

@@ -42,11 +42,6 @@ QString SettingName(ParameterCommand c)
     return {};
 }
 
-Awaited AnswerOf(ParameterCommand c)
-{
-    return c == ParameterCommand::SetDistance ? Awaited::DistanceAck : Awaited::AnyReply;
-}
-
 std::optional<Frame> SettingFrame(ParameterCommand c, const ParameterValues &v)
 {
     const std::variant<Frame, Field> frame = ParameterFrame(c, v);

@@ -27,8 +27,6 @@ using Setting = ParameterCommand;
 const std::array<ParameterCommand, 8> &AllSettings();
 // The command's name: "MotorSetup", "SetSpeed", …
 QString SettingName(ParameterCommand command);
-// The answer to wait for after sending it.
-Awaited AnswerOf(ParameterCommand command);
 
 // SendParameterCommand, under the name the command line has used.
 inline SendResult SendSetting(Module1 &module, ParameterCommand command,
