@@ -168,6 +168,11 @@ bool IsIdentityCode(int id);
 // obeys".
 QString IdentityCodeText(int id);
 
+// A scan's verdict once every ID was tried: what is wrong, first the faults that can hide a
+// board (a clash, copies that disagree, an answer cut short, a slow board), or that no board
+// answered; empty when each board answered cleanly.
+std::optional<Problem> ScanVerdict(const ScanResult &result);
+
 // Why the values `given` for set cannot be sent, before anything is: the ID (which set-id
 // changes) or a value out of its range. Empty when they can.
 std::optional<Problem> CheckSettings(const QList<std::pair<ParameterKey, double>> &given);
@@ -236,6 +241,15 @@ public:
     // ReadParameters to `id` until two copies agree: what that ID shows. The address is left as
     // it was. A block of an ID scanned shortly before that sent nothing is told in `slow`.
     ScanStep scanId(int id);
+    // Starts a scan: the IDs found silent before are forgotten, so that no block seen in this
+    // scan is taken for a slow answer of theirs. scan calls it; a front end that scans ID by ID
+    // calls it before the first.
+    void beginScan() { m_silentIds.clear(); }
+    // Adds what scanId showed to `result`, as scan does: first a Slow step for each board it
+    // tells was slow, then the step itself, each handed to `after`. For a front end that scans
+    // ID by ID, and then takes ScanVerdict.
+    void tally(ScanResult &result, const ScanStep &step,
+               const std::function<void(const ScanStep &)> &after) const;
     // scanId for each of `ids` in turn, until an interrupt or a failed port; `before` is
     // called with each index before it is tried, `after` with what it showed.
     ScanResult scan(const QList<int> &ids, const std::function<void(qsizetype)> &before,

@@ -7,11 +7,7 @@
 
 namespace pelx {
 
-namespace {
-
-// The scan's verdict once every ID was tried: what is wrong, first the faults that can hide a
-// board, or empty when each board answered cleanly.
-std::optional<Problem> verdict(const ScanResult &r)
+std::optional<Problem> ScanVerdict(const ScanResult &r)
 {
     const auto failed = [](const QString &message) {
         return Problem{Problem::Kind::WrongAnswer, message, {}, {}};
@@ -31,8 +27,6 @@ std::optional<Problem> verdict(const ScanResult &r)
         return Problem{Problem::Kind::NoAnswer, QStringLiteral("no board answered"), {}, {}};
     return std::nullopt;
 }
-
-} // namespace
 
 ScanStep Board::scanId(int id)
 {
@@ -103,60 +97,65 @@ ScanStep Board::scanId(int id)
     return step;
 }
 
+void Board::tally(ScanResult &result, const ScanStep &step,
+                  const std::function<void(const ScanStep &)> &after) const
+{
+    for (const int id : step.slow) {
+        ScanStep slow;
+        slow.id = id;
+        slow.kind = ScanStep::Kind::Slow;
+        slow.message = QStringLiteral("ID %1 answered only after the wait of %2 ms: the board is "
+                                      "slow; raise --timeout")
+                           .arg(id)
+                           .arg(m_timeout.count());
+        result.slow.append(id);
+        if (after)
+            after(slow);
+    }
+    switch (step.kind) {
+    case ScanStep::Kind::Found:
+        result.boards.append({step.id, step.values});
+        break;
+    case ScanStep::Kind::Incomplete:
+        result.incomplete.append(step.id);
+        break;
+    case ScanStep::Kind::Clash:
+        result.clashes.append(step.id);
+        break;
+    case ScanStep::Kind::Disagree:
+        result.disagree.append(step.id);
+        break;
+    case ScanStep::Kind::Stopped:
+        result.problem = step.problem;
+        break;
+    case ScanStep::Kind::Silent:
+    case ScanStep::Kind::OtherId:
+    case ScanStep::Kind::Slow:
+        break;
+    }
+    if (after)
+        after(step);
+}
+
 ScanResult Board::scan(const QList<int> &ids, const std::function<void(qsizetype)> &before,
                        const std::function<void(const ScanStep &)> &after)
 {
     ScanResult result;
     QElapsedTimer clock;
     clock.start();
-    m_silentIds.clear();
+    beginScan();
     for (qsizetype k = 0; k < ids.size(); ++k) {
         if (IsIdentityCode(ids[k]))
             continue;
         if (before)
             before(k);
-        const ScanStep step = scanId(ids[k]);
-        for (const int id : step.slow) {
-            ScanStep slow;
-            slow.id = id;
-            slow.kind = ScanStep::Kind::Slow;
-            slow.message = QStringLiteral("ID %1 answered only after the wait of %2 ms: the board "
-                                          "is slow; raise --timeout")
-                               .arg(id)
-                               .arg(m_timeout.count());
-            result.slow.append(id);
-            if (after)
-                after(slow);
-        }
-        switch (step.kind) {
-        case ScanStep::Kind::Found:
-            result.boards.append({step.id, step.values});
-            break;
-        case ScanStep::Kind::Incomplete:
-            result.incomplete.append(step.id);
-            break;
-        case ScanStep::Kind::Clash:
-            result.clashes.append(step.id);
-            break;
-        case ScanStep::Kind::Disagree:
-            result.disagree.append(step.id);
-            break;
-        case ScanStep::Kind::Stopped:
-            result.problem = step.problem;
-            break;
-        case ScanStep::Kind::Silent:
-        case ScanStep::Kind::OtherId:
-        case ScanStep::Kind::Slow:
-            break;
-        }
-        if (after)
-            after(step);
+        tally(result, scanId(ids[k]), after);
         if (result.problem)
             break;
     }
     result.elapsed = std::chrono::milliseconds(clock.elapsed());
     if (!result.problem)
-        result.problem = verdict(result);
+        result.problem = ScanVerdict(result);
     return result;
 }
 

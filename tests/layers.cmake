@@ -2,7 +2,7 @@
 # The layers, lowest first: a folder may include headers from and link libraries of its own
 # layer and the layers below it, never above. The "layers" test checks every library defined in
 # these folders (its links and its whole include path) and every quoted include of their files.
-set(pelx_layers conversions protocol serial link "logview trace" "console cli")
+set(pelx_layers conversions protocol serial link "logview trace" "console cli python")
 
 set(pelx_layer_lines "")
 set(pelx_rank 0)

@@ -10,7 +10,7 @@ set(pelx_packaging_check ${CMAKE_CURRENT_SOURCE_DIR}/tst_packaging.sh)
 
 # Installing and packaging need a complete build; this brings the program and the files made
 # beside it (manual page, changelog, AppStream metadata) up to date first.
-set(pelx_packaged_targets pelx-console pelx pelx-console-package-files)
+set(pelx_packaged_targets pelx-console pelx pelx-console-package-files pelx_python)
 foreach(page IN ITEMS pelx-console-manpage pelx-manpage)
     if(TARGET ${page})
         list(APPEND pelx_packaged_targets ${page})
@@ -26,6 +26,10 @@ add_test(NAME packaging_deb
          COMMAND ${pelx_packaging_check} deb ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 set_tests_properties(packaging_install packaging_deb PROPERTIES
                      FIXTURES_REQUIRED pelx_program_built)
+if(PELX_SANITIZE) # the unpacked module's import check loads the sanitizers first
+    set_tests_properties(packaging_deb PROPERTIES
+                         ENVIRONMENT "PELX_PYTHON_PRELOAD=${pelx_asan}:${pelx_ubsan}")
+endif()
 
 if(PELX_SUBSET_FONTS)
     add_test(NAME packaging_fonts

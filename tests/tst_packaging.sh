@@ -153,6 +153,45 @@ EOF
     [ -x "$prefix/bin/$command" ] || fail "desktop entry runs '$command', which is not in $prefix/bin"
 }
 
+# python3-pelx: the module for this machine's python3, the virtual board pelx.testing starts, and
+# nothing else; unpacked, it imports and finds its own virtual board.
+check_python_package() {
+    local deb=$1 root=$tmp/python-root
+    echo "package: $(basename "$deb")"
+    dpkg-deb -f "$deb"
+    [ "$(dpkg-deb -f "$deb" Package)" = python3-pelx ] || fail "Package is not python3-pelx"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "python3-pelx: Version is not $version"
+    [ "$(dpkg-deb -f "$deb" Section)" = python ] || fail "python3-pelx: Section is not python"
+    local python=/usr/bin/python3 minor depends module suffix
+    minor=$("$python" -c 'import sys; print(sys.version_info[1])')
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for needed in "python3 (>= 3.$minor~)" "python3 (<< 3.$((minor + 1)))" libqt6serialport6 libqt6core6; do
+        grep -qF -- "$needed" <<<"$depends" || fail "python3-pelx: Depends lacks $needed"
+    done
+    dpkg-deb -x "$deb" "$root"
+    suffix=$("$python" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+    (cd "$root" && find . -type f | sed 's|^\./||' | sort) >"$tmp/python-files"
+    local dist=usr/lib/python3/dist-packages/pelx
+    printf '%s\n' "$dist/__init__.py" "$dist/__init__.pyi" "$dist/_board.py" "$dist/_errors.py" \
+        "$dist/_locations.py" "$dist/_pelx$suffix" "$dist/_values.py" "$dist/py.typed" \
+        "$dist/testing.py" usr/libexec/pelx/pelx-board-sim usr/share/doc/python3-pelx/changelog.gz \
+        usr/share/doc/python3-pelx/copyright | sort >"$tmp/python-expected"
+    diff -u "$tmp/python-expected" "$tmp/python-files" >&2 ||
+        fail "python3-pelx's files differ from the list above"
+    ! grep -q '^License: OFL-1.1$' "$root/usr/share/doc/python3-pelx/copyright" ||
+        fail "python3-pelx's copyright file lists faces it does not carry"
+    # A sanitized build's module needs its sanitizers loaded before the interpreter's libraries.
+    local preload=()
+    [ -z "${PELX_PYTHON_PRELOAD:-}" ] ||
+        preload=(env "LD_PRELOAD=$PELX_PYTHON_PRELOAD" ASAN_OPTIONS=detect_leaks=0)
+    module=$(PYTHONPATH=$root/$dist/.. PYTHONDONTWRITEBYTECODE=1 ${preload[@]+"${preload[@]}"} "$python" -c '
+import os, pelx, pelx.testing
+print(pelx.__version__, os.path.realpath(pelx.testing.board_program()))' 2>&1) ||
+        fail "the unpacked module does not import: $module"
+    [ "$module" = "$version $root/usr/libexec/pelx/pelx-board-sim" ] ||
+        fail "the unpacked module says '$module', expected version $version and its own virtual board"
+}
+
 # The page on installing and packaging, which explains each informational tag lintian gives.
 packaging_page() {
     cat "$1/docs/packaging.md"
@@ -184,11 +223,12 @@ deb)
     }
     shopt -s nullglob
     debs=("$tmp"/cpack/*.deb)
-    if [ ${#debs[@]} -ne 1 ]; then
-        fail "cpack made ${#debs[@]} .deb files, expected one"
+    deb=$tmp/cpack/pelx-console_${version}_$(dpkg --print-architecture).deb
+    python_deb=$tmp/cpack/python3-pelx_${version}_$(dpkg --print-architecture).deb
+    if [ ${#debs[@]} -ne 2 ] || [ ! -f "$deb" ] || [ ! -f "$python_deb" ]; then
+        fail "cpack made ${debs[*]##*/}, expected $(basename "$deb") and $(basename "$python_deb")"
         finish
     fi
-    deb=${debs[0]}
     echo "package: $(basename "$deb")"
     dpkg-deb -f "$deb"
 
@@ -263,9 +303,11 @@ EOF
     diff -u "$tmp/expected" "$tmp/files" >&2 || fail "the package's files differ from the list above"
     check_tree "$tmp/root/usr" "$source"
 
+    check_python_package "$python_deb"
+
     # lintian: no error and no warning; an informational tag only where docs/packaging.md
     # explains it.
-    lintian --display-info --pedantic --fail-on none "$deb" 2>/dev/null >"$tmp/lintian" || true
+    lintian --display-info --pedantic --fail-on none "$deb" "$python_deb" 2>/dev/null >"$tmp/lintian" || true
     cat "$tmp/lintian"
     while read -r line; do fail "lintian: $line"; done < <(grep -E '^[EW]: ' "$tmp/lintian")
     while read -r tag; do
