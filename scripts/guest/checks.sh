@@ -23,7 +23,7 @@ started=$(now_ms)
 pass() { echo "PASS $*"; }
 fail() { echo "FAIL $*"; }
 
-# The driver a tty is bound to ("ftdi_sio", "serial8250").
+# The driver a tty is bound to ("ftdi_sio"; "serial" for the UART, through PNP).
 driver_of() { basename "$(readlink -f "/sys/class/tty/$1/device/driver")"; }
 
 for _ in $(seq 200); do [ -e /dev/ttyUSB0 ] && break; sleep 0.05; done
