@@ -9,6 +9,12 @@
 
 namespace pelx {
 
+namespace {
+
+const QColor kOff{0x80, 0x80, 0x80}; // a panel lamp that is off
+
+} // namespace
+
 ConnectionLamp::ConnectionLamp(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -24,9 +30,12 @@ QColor ConnectionLamp::colour(LinkState state)
         return look::kGreen;
     case LinkState::NoAnswer:
     case LinkState::Stalled:
+    case LinkState::Doubtful:
         return look::kSection; // the window's own yellow
     case LinkState::Lost:
         return look::kRed;
+    case LinkState::Closed:
+        return kOff;
     }
     return {};
 }

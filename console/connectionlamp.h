@@ -3,8 +3,9 @@
 
 // ConnectionLamp: the round lamp beside the connect button that tells at a glance what the port
 // is doing, as a panel lamp would: green while connected and the board answers, yellow while
-// connected but nothing comes back (no answer, or the adapter takes no bytes), red once the port
-// was lost, until the next connect. It is hidden until the first connect, so that the window
+// connected but nothing comes back (no answer, or the adapter takes no bytes) or a parameter
+// block came that may be garbled, red once the port was lost, until the next connect, and dark
+// once the operator closed the port. It is hidden until the first connect, so that the window
 // looks exactly as it always did before then.
 
 #include <QColor>
@@ -18,6 +19,8 @@ enum class LinkState : unsigned char {
     NoAnswer,       // open, but a frame or a read-back got nothing back
     Stalled,        // open, but the device takes none of the bytes handed to it
     Lost,           // the port failed and was closed; stays until the next connect
+    Doubtful,       // open, but the last parameter block holds values no board holds
+    Closed,         // the operator closed the port ("断开连接"); stays until the next connect
 };
 
 class ConnectionLamp : public QWidget

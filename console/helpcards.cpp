@@ -87,6 +87,9 @@ QString HelpCards::helpText() const
              "串口未连接、串口拒绝写入。"),
           tr("命令发出后 %1 毫秒内没有收到任何字节时，提示板卡没有应答，并列出要检查的事项。")
               .arg(SilenceWatch::kSilenceMs),
+          tr("设备ID号 189 和 190 不能使用：它们在命令的第 2 字节是设定ID和读取ID的代码，线上每块"
+             "板卡都会执行。窗口不向它们发送任何命令，设定ID不接受它们，含有它们的参数文件也不载入。"
+             "这是为了安全而改变的行为：原来的软件会照样发出这样的命令。"),
           tr("串口断开、参数文件的保存和载入也以提示告知。"),
           tr("指示灯：红色表示输入有效，白色表示无效或尚未读取。")})
         text += QStringLiteral("<li>%1</li>").arg(hint.toHtmlEscaped());
@@ -105,8 +108,9 @@ QString HelpCards::aboutText() const
            "清空或关闭后删除。")
             .arg(temp.toHtmlEscaped()),
         tr("通信记录的较早行存放在同一文件夹中（pelx-trace-*），清空或关闭后删除。"),
-        tr("保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 "
-           "开始（文档文件夹，没有时为主文件夹）。")
+        tr("保存的记录和参数文件存放在您选择的位置。文件对话框先从文件夹 %1 开始（文档文件夹，"
+           "没有时为主文件夹）；参数文件的对话框之后从本次运行中上次使用的文件夹开始，"
+           "接收记录和通信记录的“保存为文本”总是从这里开始。")
             .arg(documents.toHtmlEscaped()),
     };
     return QStringLiteral("<p>%1</p>").arg(lines.join(QStringLiteral("</p><p>")));

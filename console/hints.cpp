@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "hints.h"
 
+#include "commandcodes.h"
 #include "fieldconversions.h"
 #include "mscomm.h"
+#include "portnames.h"
 #include "portreason.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace pelx::hints {
 
@@ -61,6 +64,16 @@ QString OutOfRange(Field f)
         .arg(FieldName(f), FieldRange(f));
 }
 
+QString IdentityCode(std::uint8_t id)
+{
+    return QCoreApplication::translate("Hints", "设备ID号 %1（%2）不能使用：它在命令的第 2 字节是 "
+                                                "%3 的代码，线上每块板卡都会执行，未发送。请换一个ID号。")
+        .arg(id)
+        .arg(HexText(id))
+        .arg(id == code::SetId ? QCoreApplication::translate("Hints", "设定ID")
+                               : QCoreApplication::translate("Hints", "读取ID"));
+}
+
 QString PortNotOpen()
 {
     return QCoreApplication::translate("Hints",
@@ -89,20 +102,75 @@ QString PortNumberOutOfRange()
         .arg(QStringLiteral("-32768～32767")); // the numbers that ToInt16 reads
 }
 
-QString NoSuchPort(int portNumber)
+namespace {
+
+// The ports present now, as the hints list them: "现有端口：ttyS0、ttyUSB0 (CP2102)", or that
+// there is none.
+QString presentPorts()
 {
-    return QCoreApplication::translate(
-               "Hints", "串口号 %1 不对应任何串口，未连接。请输入 1 或更大的串口号。")
-        .arg(portNumber);
+    const QList<PortListing> ports = AvailablePorts();
+    if (ports.isEmpty())
+        return QCoreApplication::translate("Hints", "当前没有串口");
+    QStringList names;
+    for (const PortListing &p : ports)
+        names << (p.description.isEmpty() ? p.portName
+                                          : QStringLiteral("%1 (%2)").arg(p.portName, p.description));
+    return QCoreApplication::translate("Hints", "现有端口：%1")
+        .arg(names.join(QCoreApplication::translate("Hints", "、")));
 }
 
-// The serial line's reasons that tell what to do (portreason.h), in the window's language; any
-// other reason (the system's own words) as it is.
+QString systemReasonText(SystemReason why)
+{
+    switch (why) {
+    case SystemReason::NoSuchFile:
+        return QCoreApplication::translate("Hints", "没有这个文件或设备");
+    case SystemReason::PermissionDenied:
+        return QCoreApplication::translate("Hints", "没有权限");
+    case SystemReason::NotPermitted:
+        return QCoreApplication::translate("Hints", "不允许这个操作");
+    case SystemReason::Busy:
+        return QCoreApplication::translate("Hints", "设备正忙（被占用）");
+    case SystemReason::InputOutput:
+        return QCoreApplication::translate("Hints", "输入/输出错误（设备没有响应或已拔出）");
+    case SystemReason::NoSuchDevice:
+        return QCoreApplication::translate("Hints", "没有这个设备（或设备已拔出）");
+    case SystemReason::NotATerminal:
+        return QCoreApplication::translate("Hints", "不是串口设备");
+    case SystemReason::TryAgain:
+        return QCoreApplication::translate("Hints", "设备暂时不可用，请稍后再试");
+    case SystemReason::IsADirectory:
+        return QCoreApplication::translate("Hints", "这是一个文件夹");
+    case SystemReason::TimedOut:
+        return QCoreApplication::translate("Hints", "操作超时");
+    case SystemReason::BrokenPipe:
+        return QCoreApplication::translate("Hints", "连接已断开（管道破裂）");
+    }
+    return {};
+}
+
+} // namespace
+
+QString NoSuchPort(int portNumber, const QString &typed)
+{
+    if (typed.trimmed().isEmpty())
+        return QCoreApplication::translate("Hints", "没有输入串口号，未连接。请输入串口号或设备名。%1。")
+            .arg(presentPorts());
+    return QCoreApplication::translate(
+               "Hints", "串口号 %1 不对应任何串口，未连接。请输入 1 或更大的串口号。%2。")
+        .arg(portNumber)
+        .arg(presentPorts());
+}
+
+// The serial line's reasons that tell what to do (portreason.h) and the system's common ones,
+// in the window's language; any other reason (the system's own words) as it is.
 QString PortReasonText(const QString &reason)
 {
     const auto why = ReadPortReason(reason);
-    if (!why)
+    if (!why) {
+        if (const auto system = ReadSystemReason(reason))
+            return systemReasonText(*system);
         return reason;
+    }
     switch (why->kind) {
     case PortReason::Kind::InUse:
         return QCoreApplication::translate("Hints", "%1 被其他程序占用").arg(why->port);
@@ -123,13 +191,52 @@ QString PortReasonText(const QString &reason)
     return reason;
 }
 
-QString OpenFailed(const QString &device, const QString &reason)
+QString OpenFailed(const OpenFailure &f)
 {
-    // A reason that names the port and what to do is the whole message.
-    if (const auto why = ReadPortReason(reason);
+    using Kind = OpenFailure::Kind;
+    switch (f.kind) {
+    case Kind::Missing: {
+        // What was typed may be anything, and as long as the field holds.
+        constexpr qsizetype kShownChars = 80;
+        const QString shown = f.device.size() > kShownChars
+                                  ? f.device.first(kShownChars) + QStringLiteral("…")
+                                  : f.device;
+        return QCoreApplication::translate("Hints", "串口 %1 不存在，未连接。%2。")
+            .arg(shown, presentPorts());
+    }
+    case Kind::NotSerialPort:
+        return QCoreApplication::translate("Hints", "%1 不是串口，未连接。").arg(f.device);
+    case Kind::NoPermission:
+        if (f.group.isEmpty())
+            return QCoreApplication::translate("Hints", "没有权限使用 %1：只有它的所有者可以使用。")
+                .arg(f.device);
+        return QCoreApplication::translate("Hints", "没有权限使用 %1：请把当前用户加入 %2 组（然后"
+                                                    "重新登录）。")
+            .arg(f.device, f.group);
+    case Kind::InUse:
+        if (f.pid == 0)
+            return QCoreApplication::translate("Hints", "串口 %1 被其他程序占用，未连接。请先关闭"
+                                                        "使用它的程序。")
+                .arg(f.device);
+        return QCoreApplication::translate("Hints", "串口 %1 被进程 %2（%3）占用，未连接。请先关闭"
+                                                    "那个程序。")
+            .arg(f.device)
+            .arg(f.pid)
+            .arg(f.process);
+    case Kind::StaleLock:
+        return QCoreApplication::translate("Hints", "串口 %1 被锁文件 %2 锁住：它属于已经结束的进程 %3，"
+                                                    "本程序无权删除它。请删除它（sudo rm %2）后再次"
+                                                    "点击“连 接”。")
+            .arg(f.device, f.lockFile)
+            .arg(f.pid);
+    case Kind::Unexplained:
+        break;
+    }
+    // A reason of the line's that names the port and what to do is the whole message.
+    if (const auto why = ReadPortReason(f.reason);
         why && (why->kind == PortReason::Kind::InUse || why->kind == PortReason::Kind::Missing))
-        return PortReasonText(reason);
-    return QCoreApplication::translate("Hints", "无法打开串口 %1：%2").arg(device, reason);
+        return PortReasonText(f.reason);
+    return QCoreApplication::translate("Hints", "无法打开串口 %1：%2").arg(f.device, PortReasonText(f.reason));
 }
 
 QString PortLost(const QString &device, const QString &reason)
@@ -151,6 +258,23 @@ QString LineStalled(const QString &device, qint64 pending)
         .arg(pending);
 }
 
+QString DoubtfulBlock(const std::vector<BlockDoubt> &doubts)
+{
+    QStringList values;
+    for (const BlockDoubt &d : doubts) {
+        if (d.field == Field::DeviceId)
+            values << QCoreApplication::translate("Hints", "%1 %2（数据读取发给了 %3）")
+                          .arg(FieldName(d.field), DecimalText(d.value), DecimalText(d.min));
+        else
+            values << QCoreApplication::translate("Hints", "%1 %2（应为 %3～%4）")
+                          .arg(FieldName(d.field), DecimalText(d.value), DecimalText(d.min),
+                               DecimalText(d.max));
+    }
+    return QCoreApplication::translate("Hints", "参数块可能有误：%1 不是板卡能保存的值。字段显示的是"
+                                                "收到的内容；请再次点击“数据读取”核对。")
+        .arg(values.join(QCoreApplication::translate("Hints", "，")));
+}
+
 QString ReadBackUnanswered(qint64 waiting, qint64 received)
 {
     if (received > waiting)
@@ -168,15 +292,13 @@ QString ReadBackUnanswered(qint64 waiting, qint64 received)
 
 namespace {
 
-// The device as the state line names it: without "/dev/" ("ttyUSB0", "pts/3"), and by its file
-// name when it lies elsewhere (a link such as the virtual board's ".../com1"); "COM3" stays.
-// The connect button's tooltip keeps the whole path.
+// The device as the state line names it: without "/dev/" ("ttyUSB0", "pts/3"), and whole
+// elsewhere, since a mapped device's file name alone ("link", "com1") could be any device;
+// "COM3" stays.
 QString shortDevice(const QString &device)
 {
     if (device.startsWith(u"/dev/"))
         return device.sliced(5);
-    if (device.startsWith(u'/'))
-        return device.sliced(device.lastIndexOf(u'/') + 1);
     return device;
 }
 
@@ -199,11 +321,23 @@ QString LinkStalled(const QString &device)
         .arg(shortDevice(device));
 }
 
+QString LinkDoubtfulBlock(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "已连接 %1，参数块可能有误：请再次点击“数据读取”")
+        .arg(shortDevice(device));
+}
+
+QString LinkClosed(const QString &device)
+{
+    return QCoreApplication::translate("Hints", "已断开连接 %1：点击“连 接”可再次打开串口")
+        .arg(shortDevice(device));
+}
+
 QString LinkLost(const QString &device, const QString &reason)
 {
     // The instruction first: a long reason is what the line cuts short.
     return QCoreApplication::translate("Hints", "已断开，请再次点击“连 接”：%1（%2）")
-        .arg(shortDevice(device), reason);
+        .arg(shortDevice(device), PortReasonText(reason));
 }
 
 } // namespace pelx::hints

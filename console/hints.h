@@ -4,6 +4,8 @@
 // The texts of the hints the window shows beside a control: why an action sent nothing, and
 // what the port did. Every text goes through the translation context "Hints".
 
+#include "blockdoubt.h"
+#include "openfailure.h"
 #include "parametertable.h"
 
 #include <QString>
@@ -16,6 +18,9 @@ QString FieldRange(Field f);
 
 // A frame was not sent because `f` is out of its range.
 QString OutOfRange(Field f);
+// A frame was not sent because the device ID (or SetId's new ID) is `id`, 189 or 190: the code
+// of SetId or ReadId in byte 2, which every board on the line obeys.
+QString IdentityCode(std::uint8_t id);
 // A frame was not sent because no port is open.
 QString PortNotOpen();
 // A frame was not sent because the port refused it; `reason` is the system's.
@@ -25,13 +30,17 @@ QString WriteFailed(const QString &reason);
 QString Connected(const QString &device); // the connect button's tooltip while connected
 QString AlreadyOpen(const QString &device);
 QString PortNumberOutOfRange();
-QString NoSuchPort(int portNumber);
-// A port that is in use or missing is told as the serial line's reason alone (portreason.h), in
-// the window's language; any other reason follows "cannot open".
-QString OpenFailed(const QString &device, const QString &reason);
+// The port text stood for no device: a number below 1, or nothing typed (`typed` empty). Lists
+// the ports present now.
+QString NoSuchPort(int portNumber, const QString &typed);
+// Why the port did not open, from the diagnosis (openfailure.h): a device that does not exist
+// (with the ports present now), one held by a process (named), a lock left by a process gone (with
+// how to remove it), no permission (the group to join), a file that is no serial port; else the
+// system's reason, in the window's language where it is a common one.
+QString OpenFailed(const OpenFailure &failure);
 QString PortLost(const QString &device, const QString &reason);
-// A reason of the serial line's (portreason.h) in the window's language; the system's own words
-// as they are.
+// A reason of the serial line's (portreason.h), or one of the system's common ones, in the
+// window's language; any other as the system words it.
 QString PortReasonText(const QString &reason);
 // The open port's device has taken none of `pending` bytes for a while (a stalled bridge).
 QString LineStalled(const QString &device, qint64 pending);
@@ -42,11 +51,18 @@ QString LineStalled(const QString &device, qint64 pending);
 // board answered, only not with a whole block (a garbled one, or other answers).
 QString ReadBackUnanswered(qint64 waiting, qint64 received);
 
-// The connection state under the connection row, one short line each; `device` as the system
-// names it, shown short ("/dev/ttyUSB0" as "ttyUSB0", "/tmp/pelx/com1" as "com1"; "COM3" stays).
+// A parameter block came whose `doubts` (blockdoubt.h) no board holds: it may be garbled; the
+// fields show it as it came, and a second read-back tells.
+QString DoubtfulBlock(const std::vector<BlockDoubt> &doubts);
+
+// The connection state under the connection row, one short line each; `device` as the port text
+// chose it, typed or mapped, without a leading "/dev/" ("/dev/ttyUSB0" as "ttyUSB0"; a mapped
+// "/tmp/pelx/com1" stays whole, so does "COM3").
 QString LinkConnected(const QString &device, const QString &settings);
 QString LinkNoAnswer(const QString &device);
 QString LinkStalled(const QString &device);
 QString LinkLost(const QString &device, const QString &reason);
+QString LinkDoubtfulBlock(const QString &device);
+QString LinkClosed(const QString &device);
 
 } // namespace pelx::hints

@@ -2,6 +2,7 @@
 #include "monitorfrm.h"
 
 #include "accessibility.h"
+#include "blockdoubt.h"
 #include "commandcodes.h"
 #include "commandhandlers.h"
 #include "connect.h"
@@ -171,6 +172,7 @@ void Monitorfrm::wireMotionPanel()
                               [this] {
                                   m_comm->setRThreshold(code::kParameterBlockSize);
                                   m_bytesSinceReadBack = 0;
+                                  m_readBackId = m_module.TxFrame[2];
                               }),
                m_ui->Command35);
     });
@@ -297,9 +299,11 @@ void Monitorfrm::connectClicked()
         break;
     case ConnectResult::Outcome::OpenFailed:
         if (r.device.isEmpty())
-            hint(m_ui->Text2, hints::NoSuchPort(m_comm->CommPort()));
+            hint(m_ui->Text2, hints::NoSuchPort(m_comm->CommPort(), m_ui->Text2->text()));
+        else if (r.failure.kind == OpenFailure::Kind::Missing)
+            hint(m_ui->Text2, hints::OpenFailed(r.failure));
         else
-            hint(m_ui->Command1, hints::OpenFailed(r.device, r.reason));
+            hint(m_ui->Command1, hints::OpenFailed(r.failure));
         break;
     }
 }
@@ -334,6 +338,10 @@ bool Monitorfrm::report(const SendResult &result, QWidget *clicked)
     if (result.sent())
         return true;
     const Refusal &r = *result.refusal;
+    if (const auto id = r.identityCode()) {
+        hint(m_ui->Text9, hints::IdentityCode(*id));
+        return false;
+    }
     const std::optional<Field> field = r.field();
     if (!field) {
         if (r.systemReason().isEmpty())
@@ -432,6 +440,10 @@ void Monitorfrm::apply(const DecodedReply &reply)
 {
     ShownReply shown(*this);
     ApplyReply(reply, shown);
+    // What came stays shown; whether a block is the board's truth is told beside it.
+    for (const RuleMatch &m : reply.matches)
+        if (m.rule == ReplyRule::ParameterBlock)
+            blockShown(m.values);
 }
 
 void Monitorfrm::setDirectionEntry(int entry)
@@ -464,6 +476,37 @@ void Monitorfrm::answered()
     if (m_comm->PortOpen() && m_ui->connectionLamp->state() == LinkState::NoAnswer)
         setLinkState(LinkState::Connected,
                      hints::LinkConnected(m_comm->device(), m_comm->Settings()));
+}
+
+void Monitorfrm::blockShown(const std::vector<MeaningValue> &values)
+{
+    // What came stays shown; the lamp and a hint say when it may not be the board's truth.
+    const std::vector<BlockDoubt> doubts = DoubtfulBlockValues(values, m_readBackId);
+    const LinkState state = m_ui->connectionLamp->state();
+    if (doubts.empty()) {
+        if (state == LinkState::Doubtful)
+            setLinkState(LinkState::Connected,
+                         hints::LinkConnected(m_comm->device(), m_comm->Settings()));
+        return;
+    }
+    if (m_comm->PortOpen() && state != LinkState::Stalled)
+        setLinkState(LinkState::Doubtful, hints::LinkDoubtfulBlock(m_comm->device()));
+    hint(m_ui->Command35, hints::DoubtfulBlock(doubts));
+}
+
+bool Monitorfrm::disconnectPort()
+{
+    if (!m_comm->PortOpen())
+        return false;
+    const QString device = m_comm->device();
+    m_comm->setPortOpen(false);
+    // A read-back that waited for its block waits no more: the next port starts afresh.
+    m_comm->setRThreshold(code::kNormalThreshold);
+    m_readBackId.reset();
+    m_ui->Command1->setToolTip(QString());
+    setLinkState(LinkState::Closed, hints::LinkClosed(device));
+    Q_EMIT portClosed();
+    return true;
 }
 
 void Monitorfrm::tellNoAnswer()

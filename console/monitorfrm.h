@@ -81,12 +81,17 @@ public:
     QString linkText() const { return m_linkText; }
     // A frame got nothing back for a while: the state shows "no answer" until a byte arrives.
     void tellNoAnswer();
+    // Closes the open port on the operator's word ("断开连接"): the lamp turns dark and the line
+    // says so; "连 接" then opens the port that the field names. False when no port was open.
+    bool disconnectPort();
 
 Q_SIGNALS:
     // A hint was shown beside `at`: why an action sent nothing, or what the port did.
     void hintShown(QWidget *at, const QString &text);
     // A click on "连 接" opened the port (a click on an open port, or one that failed, does not).
     void portOpened();
+    // The operator closed the port (disconnectPort).
+    void portClosed();
     // Taps for the trace: a frame the line took, a receive chunk once logged (after the
     // first-reception repair, which `repaired` tells), and what became of a button's action:
     // sent, or stopped with the hint that said why.
@@ -129,6 +134,7 @@ private:
     void portLost(const QString &device, const QString &reason);
     void readBackUnanswered(qint64 waiting);
     void answered();
+    void blockShown(const std::vector<MeaningValue> &values);
     void setLinkState(LinkState state, const QString &text);
 
     std::unique_ptr<Ui::Monitorfrm> m_ui;
@@ -140,6 +146,7 @@ private:
     HintBalloon *m_balloon;
     QString m_linkText;
     qint64 m_bytesSinceReadBack = 0; // chunk bytes handled since the last read-back request
+    std::optional<std::uint8_t> m_readBackId; // the board the last read-back went to
 };
 
 } // namespace pelx

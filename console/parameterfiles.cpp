@@ -63,37 +63,50 @@ QString textFor(Monitorfrm &w, ParameterKey key, double value)
     return DecimalText(value);
 }
 
-QString why(const ParameterFileError &e, const QString &file)
+// What was wrong with a file, or with the values of a save: the same faults `pelx restore`
+// names (ParameterFileError), in the window's language.
+QString problem(const ParameterFileError &e)
 {
     using Kind = ParameterFileError::Kind;
     const auto key = KeyFromName(e.key);
     const QString name = key ? QStringLiteral("%1（%2）").arg(e.key, keyName(*key)) : e.key;
     switch (e.kind) {
     case Kind::TooLarge:
-        return ParameterFiles::tr("文件 %1 太大（超过 %2 KB），不是参数文件")
-            .arg(file)
+        return ParameterFiles::tr("文件太大（超过 %1 KB），不是参数文件")
             .arg(kMaxParameterFileBytes / 1024);
     case Kind::NotJson:
-        return ParameterFiles::tr("文件 %1 不是 JSON 格式（%2）").arg(file, e.detail);
+        if (e.offset < 0)
+            return ParameterFiles::tr("不是参数文件：内容是 JSON，但不是 JSON 对象");
+        // The parser's words are Qt's, in the window's language.
+        return ParameterFiles::tr("不是 JSON 格式（第 %1 字节处：%2）").arg(e.offset).arg(e.detail);
+    case Kind::DuplicateKey:
+        return ParameterFiles::tr("键 \"%1\" 出现了不止一次，无法确定取哪个值").arg(e.key);
     case Kind::NotParameterFile:
-        return ParameterFiles::tr("文件 %1 不是参数文件（没有 \"format\": \"pelx-parameters\"）")
-            .arg(file);
+        return ParameterFiles::tr("不是参数文件（没有 \"format\": \"pelx-parameters\"）");
+    case Kind::NoVersion:
+        return ParameterFiles::tr("参数文件没有格式版本（\"version\"）");
+    case Kind::VersionNotNumber:
+        return ParameterFiles::tr("参数文件的格式版本不是数字：%1").arg(e.detail);
     case Kind::OtherVersion:
-        return ParameterFiles::tr("文件 %1 的格式版本是 %2，本程序只能读取版本 %3")
-            .arg(file)
-            .arg(e.version)
+        return ParameterFiles::tr("参数文件的格式版本是 %1，本程序只能读取版本 %2")
+            .arg(e.detail)
             .arg(kParameterFileVersion);
     case Kind::MissingKey:
-        return ParameterFiles::tr("文件 %1 缺少参数 %2").arg(file, name);
+        return ParameterFiles::tr("缺少参数 %1").arg(name);
     case Kind::UnknownKey:
-        return ParameterFiles::tr("文件 %1 含有未知的参数 %2").arg(file, name);
+        return ParameterFiles::tr("含有未知的参数 %1").arg(name);
     case Kind::WrongType:
-        return ParameterFiles::tr("文件 %1 中参数 %2 的值类型不对").arg(file, name);
+        return ParameterFiles::tr("参数 %1 的值类型不对").arg(name);
+    case Kind::NotWholeNumber:
+        return ParameterFiles::tr("参数 %1 的值 %2 不是整数，板卡只接受整数").arg(name, e.detail);
+    case Kind::IdentityId:
+        return ParameterFiles::tr("设备ID号 %1 不能使用：它在命令的第 2 字节是设定ID或读取ID的代码，"
+                                  "线上每块板卡都会执行")
+            .arg(e.detail);
     case Kind::OutOfRange:
         if (key)
-            return ParameterFiles::tr("文件 %1 中%2的值超出范围（应为 %3）")
-                .arg(file, keyName(*key), keyRange(*key));
-        return ParameterFiles::tr("文件 %1 中参数 %2 的值超出范围").arg(file, name);
+            return ParameterFiles::tr("%1的值超出范围（应为 %2）").arg(keyName(*key), keyRange(*key));
+        return ParameterFiles::tr("参数 %1 的值超出范围").arg(name);
     }
     return {};
 }
@@ -123,14 +136,16 @@ ParameterFiles::ParameterFiles(Monitorfrm &window)
     : QObject(nullptr), m_window(window), m_folder(DialogStartFolder())
 {
     m_choosePath = [](QWidget *parent, const QString &start, bool saving) {
-        const QString filter = tr("参数文件 (*.json);;所有文件 (*)");
-        // Read-only: the dialogs choose a file and change nothing else on the disk.
-        const auto options = QFileDialog::ReadOnly;
-        if (saving)
-            return QFileDialog::getSaveFileName(parent, tr("保存参数到文件"), start, filter,
-                                                nullptr, options);
-        return QFileDialog::getOpenFileName(parent, tr("从文件载入参数"), start, filter, nullptr,
-                                            options);
+        QFileDialog dialog(parent, saving ? tr("保存参数到文件") : tr("从文件载入参数"), start,
+                           tr("参数文件 (*.json);;所有文件 (*)"));
+        // Read-only: the dialog chooses a file and changes nothing else on the disk.
+        dialog.setOption(QFileDialog::ReadOnly);
+        dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        ShowWholeColumns(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
     };
 }
 
@@ -180,11 +195,12 @@ bool ParameterFiles::saveTo(const QString &path)
     const QString shown = QDir::toNativeSeparators(path);
     ParameterFile file;
     file.values = fieldValues();
-    // A file the console could not load back is refused here, where the field can be mended.
-    if (const auto bad = FirstOutOfRange(file.values)) {
-        m_window.showHint(
-            fieldOf(m_window, *bad),
-            tr("%1超出范围（应为 %2），参数未保存。").arg(keyName(*bad), keyRange(*bad)));
+    // A file that the console or `pelx restore` would refuse is refused here, where the field
+    // can be mended.
+    if (const auto bad = ValuesProblem(file.values)) {
+        const auto key = KeyFromName(bad->key);
+        Q_ASSERT(key);
+        m_window.showHint(fieldOf(m_window, *key), tr("%1，参数未保存。").arg(problem(*bad)));
         return false;
     }
     file.source.program = QStringLiteral("pelx-console");
@@ -222,7 +238,7 @@ bool ParameterFiles::loadFrom(const QString &path)
     }
     const auto parsed = ParseParameterFile(bytes);
     if (const auto *error = std::get_if<ParameterFileError>(&parsed)) {
-        tell(why(*error, shown) + unchanged);
+        tell(tr("文件 %1：%2").arg(shown, problem(*error)) + unchanged);
         return false;
     }
     const ParameterValues &values = std::get<ParameterFile>(parsed).values;

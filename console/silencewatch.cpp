@@ -18,6 +18,7 @@ SilenceWatch::SilenceWatch(Monitorfrm &window, TraceModel &trace) : m_window(win
     // A port opened anew starts a new streak: its first silence is told again.
     connect(&m_window, &Monitorfrm::portOpened, this, [this] { m_silenceTold = false; });
     connect(&m_window.comm(), &MSComm::portLost, &m_silence, &QTimer::stop);
+    connect(&m_window, &Monitorfrm::portClosed, &m_silence, &QTimer::stop);
 
     m_silence.setSingleShot(true);
     m_silence.setInterval(kSilenceMs);
@@ -25,11 +26,8 @@ SilenceWatch::SilenceWatch(Monitorfrm &window, TraceModel &trace) : m_window(win
     connect(&m_silence, &QTimer::timeout, this, &SilenceWatch::lineSilent);
     connect(&m_window.comm(), &MSComm::bytesReceived, this, [this] {
         m_silence.stop();
-        // A late answer makes "no byte came back" untrue: the hint goes (the trace keeps its
-        // line), rather than stay for its full time beside a green lamp and a growing log, as
-        // long as the operator works in the trace window.
         if (m_silenceTold)
-            m_window.hintBalloon().withdraw(m_silenceText);
+            answeredLate();
         m_silenceTold = false; // the line answers: the next silence is a new streak
     });
 }
@@ -39,6 +37,7 @@ void SilenceWatch::actionReported(QWidget *clicked, bool sent)
     // The first frame of a silent stretch is timed; later ones would only restart the wait.
     if (sent && !m_silenceTold && !m_silence.isActive()) {
         m_silentAt = clicked;
+        m_sentAt.start();
         m_silence.start();
     }
 }
@@ -63,6 +62,19 @@ void SilenceWatch::lineSilent()
     m_trace.addSilence(text);
     m_window.showHint(m_silentAt ? m_silentAt.data() : m_window.connectButton(), text);
     m_window.tellNoAnswer();
+}
+
+void SilenceWatch::answeredLate()
+{
+    // A late answer makes "no byte came back" untrue: the hint goes (the trace keeps its line),
+    // rather than stay for its full time beside a green lamp and a growing log, and the board is
+    // told as slow, not as miswired. The trace shows the answer with its time.
+    m_window.hintBalloon().withdraw(m_silenceText);
+    const QString text = tr("板卡应答慢：命令发出 %1 毫秒后才收到第一个字节（超过 %2 毫秒）。接线和"
+                            "设备ID号没有问题；这块板卡或转换器应答较慢。")
+                             .arg(m_sentAt.elapsed())
+                             .arg(kSilenceMs);
+    m_window.showHint(m_silentAt ? m_silentAt.data() : m_window.connectButton(), text);
 }
 
 QString SilenceWatch::silenceHint() const

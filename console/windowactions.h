@@ -2,7 +2,10 @@
 #pragma once
 
 // WindowActions: the window's actions with their shortcuts, and its context menu:
-//   - Esc stops the motor, wherever the focus is, as a click on "停 止" (Command7) does;
+//   - Esc stops the motor, wherever the focus is, as a click on "停 止" (Command7) does, in the
+//     window and in every dialog of the console, Qt's own file dialogs and their message boxes
+//     included (there it stops the motor and leaves the dialog open, as in the trace window);
+//   - "断开连接" closes the open port, so that "连 接" can open another without a restart;
 //   - F12 shows the traffic trace, Ctrl+S and Ctrl+O save and load a parameter file, F1 shows
 //     the help card; the About box has no key;
 //   - a right click on the window's background, a label, a group box or an indicator opens the
@@ -31,6 +34,7 @@ public:
     WindowActions(Monitorfrm &window, ParameterFiles &files);
 
     QAction *stopAction() const { return m_stop; }
+    QAction *disconnectAction() const { return m_disconnect; }
     QAction *traceAction() const { return m_showTrace; }
     QAction *saveParametersAction() const { return m_saveParameters; }
     QAction *loadParametersAction() const { return m_loadParameters; }
@@ -47,6 +51,7 @@ private:
     Monitorfrm &m_window;
     ParameterFiles &m_files;
     QAction *m_stop;
+    QAction *m_disconnect;
     QAction *m_showTrace;
     QAction *m_saveParameters;
     QAction *m_loadParameters;

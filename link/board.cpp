@@ -47,25 +47,7 @@ QList<int> blockIds(const QByteArray &bytes)
     return ids;
 }
 
-// The two values in byte 2 that make a frame an identity frame instead of an addressed one.
-constexpr int kIdentityCodes[] = {code::SetId, code::ReadId};
-
 } // namespace
-
-bool IsIdentityCode(int id)
-{
-    return std::find(std::begin(kIdentityCodes), std::end(kIdentityCodes), id) !=
-           std::end(kIdentityCodes);
-}
-
-QString IdentityCodeText(int id)
-{
-    return QStringLiteral("ID %1 (%2) cannot be used: in byte 2 it is the code of %3, which "
-                          "every board on the line obeys")
-        .arg(id)
-        .arg(HexText(static_cast<std::uint8_t>(id)))
-        .arg(id == code::SetId ? QStringLiteral("SetId") : QStringLiteral("ReadId"));
-}
 
 QByteArray BackupText(const ParameterValues &values, const QString &device, int id)
 {

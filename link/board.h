@@ -161,13 +161,6 @@ enum class ChangeStep : std::uint8_t {
     Saved,           // the board acknowledged SaveParameters
 };
 
-// The device IDs that cannot be addressed: 0xBD and 0xBE in byte 2 make any frame SetId or
-// ReadId, which every board on the line obeys.
-bool IsIdentityCode(int id);
-// "ID 189 (BD) cannot be used: in byte 2 it is the code of SetId, which every board on the line
-// obeys".
-QString IdentityCodeText(int id);
-
 // A scan's verdict once every ID was tried: what is wrong, first the faults that can hide a
 // board (a clash, copies that disagree, an answer cut short, a slow board), or that no board
 // answered; empty when each board answered cleanly.

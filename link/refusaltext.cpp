@@ -46,11 +46,13 @@ QString DescribeOutOfRange(Field field)
 
 bool RefusedForRange(const Refusal &r)
 {
-    return r.reason() == Refusal::Reason::OutOfRange;
+    return r.reason() == Refusal::Reason::OutOfRange || r.reason() == Refusal::Reason::IdentityCode;
 }
 
 QString DescribeRefusal(const Refusal &r)
 {
+    if (const auto id = r.identityCode())
+        return IdentityCodeText(*id) + QStringLiteral(": nothing sent");
     if (const std::optional<Field> field = r.field())
         return DescribeOutOfRange(*field);
     if (r.systemReason().isEmpty())

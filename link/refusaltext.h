@@ -21,10 +21,11 @@ QString RangeText(Field field);
 QString DescribeOutOfRange(Field field);
 
 // One line saying why an action stopped and that nothing was sent: the value out of range, as
-// DescribeOutOfRange, or the port's own reason.
+// DescribeOutOfRange, an ID that is an identity code, or the port's own reason.
 QString DescribeRefusal(const Refusal &refusal);
 
-// Whether the action stopped on a value out of range (else the port did not take the frame).
+// Whether the action stopped on a value out of range or an identity-code ID (else the port did
+// not take the frame).
 bool RefusedForRange(const Refusal &refusal);
 
 } // namespace pelx

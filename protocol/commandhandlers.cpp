@@ -106,6 +106,9 @@ SendResult SendNewId(Module1 &m)
     const auto newId = m.DeviceId();
     if (!newId)
         return SendResult::OutOfRange(Field::DeviceId);
+    // A board given ID 189 or 190 could never be addressed again.
+    if (IsIdentityCode(*newId))
+        return {Refusal::IdentityCode(*newId)};
     m.TxFrame[3] = *newId;
     m.TxFrame[4] = m.TxFrame[5] = m.TxFrame[6] = m.TxFrame[7] = m.TxFrame[8] = 0;
     return m.Send();

@@ -37,7 +37,7 @@ SendResult SendReadParameters(Module1 &m, const std::function<void()> &raiseThre
 SendResult SendQueryDone(Module1 &m);
 
 // SetId: FF AA BD, then the device ID field as the new ID, then five zero bytes; refuses as
-// DeviceId. Every board on the line takes it.
+// DeviceId, or as IdentityCode for a new ID of 189 or 190. Every board on the line takes it.
 SendResult SendNewId(Module1 &m);
 
 // ReadId: the constant FF AA BE 00 00 00 00 00 00 67, which every board answers. Reads no field,

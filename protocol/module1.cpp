@@ -32,6 +32,20 @@ std::optional<Split16> split16(std::int16_t v)
 
 } // namespace
 
+bool IsIdentityCode(double id)
+{
+    return id == code::SetId || id == code::ReadId;
+}
+
+QString IdentityCodeText(int id)
+{
+    return QStringLiteral("ID %1 (%2) cannot be used: in byte 2 it is the code of %3, which "
+                          "every board on the line obeys")
+        .arg(id)
+        .arg(HexText(static_cast<std::uint8_t>(id)))
+        .arg(id == code::SetId ? QStringLiteral("SetId") : QStringLiteral("ReadId"));
+}
+
 std::uint32_t MonotonicMilliseconds()
 {
     using namespace std::chrono;
@@ -87,6 +101,8 @@ std::optional<Refusal> Module1::FillAddress()
     const auto id = DeviceId();
     if (!id)
         return Refusal::OutOfRange(Field::DeviceId);
+    if (IsIdentityCode(*id))
+        return Refusal::IdentityCode(*id);
     TxFrame[2] = *id;
     return std::nullopt;
 }

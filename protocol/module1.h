@@ -38,34 +38,60 @@ enum class Field : std::uint8_t {
     IoFunction,     // byte 6 of a board I/O frame
 };
 
-// Why an action stopped before any byte reached the line: a value out of its range, or a port
-// that did not take the frame. Made only by the two factories, so each state carries what it
-// means and nothing else.
+// The two device IDs that no frame may address: in byte 2 they are the codes of SetId (189,
+// 0xBD) and ReadId (190, 0xBE), so every board on the line would obey a frame "addressed" to
+// them as an identity command (a Stop to board 189 sets every board's ID to 3).
+bool IsIdentityCode(double id);
+// Why `id` (189 or 190) cannot be used, in English: "ID 189 (BD) cannot be used: in byte 2 it is
+// the code of SetId, which every board on the line obeys".
+QString IdentityCodeText(int id);
+
+// Why an action stopped before any byte reached the line: a value out of its range, a device ID
+// that is an identity code, or a port that did not take the frame. Made only by the factories,
+// so each state carries what it means and nothing else.
 class Refusal
 {
 public:
     enum class Reason : std::uint8_t {
-        OutOfRange, // a value failed its conversion's range
-        PortClosed, // the line did not take the frame
+        OutOfRange,   // a value failed its conversion's range
+        IdentityCode, // the device ID (or SetId's new ID) is 189 or 190 (IsIdentityCode)
+        PortClosed,   // the line did not take the frame
     };
 
     // `field` failed its conversion's range.
     static Refusal OutOfRange(Field field) { return Refusal(field); }
+    // The device ID field holds `id`, one of the identity codes.
+    static Refusal IdentityCode(std::uint8_t id) { return Refusal(IdentityId{id}); }
     // No port was open (`systemReason` empty), or the system refused the write and said why.
     static Refusal PortClosed(QString systemReason = {}) { return Refusal(std::move(systemReason)); }
 
     Reason reason() const
     {
-        return std::holds_alternative<Field>(m_state) ? Reason::OutOfRange : Reason::PortClosed;
+        if (std::holds_alternative<Field>(m_state))
+            return Reason::OutOfRange;
+        if (std::holds_alternative<IdentityId>(m_state))
+            return Reason::IdentityCode;
+        return Reason::PortClosed;
     }
-    // The field out of range; empty for PortClosed.
+    // The field whose value stopped the action: the one out of range, or Field::DeviceId for
+    // IdentityCode; empty for PortClosed.
     std::optional<Field> field() const
     {
         if (const Field *f = std::get_if<Field>(&m_state))
             return *f;
+        if (std::holds_alternative<IdentityId>(m_state))
+            return Field::DeviceId;
         return std::nullopt;
     }
-    // The system's words for a refused write; empty for OutOfRange and when no port was open.
+    // The identity code the device ID held, for IdentityCode; empty otherwise.
+    std::optional<std::uint8_t> identityCode() const
+    {
+        if (const IdentityId *i = std::get_if<IdentityId>(&m_state))
+            return i->id;
+        return std::nullopt;
+    }
+    // The system's words for a refused write; empty for the other reasons and when no port was
+    // open.
     QString systemReason() const
     {
         if (const QString *r = std::get_if<QString>(&m_state))
@@ -74,10 +100,15 @@ public:
     }
 
 private:
+    struct IdentityId
+    {
+        std::uint8_t id;
+    };
     explicit Refusal(Field field) : m_state(field) {}
+    explicit Refusal(IdentityId id) : m_state(id) {}
     explicit Refusal(QString systemReason) : m_state(std::move(systemReason)) {}
 
-    std::variant<Field, QString> m_state;
+    std::variant<Field, IdentityId, QString> m_state;
 };
 
 // The outcome of one command: sent, or stopped with the reason.
@@ -129,13 +160,14 @@ public:
     // SetId sends this value as the new ID.
     std::optional<std::uint8_t> DeviceId() const;
 
-    // Bytes 0..2 of an addressed frame: header and the device ID, read now.
+    // Bytes 0..2 of an addressed frame: header and the device ID, read now. Refuses as
+    // Field::DeviceId out of range, or as IdentityCode for 189 and 190.
     std::optional<Refusal> FillAddress();
 
     // The senders below fill bytes 0..8 in index order and end with Send(). Each derives its
     // parameter bytes (5..8) from its arguments before it touches TxFrame, so a parameter out of
     // range refuses with its Field and leaves TxFrame as it was. Then the device ID is read
-    // (refused as Field::DeviceId with bytes 0..1 filled) and the channel byte checked (refused
+    // (refused as Field::DeviceId, or as IdentityCode, with bytes 0..1 filled) and the channel byte checked (refused
     // as Field::Channel with bytes 0..2 filled). A refusal writes nothing to the line and skips
     // the pause. `channel` must lie in 0..255; the console always passes 3.
 

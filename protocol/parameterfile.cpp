@@ -3,10 +3,13 @@
 
 #include "fieldconversions.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QList>
+#include <QSet>
 
 #include <cmath>
 
@@ -21,6 +24,50 @@ const QString kReverseText = QStringLiteral("reverse");
 ParameterFileError error(ParameterFileError::Kind kind, QString key = {}, QString detail = {})
 {
     return {kind, std::move(key), 0, std::move(detail)};
+}
+
+// The first key that appears twice in one object of `json` (which parsed as JSON), or empty.
+// Qt's reader keeps the last of them silently.
+std::optional<QString> repeatedKey(const QByteArray &json)
+{
+    struct Level
+    {
+        bool object;
+        bool expectKey;
+        QSet<QByteArray> keys;
+    };
+    QList<Level> levels;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            const qsizetype start = i + 1;
+            for (++i; i < json.size() && json[i] != '"'; ++i)
+                if (json[i] == '\\')
+                    ++i;
+            if (!levels.isEmpty() && levels.last().object && levels.last().expectKey) {
+                const QByteArray key = json.mid(start, i - start);
+                if (levels.last().keys.contains(key))
+                    return QString::fromUtf8(key);
+                levels.last().keys.insert(key);
+                levels.last().expectKey = false;
+            }
+        } else if (c == '{' || c == '[') {
+            levels.append({c == '{', c == '{', {}});
+        } else if ((c == '}' || c == ']') && !levels.isEmpty()) {
+            levels.removeLast();
+        } else if (c == ',' && !levels.isEmpty() && levels.last().object) {
+            levels.last().expectKey = true;
+        }
+    }
+    return std::nullopt;
+}
+
+// A JSON value as the file writes it: "1" for the text 1, 1.5 for the number.
+QString jsonText(const QJsonValue &value)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
 }
 
 } // namespace
@@ -48,6 +95,25 @@ std::optional<ParameterKey> FirstOutOfRange(const ParameterValues &v)
     return std::nullopt;
 }
 
+std::optional<ParameterFileError> ValuesProblem(const ParameterValues &values)
+{
+    using Kind = ParameterFileError::Kind;
+    for (const ParameterRow &row : kParameterTable) {
+        if (!row.member || row.scale != 1)
+            continue; // the direction is a word; the step angle travels in hundredths
+        const double value = values.*row.member;
+        if (value != std::floor(value))
+            return error(Kind::NotWholeNumber, KeyName(row.key), DecimalText(value));
+    }
+    if (IsIdentityCode(values.deviceId))
+        return error(Kind::IdentityId, KeyName(ParameterKey::DeviceId),
+                     DecimalText(values.deviceId));
+    if (const auto bad = FirstOutOfRange(values))
+        return error(Kind::OutOfRange, KeyName(*bad),
+                     QStringLiteral("%1 cannot be sent").arg(DecimalText(Value(values, *bad))));
+    return std::nullopt;
+}
+
 QString Describe(const ParameterFileError &e)
 {
     using Kind = ParameterFileError::Kind;
@@ -56,13 +122,28 @@ QString Describe(const ParameterFileError &e)
         return QStringLiteral("not a parameter file: larger than %1 bytes")
             .arg(kMaxParameterFileBytes);
     case Kind::NotJson:
-        return QStringLiteral("not a parameter file: not JSON (%1)").arg(e.detail);
+        if (e.offset < 0)
+            return QStringLiteral("not a parameter file: not JSON (the document is not an object)");
+        return QStringLiteral("not a parameter file: not JSON (%1 at offset %2)")
+            .arg(e.detail)
+            .arg(e.offset);
+    case Kind::DuplicateKey:
+        return QStringLiteral("\"%1\" is given more than once").arg(e.key);
     case Kind::NotParameterFile:
         return QStringLiteral("not a parameter file: no \"format\": \"%1\"").arg(kFormat);
+    case Kind::NoVersion:
+        return QStringLiteral("parameter file has no format version");
+    case Kind::VersionNotNumber:
+        return QStringLiteral("parameter file's format version is not a number: %1").arg(e.detail);
     case Kind::OtherVersion:
         return QStringLiteral("parameter file of format version %1; this program reads version %2")
-            .arg(e.version)
+            .arg(e.detail)
             .arg(kParameterFileVersion);
+    case Kind::NotWholeNumber:
+        return QStringLiteral("parameter \"%1\" must be a whole number, not %2").arg(e.key, e.detail);
+    case Kind::IdentityId:
+        return QStringLiteral("parameter \"%1\": %2")
+            .arg(e.key, IdentityCodeText(static_cast<std::uint8_t>(e.detail.toInt())));
     case Kind::MissingKey:
         return QStringLiteral("parameter \"%1\" is missing").arg(e.key);
     case Kind::UnknownKey:
@@ -78,24 +159,34 @@ QString Describe(const ParameterFileError &e)
 std::variant<ParameterFile, ParameterFileError> ParseParameterFile(QByteArrayView bytes)
 {
     using Kind = ParameterFileError::Kind;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
     if (bytes.size() > kMaxParameterFileBytes)
         return error(Kind::TooLarge);
 
+    const QByteArray text = bytes.toByteArray();
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes.toByteArray(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return error(
-            Kind::NotJson, {},
-            QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        ParameterFileError e = error(Kind::NotJson, {}, parseError.errorString());
+        e.offset = parseError.offset;
+        return e;
+    }
     if (!doc.isObject())
-        return error(Kind::NotJson, {}, QStringLiteral("the document is not an object"));
+        return error(Kind::NotJson);
+    if (const auto key = repeatedKey(text))
+        return error(Kind::DuplicateKey, *key);
     const QJsonObject root = doc.object();
     if (root.value(u"format").toString() != kFormat)
         return error(Kind::NotParameterFile);
     const QJsonValue version = root.value(u"version");
-    if (!version.isDouble() || version.toDouble() != kParameterFileVersion) {
-        ParameterFileError e = error(Kind::OtherVersion);
-        e.version = version.isDouble() ? version.toInt(-1) : -1;
+    if (version.isUndefined())
+        return error(Kind::NoVersion);
+    if (!version.isDouble())
+        return error(Kind::VersionNotNumber, {}, jsonText(version));
+    if (version.toDouble() != kParameterFileVersion) {
+        ParameterFileError e = error(Kind::OtherVersion, {}, DecimalText(version.toDouble()));
+        e.version = version.toInt(-1);
         return e;
     }
 
@@ -126,11 +217,8 @@ std::variant<ParameterFile, ParameterFileError> ParseParameterFile(QByteArrayVie
             file.values.*row.member = value.toDouble();
         }
     }
-    if (const auto bad = FirstOutOfRange(file.values)) {
-        return error(
-            Kind::OutOfRange, KeyName(*bad),
-            QStringLiteral("%1 cannot be sent").arg(DecimalText(Value(file.values, *bad))));
-    }
+    if (auto problem = ValuesProblem(file.values))
+        return *std::move(problem);
 
     const QJsonObject source = root.value(u"source").toObject();
     file.source.program = source.value(u"program").toString();

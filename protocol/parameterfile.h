@@ -60,23 +60,32 @@ struct ParameterFile
     ParameterFileSource source;
 };
 
-// Why a file was not taken.
+// Why a file was not taken. The same faults and the same order for the window's loading and
+// `pelx restore`: a file whose meaning is in doubt is refused, not guessed at.
 struct ParameterFileError
 {
     enum class Kind : std::uint8_t {
         TooLarge,         // more than kMaxParameterFileBytes
-        NotJson,          // not a JSON object (`detail`: the parser's words)
+        NotJson,          // not a JSON object (`detail`: the parser's words, `offset` where; an
+                          // offset of -1: the document is JSON but no object)
+        DuplicateKey,     // `key` is given twice in one object (JSON readers keep the last)
         NotParameterFile, // no "format": "pelx-parameters"
-        OtherVersion,     // another format `version`
+        NoVersion,        // no format "version"
+        VersionNotNumber, // the "version" is no number (`detail`: its JSON text, "\"1\"")
+        OtherVersion,     // another format `version` (`detail`: its decimal text)
         MissingKey,       // `key` is missing from "parameters"
         UnknownKey,       // `key` is not a parameter
         WrongType,        // `key` holds the wrong kind of value
+        NotWholeNumber,   // `key` holds a fraction where the board takes whole numbers
+                          // (`detail`: the value's decimal text)
+        IdentityId,       // "id" is 189 or 190 (IsIdentityCode; `detail`: the ID)
         OutOfRange,       // `key` holds a value its sender would refuse
     };
     Kind kind;
     QString key;     // the parameter concerned, where there is one
-    int version = 0; // the file's version, for OtherVersion
+    int version = 0; // the file's version, for OtherVersion (-1 when it is no whole number)
     QString detail;
+    qsizetype offset = -1; // NotJson: the byte where the parser stopped
 };
 
 // One English line that names what was wrong and why, for messages and logs.
@@ -86,9 +95,20 @@ inline constexpr int kParameterFileVersion = 1;
 inline constexpr qsizetype kMaxParameterFileBytes = 64 * 1024; // bytes; larger input is refused
                                                                // before it is parsed
 
-// Reads a parameter file. Every value is checked with FirstOutOfRange, so a file that parses is
-// one whose values can all be sent. Never throws; any input gives a file or an error.
+// Reads a parameter file, as the window loads it and `pelx restore` restores it; a leading UTF-8
+// byte-order mark is skipped. Refused, in this order: too large, not a JSON object, a key given
+// twice in one object, no parameter file, a missing, textual or other format version, a missing,
+// unknown or wrongly typed parameter, then the values as ValuesProblem judges them. So a file
+// that parses is one whose values can all be sent, and mean one thing. Never throws; any input
+// gives a file or an error.
 std::variant<ParameterFile, ParameterFileError> ParseParameterFile(QByteArrayView bytes);
+
+// Why `values` cannot be held by a parameter file, in the order of the file's keys: a fraction
+// where the board takes whole numbers (every key but the step angle, which travels in
+// hundredths), an ID of 189 or 190, or a value its sender would refuse (FirstOutOfRange). Empty
+// when a file may hold them. The window's saving asks it too, so that it never writes a file
+// that it or `pelx restore` would refuse.
+std::optional<ParameterFileError> ValuesProblem(const ParameterValues &values);
 
 // The file for `file`, indented UTF-8 JSON ending in a line feed. The values are written as
 // they are, without a range check (a board may report values its senders cannot send back);

@@ -58,7 +58,11 @@ SendResult sendSetId(Module1 &m, const ParameterValues &values)
     const auto id = accepted(values, ParameterKey::DeviceId);
     if (!id)
         return SendResult::OutOfRange(Field::DeviceId);
-    m.TxFrame[3] = *ToByte(*id);
+    const std::uint8_t byte = *ToByte(*id);
+    // A board given ID 189 or 190 could never be addressed again.
+    if (IsIdentityCode(byte))
+        return {Refusal::IdentityCode(byte)};
+    m.TxFrame[3] = byte;
     m.TxFrame[4] = m.TxFrame[5] = m.TxFrame[6] = m.TxFrame[7] = m.TxFrame[8] = 0;
     return m.Send();
 }

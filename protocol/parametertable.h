@@ -180,7 +180,8 @@ bool Accepts(const ParameterRow &row, double value);
 //   SetDistance        SendDistance(3, distance)
 //   SetHoming … SetTriggerMode   FF AA, the device ID, 03, the code, ToByte(value), 00 00 00;
 //                      the device ID is read before the value
-//   SetId              FF AA BD, ToByte(ID), then five zero bytes
+//   SetId              FF AA BD, ToByte(ID), then five zero bytes; 189 and 190 refuse as
+//                      IdentityCode
 // A value out of range refuses with its Field and writes nothing, as the buttons do.
 SendResult SendParameterCommand(Module1 &module, ParameterCommand command,
                                 const ParameterValues &values);

@@ -10,7 +10,6 @@
 #include "fieldconversions.h"
 #include "linetime.h"
 #include "parameterfile.h"
-#include "parameterfilecheck.h"
 #include "refusaltext.h"
 #include "regularfile.h"
 
@@ -73,9 +72,7 @@ std::variant<ParameterValues, QString> readParameterFile(const QString &path)
             .arg(path, notRegular.isEmpty() ? refusal->reason : notRegular);
     }
     // One byte more than a file may hold, so that a larger file is refused as such.
-    QByteArray text = file.read(kMaxParameterFileBytes + 1);
-    if (const auto problem = cli::CheckParameterFileText(text))
-        return QStringLiteral("%1: %2").arg(path, *problem);
+    const QByteArray text = file.read(kMaxParameterFileBytes + 1);
     const auto parsed = ParseParameterFile(text);
     if (const auto *error = std::get_if<ParameterFileError>(&parsed))
         return QStringLiteral("%1: %2").arg(path, Describe(*error));

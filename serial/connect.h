@@ -5,6 +5,7 @@
 // sets the line up and opens it.
 
 #include "mscomm.h"
+#include "openfailure.h" // ExplainOpenFailure, for the callers of Connect
 #include "porttext.h"
 
 namespace pelx {
@@ -20,20 +21,17 @@ struct ConnectResult
         OpenFailed,  // the system refused the port, or the number stands for none
     };
     Outcome outcome;
-    QString device; // the device opened, kept open, or tried
+    QString device; // the device opened, kept open, or tried; empty for a number below 1
     QString reason; // the system's reason for OpenFailed
+    OpenFailure failure; // OpenFailed: why, as far as the system tells
 };
 
 // Connects as the connect button does: the port text selects a port number or a device as
 // ReadPortText reads it under the process environment, and the line is set up and opened.
-// While a port is open nothing changes.
+// While a port is open nothing changes. A text that names a device ("ttyUSB0", "/dev/ttyS9",
+// "COM3", "abc": no number) that does not exist fails as Missing without an open. A lock file
+// left by a process that has gone is removed where the system allows it, and the open tried
+// once more.
 ConnectResult Connect(MSComm &comm, const QString &portText);
-
-// The reason an open of `device` failed, in words a user can act on, from the system's own
-// `reason`: "in use by process 1234 (name)" when the system tells who holds the port, "not a
-// serial port: FILE" for a plain file or a device that is no serial port, "permission denied:
-// add yourself to the dialout group (then log in again)". Where nothing more can be told (and
-// on systems where it cannot be learned), `reason` unchanged.
-QString ExplainOpenFailure(const QString &device, const QString &reason);
 
 } // namespace pelx

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Why an open failed, where the system tells no more than its own reason (on Windows the line
 // words its reasons itself).
-#include "connect.h"
+#include "openfailure.h"
 
 namespace pelx {
 
-QString ExplainOpenFailure(const QString &, const QString &reason)
+OpenFailure DiagnoseOpenFailure(const QString &device, const QString &reason)
 {
-    return reason;
+    return {OpenFailure::Kind::Unexplained, device, reason, {}, 0, {}, {}};
+}
+
+bool RemoveStaleLock(const QString &)
+{
+    return false;
 }
 
 } // namespace pelx

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Why an open failed, told from what Linux says of the device: its type, its group, and which
-// process holds it.
-#include "connect.h"
+// Why an open failed, told from what Linux says of the device: its type, its group, which
+// process holds it, and the lock files that processes gone have left.
+#include "openfailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -36,24 +38,33 @@ qint64 lockHolder(const struct stat &st)
     return 0;
 }
 
-// The process that holds the lock file Qt Serial Port keeps for `device` ("LCK.." and the
-// device's path with "_" for "/", or its name under /dev) while it has the port open; 0 when
-// there is none, or its process has gone.
-qint64 lockFileHolder(const QString &device)
+// The lock file Qt Serial Port keeps for `device` while it has the port open ("LCK.." and the
+// device's path with "_" for "/", or its name under /dev), with the process written in it; an
+// empty path when there is none.
+struct LockFile
 {
-    QString name = device;
+    QString path;
+    qint64 pid = 0;
+    bool alive = false; // the process still runs
+};
+
+LockFile lockFileOf(const QString &device)
+{
+    QString name = QFileInfo(device).absoluteFilePath();
     if (name.startsWith(QLatin1String("/dev/")))
         name = name.mid(5);
     name.replace(u'/', u'_');
     for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock")}) {
-        QFile lock(dir + QStringLiteral("/LCK..") + name);
+        const QString path = dir + QStringLiteral("/LCK..") + name;
+        QFile lock(path);
         if (!lock.open(QIODevice::ReadOnly))
             continue;
         const qint64 pid = lock.readLine().trimmed().toLongLong();
-        if (pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
-            return pid;
+        // /var/lock is a link to /run/lock on most systems: name the file where it lies.
+        return {QFileInfo(path).canonicalFilePath(), pid,
+                pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))};
     }
-    return 0;
+    return {};
 }
 
 // The other processes that have `path` open.
@@ -88,47 +99,74 @@ QString processName(qint64 pid)
 
 } // namespace
 
-QString ExplainOpenFailure(const QString &device, const QString &reason)
+OpenFailure DiagnoseOpenFailure(const QString &device, const QString &reason)
 {
+    using Kind = OpenFailure::Kind;
+    OpenFailure f{Kind::Unexplained, device, reason, {}, 0, {}, {}};
+    const auto as = [&f](Kind kind) {
+        f.kind = kind;
+        return f;
+    };
     const QFileInfo info(device);
     const QString path = info.exists() ? info.canonicalFilePath() : device;
     struct stat st
     {
     };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return reason;
+        return errno == ENOENT || errno == ENOTDIR ? as(Kind::Missing) : f;
     if (!S_ISCHR(st.st_mode))
-        return QStringLiteral("not a serial port: %1").arg(device);
+        return as(Kind::NotSerialPort);
     if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0) {
         // Serial devices belong to a group (dialout on Debian) whose members may use them.
         if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
             const struct group *g = ::getgrgid(st.st_gid);
-            return QStringLiteral("permission denied: add yourself to the %1 group (then log "
-                                  "in again)")
-                .arg(g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid));
+            f.group = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
         }
-        return QStringLiteral("permission denied: only the owner of %1 may use it").arg(device);
+        return as(Kind::NoPermission);
     }
-    qint64 holder = lockFileHolder(QFileInfo(device).absoluteFilePath());
+    const LockFile lock = lockFileOf(device);
+    qint64 holder = lock.alive ? lock.pid : 0;
     if (!holder)
         holder = lockHolder(st);
-    if (const qint64 pid = holder)
-        return QStringLiteral("port %1 is in use by process %2 (%3)")
-            .arg(device)
-            .arg(pid)
-            .arg(processName(pid));
+    if (holder) {
+        f.pid = holder;
+        f.process = processName(holder);
+        return as(Kind::InUse);
+    }
     if (reason.contains(QLatin1String("lock"), Qt::CaseInsensitive)) {
         const QList<qint64> pids = openers(path);
-        if (pids.size() == 1)
-            return QStringLiteral("port %1 is in use by process %2 (%3)")
-                .arg(device)
-                .arg(pids.first())
-                .arg(processName(pids.first()));
-        return QStringLiteral("port %1 is in use by another program (%2)").arg(device, reason);
+        if (pids.size() == 1) {
+            f.pid = pids.first();
+            f.process = processName(f.pid);
+            return as(Kind::InUse);
+        }
+        if (pids.isEmpty() && !lock.path.isEmpty()) {
+            f.lockFile = lock.path;
+            f.pid = lock.pid;
+            return as(Kind::StaleLock);
+        }
+        return as(Kind::InUse);
     }
-    if (reason.contains(QLatin1String("ioctl"), Qt::CaseInsensitive))
-        return QStringLiteral("not a serial port: %1").arg(device);
-    return reason;
+    if (reason.contains(QLatin1String("ioctl"), Qt::CaseInsensitive) ||
+        reason == qt_error_string(ENOTTY))
+        return as(Kind::NotSerialPort);
+    // A serial node without the hardware behind it (/dev/ttyS9 on a PC with two UARTs), or one
+    // whose adapter is going.
+    if (reason == qt_error_string(EIO) || reason == qt_error_string(ENXIO) ||
+        reason == qt_error_string(ENODEV))
+        return as(Kind::Missing);
+    return f;
+}
+
+bool RemoveStaleLock(const QString &device)
+{
+    const LockFile lock = lockFileOf(device);
+    if (lock.path.isEmpty() || lock.alive)
+        return false;
+    const QFileInfo info(device);
+    if (!openers(info.exists() ? info.canonicalFilePath() : device).isEmpty())
+        return false;
+    return QFile::remove(lock.path);
 }
 
 } // namespace pelx

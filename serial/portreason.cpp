@@ -3,6 +3,9 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
 namespace pelx {
 
 namespace {
@@ -46,6 +49,25 @@ QString EmptyCompletionsReason(int count, bool writes)
 QString HungUpReason()
 {
     return QStringLiteral("the device hung up: unplugged, or its other end closed");
+}
+
+std::optional<SystemReason> ReadSystemReason(const QString &text)
+{
+    using R = SystemReason;
+    static const std::pair<int, R> known[] = {
+        {ENOENT, R::NoSuchFile}, {EACCES, R::PermissionDenied}, {EPERM, R::NotPermitted},
+        {EBUSY, R::Busy},        {EIO, R::InputOutput},         {ENODEV, R::NoSuchDevice},
+        {ENXIO, R::NoSuchDevice}, {ENOTTY, R::NotATerminal},    {EAGAIN, R::TryAgain},
+        {EISDIR, R::IsADirectory}, {ETIMEDOUT, R::TimedOut},    {EPIPE, R::BrokenPipe},
+    };
+    // Qt words a few of them itself, in the language of its translation when the port failed;
+    // the others are the C library's.
+    const QString t = text.trimmed();
+    for (const auto &[code, reason] : known)
+        if (t.compare(qt_error_string(code), Qt::CaseInsensitive) == 0 ||
+            t.compare(QString::fromLocal8Bit(std::strerror(code)), Qt::CaseInsensitive) == 0)
+            return reason;
+    return std::nullopt;
 }
 
 std::optional<PortReason> ReadPortReason(const QString &text)

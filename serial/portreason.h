@@ -46,4 +46,23 @@ struct PortReason
 // own words, say).
 std::optional<PortReason> ReadPortReason(const QString &text);
 
+// The system's most common words about a port (its text for an error number, as Qt reports it),
+// told apart so that the window can say them in its own language.
+enum class SystemReason : std::uint8_t {
+    NoSuchFile,       // ENOENT
+    PermissionDenied, // EACCES
+    NotPermitted,     // EPERM
+    Busy,             // EBUSY
+    InputOutput,      // EIO
+    NoSuchDevice,     // ENODEV, ENXIO
+    NotATerminal,     // ENOTTY
+    TryAgain,         // EAGAIN
+    IsADirectory,     // EISDIR
+    TimedOut,         // ETIMEDOUT
+    BrokenPipe,       // EPIPE
+};
+
+// Which of those `text` is; none for any other text.
+std::optional<SystemReason> ReadSystemReason(const QString &text);
+
 } // namespace pelx

@@ -17,14 +17,20 @@ QString DeviceForPort(int n, const QProcessEnvironment &env)
     return DefaultDeviceForPort(n);
 }
 
-bool NamesDevice(const QString &text)
+bool LooksLikeDeviceName(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
     const QChar first = t.front();
-    if (first.isDigit() || first == u'+' || first == u'-' || first == u'.' || first == u'&')
+    return !(first.isDigit() || first == u'+' || first == u'-' || first == u'.' || first == u'&');
+}
+
+bool NamesDevice(const QString &text)
+{
+    if (!LooksLikeDeviceName(text))
         return false;
+    const QString t = text.trimmed();
     if (NamesSystemDevice(t))
         return true;
     const auto ports = AvailablePorts();

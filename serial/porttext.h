@@ -34,6 +34,11 @@ struct TypedPort
 // Any other text reads as port 0. Empty when the number lies outside -32768..32767.
 std::optional<TypedPort> ReadPortText(const QString &typed, const QProcessEnvironment &env);
 
+// Whether `text` is meant as a device name rather than a port number: after blanks it starts
+// with neither a digit, a sign, a point nor "&" ("ttyUSB0", "/dev/ttyS9", "COM3", "abc"). An
+// empty text is none.
+bool LooksLikeDeviceName(const QString &text);
+
 // Whether `text` names a device by itself rather than a port number: it does not start with a
 // digit, sign, point or "&", and the device exists (on Windows: COM<n> or a listed port name).
 bool NamesDevice(const QString &text);

@@ -10,4 +10,4 @@ if(NOT WIN32)
 endif()
 # The window on a line.
 pelx_add_test(monitorfrm SOURCES tst_monitorfrm.cpp consolerig.h
-              LIBS pelx_console pelx_formbinding pelx_trace pelx_tracewindow)
+              LIBS pelx_console pelx_formbinding pelx_trace pelx_tracewindow pelx_conversions)

@@ -3,6 +3,7 @@
 
 #include "consolerig.h"
 #include "look.h"
+#include "startfolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +59,11 @@ void tst_HelpCards::aboutTellsVersionLicenceAndFiles()
     for (const QString &part : {QStringLiteral("版本 1.00"), QStringLiteral("MIT"),
                                 QDir::toNativeSeparators(QDir::tempPath()).toHtmlEscaped(),
                                 QStringLiteral("pelx-receivelog-"), QStringLiteral("pelx-trace-"),
-                                QStringLiteral("PELX-RS485上位机调试软件")})
+                                QStringLiteral("PELX-RS485上位机调试软件"),
+                                // Where the dialogs start, and that the parameter files' then
+                                // start where the last one was.
+                                QDir::toNativeSeparators(DialogStartFolder()).toHtmlEscaped(),
+                                QStringLiteral("上次使用的文件夹")})
         QVERIFY2(text.contains(part), qPrintable(part));
 }
 

@@ -7,7 +7,11 @@
 #include "connectionlamp.h"
 #include "consolerig.h"
 #include "hintballoon.h"
+#include "fieldconversions.h"
 #include "look.h"
+#include "parametertable.h"
+#include "portnames.h"
+#include "startblock.h"
 #include "startfolder.h"
 #include "tracemodel.h"
 #include "tracewindow.h"
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -36,12 +41,17 @@ class tst_Monitorfrm : public QObject
 private Q_SLOTS:
     void nothingSentBeforeConnect();
     void connectHints();
+    void portHeldByAnotherProgramNamesIt();
+    void absentDevicesListThePorts_data();
+    void absentDevicesListThePorts();
     void deviceIdOnTheWire_data();
     void deviceIdOnTheWire();
     void everyButtonFrame_data();
     void everyButtonFrame();
     void stoppedActionsKeepColoursAndSayWhy_data();
     void stoppedActionsKeepColoursAndSayWhy();
+    void everyRangeEdgeThroughItsButton_data();
+    void everyRangeEdgeThroughItsButton();
     void acknowledgementButtonsTurnRedAfterSending();
     void readButtonsResetOnlyTheirPair();
     void readParametersRaisesThreshold();
@@ -54,6 +64,10 @@ private Q_SLOTS:
     void readBackBytesInTimeComeWhole();
     void arrivingBytesKeepTheThresholdRaised();
     void garbledReadBackSaysTheBoardAnswered();
+    void doubtfulBlockTurnsTheLampYellow_data();
+    void doubtfulBlockTurnsTheLampYellow();
+    void stateLineNamesTheDevice_data();
+    void stateLineNamesTheDevice();
     void stalledLineShowsUntilItMoves();
     void lapseWhileTheTraceHasTheFocus();
     void silenceHintWrapsWithinTheWindow();
@@ -93,8 +107,8 @@ void tst_Monitorfrm::connectHints()
     rig.setText(QStringLiteral("Text2"), QStringLiteral("7"));
     rig.click(QStringLiteral("Command1"));
     qunsetenv("PELX_COM7");
-    QVERIFY(rig.lastHint().contains(QStringLiteral("/dev/pelx-no-such-device")));
-    QCOMPARE(rig.lastHintAt(), rig.ui.Command1);
+    QVERIFY(rig.lastHint().contains(QStringLiteral("/dev/pelx-no-such-device 不存在")));
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text2);
 
     QVERIFY(rig.connect());
     const auto before = rig.hints.count();
@@ -106,6 +120,59 @@ void tst_Monitorfrm::connectHints()
     rig.click(QStringLiteral("Command6"));
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
     QVERIFY(rig.pty.readNow().isEmpty()); // connect itself sends nothing
+}
+
+// A port that another program holds is told by that program's process, in the window's words,
+// not as Qt's "Permission error while locking the device".
+void tst_Monitorfrm::portHeldByAnotherProgramNamesIt()
+{
+    ConsoleRig rig;
+    MSComm holder; // stands for the other program
+    holder.setPortName(rig.pty.slavePath());
+    QVERIFY(holder.setPortOpen(true));
+    QVERIFY(!rig.connect());
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command1);
+    QVERIFY2(rig.lastHint().contains(u"串口 %1 被进程 %2（"_s.arg(rig.pty.slavePath())
+                                         .arg(QCoreApplication::applicationPid())) &&
+                 rig.lastHint().contains(u"请先关闭那个程序"_s),
+             qPrintable(rig.lastHint()));
+    holder.setPortOpen(false);
+    QVERIFY(rig.connect()); // once it lets go, the port is the console's
+}
+
+// A device name that names nothing says that the device does not exist and lists the ports
+// present, rather than reading as port 0.
+void tst_Monitorfrm::absentDevicesListThePorts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("a name as ttyUSB0") << "pelx-no-ttyUSB0" << "串口 /dev/pelx-no-ttyUSB0 不存在";
+    QTest::addRow("COM3") << "COM3" << "串口 /dev/COM3 不存在";
+    QTest::addRow("abc") << "abc" << "串口 /dev/abc 不存在";
+    QTest::addRow("/dev/ttyS99") << "/dev/ttyS99" << "串口 /dev/ttyS99 不存在";
+    QTest::addRow("empty") << "" << "没有输入串口号";
+    QTest::addRow("blanks") << "   " << "没有输入串口号";
+    QTest::addRow("0") << "0" << "串口号 0 不对应任何串口";
+}
+
+void tst_Monitorfrm::absentDevicesListThePorts()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, says);
+    ConsoleRig rig;
+    rig.setText(QStringLiteral("Text2"), typed);
+    rig.click(QStringLiteral("Command1"));
+    QVERIFY(!rig.window.comm().PortOpen());
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text2);
+    QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
+    // The ports present, asked when the hint is shown.
+    const QList<PortListing> ports = AvailablePorts();
+    if (ports.isEmpty())
+        QVERIFY2(rig.lastHint().contains(u"当前没有串口"_s), qPrintable(rig.lastHint()));
+    else
+        QVERIFY2(rig.lastHint().contains(u"现有端口："_s + ports.first().portName),
+                 qPrintable(rig.lastHint()));
+    QCOMPARE(rig.window.linkState(), LinkState::NeverConnected);
 }
 
 void tst_Monitorfrm::deviceIdOnTheWire_data()
@@ -264,6 +331,86 @@ void tst_Monitorfrm::stoppedActionsKeepColoursAndSayWhy()
     QCOMPARE(rig.window.comm().RThreshold(), 7);
 }
 
+namespace {
+
+// The button that sends each parameter command.
+QString buttonOf(ParameterCommand command)
+{
+    switch (command) {
+    case ParameterCommand::MotorSetup:
+        return QStringLiteral("Command16");
+    case ParameterCommand::SetStartFrequency:
+        return QStringLiteral("Command26");
+    case ParameterCommand::SetSpeed:
+        return QStringLiteral("Command15");
+    case ParameterCommand::SetDistance:
+        return QStringLiteral("Command8");
+    case ParameterCommand::SetHoming:
+        return QStringLiteral("Command27");
+    case ParameterCommand::SetRunMode:
+        return QStringLiteral("Command29");
+    case ParameterCommand::SetStopMode:
+        return QStringLiteral("Command28");
+    case ParameterCommand::SetTriggerMode:
+        return QStringLiteral("Command30");
+    case ParameterCommand::SetId:
+        return QStringLiteral("Command24");
+    }
+    return {};
+}
+
+} // namespace
+
+// Both ends of every field's range go out through the field's button, and one step beyond either
+// end is refused with a hint at the field; the device ID through an addressed button and SetId.
+void tst_Monitorfrm::everyRangeEdgeThroughItsButton_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("sent");
+    for (const ParameterRow &row : kParameterTable) {
+        if (!row.member)
+            continue; // the direction is one of Combo5's two entries
+        const QString field = QString::fromLatin1(row.control.data(), qsizetype(row.control.size()));
+        const double step = 1.0 / row.scale;
+        QStringList buttons{buttonOf(row.command)};
+        if (row.key == ParameterKey::DeviceId)
+            buttons << QStringLiteral("Command6");
+        for (const QString &button : buttons) {
+            const auto add = [&](double value, bool sent) {
+                QTest::addRow("%s %s via %s", row.name.data(), qPrintable(DecimalText(value)),
+                              qPrintable(button))
+                    << field << DecimalText(value) << button << sent;
+            };
+            add(row.min, true);
+            add(row.max, true);
+            add(row.min - step, false);
+            add(row.max + step, false);
+        }
+    }
+}
+
+void tst_Monitorfrm::everyRangeEdgeThroughItsButton()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, button);
+    QFETCH(bool, sent);
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    rig.setText(field, text);
+    rig.click(button);
+    if (sent) {
+        QCOMPARE(rig.wire().size(), 10);
+        QVERIFY2(rig.hints.isEmpty(), qPrintable(rig.lastHint()));
+        return;
+    }
+    QVERIFY(rig.pty.read(1, 200).isEmpty());
+    QCOMPARE(rig.lastHintAt(), rig.child(field));
+    QVERIFY2(rig.lastHint().contains(u"超出范围"_s), qPrintable(rig.lastHint()));
+}
+
 void tst_Monitorfrm::acknowledgementButtonsTurnRedAfterSending()
 {
     ConsoleRig rig;
@@ -395,7 +542,7 @@ void tst_Monitorfrm::connectionStateStays()
                rig.ui.Label11->toolTip() == rig.window.linkText() &&
                rig.ui.Label11->text() != instruction;
     };
-    const QString device = QFileInfo(port.path()).fileName(); // a link outside /dev
+    const QString device = port.path(); // a link outside /dev, named whole
     QVERIFY2(shows(LinkState::Connected, u"已连接 "_s + device + u"（9600,N,8,1）"_s),
              qPrintable(rig.window.linkText()));
     // A hint comes and goes; the state stays.
@@ -553,6 +700,111 @@ void tst_Monitorfrm::garbledReadBackSaysTheBoardAnswered()
     QVERIFY(!rig.lastHint().contains(u"没有收到任何字节"_s));
     QCOMPARE(rig.window.linkState(), LinkState::Connected);
     QCOMPARE(chunks.count(), 1);
+}
+
+// A block that holds what no board holds is shown as it came, but the lamp and a hint say it
+// may be garbled; the next clean block turns the lamp green again.
+void tst_Monitorfrm::doubtfulBlockTurnsTheLampYellow_data()
+{
+    QTest::addColumn<QList<int>>("bytes"); // offset, value, offset, value ...
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("says"); // empty: the block is taken as the board's truth
+    QTest::addRow("start values") << QList<int>{} << "Text3" << "8" << "";
+    QTest::addRow("subdivision 32767") << QList<int>{7, 0xFF, 8, 0x7F} << "Text3" << "32767" << "";
+    QTest::addRow("subdivision 52680")
+        << QList<int>{7, 0xC8, 8, 0xCD} << "Text3" << "52680" << "细分数 52680（应为 0～32767）";
+    QTest::addRow("speed 32768") << QList<int>{23, 0x00, 24, 0x80} << "Text7" << "32768"
+                                 << "运行速度 32768（应为 0～32767）";
+    QTest::addRow("start frequency 65535") << QList<int>{19, 0xFF, 20, 0xFF} << "Text10"
+                                           << "65535" << "启动频率 65535";
+    QTest::addRow("ramp 40000") << QList<int>{21, 0x40, 22, 0x9C} << "Text11" << "40000"
+                                << "加减频率 40000";
+    QTest::addRow("distance 16777215")
+        << QList<int>{14, 0xFF, 15, 0xFF, 16, 0xFF} << "Text6" << "16777215" << "";
+    QTest::addRow("run mode 4") << QList<int>{27, 4} << "Text13" << "4" << "";
+    QTest::addRow("run mode 5") << QList<int>{27, 5} << "Text13" << "5"
+                                << "运行模式设定值 5（应为 0～4）";
+    QTest::addRow("stop mode 2") << QList<int>{28, 2} << "Text14" << "2" << "";
+    QTest::addRow("stop mode 0") << QList<int>{28, 0} << "Text14" << "0"
+                                 << "停止模式设定值 0（应为 1～2）";
+    QTest::addRow("homing 2") << QList<int>{29, 2} << "Text12" << "2" << "上电回零设定值 2";
+    QTest::addRow("trigger mode 1") << QList<int>{30, 1} << "Text15" << "1" << "";
+    QTest::addRow("trigger mode 255") << QList<int>{30, 255} << "Text15" << "255"
+                                      << "模式5设定值 255（应为 0～1）";
+    QTest::addRow("another board's ID") << QList<int>{31, 5} << "Text9" << "5"
+                                        << "设备ID号 5（数据读取发给了 1）";
+}
+
+void tst_Monitorfrm::doubtfulBlockTurnsTheLampYellow()
+{
+    QFETCH(QList<int>, bytes);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    QFETCH(QString, says);
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QSignalSpy chunks(&rig.window, &Monitorfrm::chunkReceived);
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QByteArray block = StartParameterBlock();
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        block[bytes[i]] = static_cast<char>(bytes[i + 1]);
+    QVERIFY(rig.pty.write(block));
+    QVERIFY(chunks.wait());
+    QCOMPARE(rig.child<QLineEdit>(field)->text(), shown); // shown as it came, whatever it holds
+    if (says.isEmpty()) {
+        QCOMPARE(rig.window.linkState(), LinkState::Connected);
+        QVERIFY2(rig.hints.isEmpty(), qPrintable(rig.lastHint()));
+        return;
+    }
+    QCOMPARE(rig.window.linkState(), LinkState::Doubtful);
+    QCOMPARE(ConnectionLamp::colour(LinkState::Doubtful), look::kSection);
+    QVERIFY2(rig.window.linkText().contains(u"参数块可能有误"_s), qPrintable(rig.window.linkText()));
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command35);
+    QVERIFY2(rig.lastHint().contains(says) && rig.lastHint().contains(u"请再次点击“数据读取”"_s),
+             qPrintable(rig.lastHint()));
+
+    // Read again: a clean block is the board's truth.
+    rig.setText(QStringLiteral("Text9"), QStringLiteral("1"));
+    rig.click(QStringLiteral("Command35"));
+    QCOMPARE(rig.wire().size(), 10);
+    QVERIFY(rig.pty.write(StartParameterBlock()));
+    QVERIFY(chunks.wait());
+    QCOMPARE(rig.window.linkState(), LinkState::Connected);
+}
+
+// The state line names the device as the port field chose it: typed or mapped, without a
+// leading "/dev/", and never by a mapped path's last part alone.
+void tst_Monitorfrm::stateLineNamesTheDevice_data()
+{
+    QTest::addColumn<QString>("how"); // "typed" or "mapped"
+    QTest::addRow("typed /dev/pts/N") << "typed";
+    QTest::addRow("mapped to a link") << "mapped";
+}
+
+void tst_Monitorfrm::stateLineNamesTheDevice()
+{
+    QFETCH(QString, how);
+    ConsoleRig rig;
+    const QString pts = rig.pty.slavePath(); // "/dev/pts/N"
+    QVERIFY(pts.startsWith(u"/dev/pts/"_s));
+    QString expected = pts.sliced(5);       // "pts/N"
+    if (how == u"typed") {
+        rig.setText(QStringLiteral("Text2"), pts);
+        rig.click(QStringLiteral("Command1"));
+    } else {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(pts, link));
+        qputenv("PELX_COM4", link.toLocal8Bit());
+        rig.setText(QStringLiteral("Text2"), QStringLiteral("4"));
+        rig.click(QStringLiteral("Command1"));
+        qunsetenv("PELX_COM4");
+        expected = link;
+    }
+    QVERIFY(rig.window.comm().PortOpen());
+    QCOMPARE(rig.window.linkText(), u"已连接 "_s + expected + u"（9600,N,8,1）"_s);
 }
 
 // A device that takes no bytes shows as stalled, and as connected again once it takes them.

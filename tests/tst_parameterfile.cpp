@@ -18,7 +18,7 @@ const char kExample[] = R"({
   "source": { "program": "pelx", "port": "/dev/ttyUSB0", "id": 7 },
   "parameters": {
     "subdivision": 16, "step_angle": 0.9, "distance": 3200, "direction": "reverse",
-    "start_frequency": 80, "ramp": 30, "speed": 300.5,
+    "start_frequency": 80, "ramp": 30, "speed": 300,
     "homing": 1, "run_mode": 2, "stop_mode": 2, "trigger_mode": 1, "id": 7
   }
 })";
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(v.forward, false);
         QCOMPARE(v.startFrequency, 80.0);
         QCOMPARE(v.ramp, 30.0);
-        QCOMPARE(v.speed, 300.5);
+        QCOMPARE(v.speed, 300.0);
         QCOMPARE(v.homing, 1.0);
         QCOMPARE(v.runMode, 2.0);
         QCOMPARE(v.stopMode, 2.0);
@@ -138,7 +138,19 @@ private Q_SLOTS:
             << Kind::OtherVersion << none;
         QTest::addRow("version as text")
             << QByteArray(kExample).replace("\"version\": 1", "\"version\": \"1\"")
+            << Kind::VersionNotNumber << none;
+        QTest::addRow("version 1.5")
+            << QByteArray(kExample).replace("\"version\": 1", "\"version\": 1.5")
             << Kind::OtherVersion << none;
+        QTest::addRow("no version") << QByteArray(kExample).replace("\"version\": 1,", "")
+                                    << Kind::NoVersion << none;
+        // Qt's reader keeps the last of two equal keys; which one was meant is unknown.
+        QTest::addRow("speed twice") << withParameter("speed", "300, \"speed\": 200")
+                                     << Kind::DuplicateKey << QStringLiteral("speed");
+        QTest::addRow("format twice")
+            << QByteArray(kExample).replace("\"version\": 1,",
+                                            "\"version\": 1, \"format\": \"pelx-parameters\",")
+            << Kind::DuplicateKey << QStringLiteral("format");
         QTest::addRow("no parameters")
             << QByteArray(R"({"format": "pelx-parameters", "version": 1})") << Kind::MissingKey
             << QStringLiteral("parameters");
@@ -163,8 +175,11 @@ private Q_SLOTS:
                                          << QStringLiteral("step_angle");
         QTest::addRow("distance 16777216") << withParameter("distance", "16777216")
                                            << Kind::OutOfRange << QStringLiteral("distance");
-        QTest::addRow("speed remainder 255.5")
-            << withParameter("speed", "255.5") << Kind::OutOfRange << QStringLiteral("speed");
+        // The board takes whole numbers: a fraction in a file is refused, not rounded.
+        QTest::addRow("speed 300.5")
+            << withParameter("speed", "300.5") << Kind::NotWholeNumber << QStringLiteral("speed");
+        QTest::addRow("distance 1e-9") << withParameter("distance", "1e-9")
+                                       << Kind::NotWholeNumber << QStringLiteral("distance");
         QTest::addRow("start frequency -1")
             << withParameter("start_frequency", "-1") << Kind::OutOfRange
             << QStringLiteral("start_frequency");
@@ -173,7 +188,14 @@ private Q_SLOTS:
         QTest::addRow("homing 256")
             << withParameter("homing", "256") << Kind::OutOfRange << QStringLiteral("homing");
         QTest::addRow("trigger mode -0.6") << withParameter("trigger_mode", "-0.6")
-                                           << Kind::OutOfRange << QStringLiteral("trigger_mode");
+                                           << Kind::NotWholeNumber << QStringLiteral("trigger_mode");
+        QTest::addRow("trigger mode -1") << withParameter("trigger_mode", "-1")
+                                         << Kind::OutOfRange << QStringLiteral("trigger_mode");
+        // In byte 2 they are SetId's and ReadId's codes: every board would obey the next frame.
+        QTest::addRow("id 189") << withParameter("id", "189") << Kind::IdentityId
+                                << QStringLiteral("id");
+        QTest::addRow("id 190") << withParameter("id", "190") << Kind::IdentityId
+                                << QStringLiteral("id");
         QTest::addRow("id 256") << withParameter("id", "256") << Kind::OutOfRange
                                 << QStringLiteral("id");
         QTest::addRow("id 1e400") << withParameter("id", "1e400") << Kind::NotJson << none;
@@ -203,6 +225,23 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<ParameterFileError>(parsed));
         QCOMPARE(std::get<ParameterFileError>(parsed).version, 3);
         QVERIFY(Describe(std::get<ParameterFileError>(parsed)).contains(u'3'));
+    }
+
+    // The IDs around the two identity codes, and the range's ends, are boards' IDs.
+    void everyOtherIdIsTaken()
+    {
+        for (const char *id : {"0", "188", "191", "255"}) {
+            const auto parsed = ParseParameterFile(withParameter("id", id));
+            QVERIFY2(std::holds_alternative<ParameterFile>(parsed), id);
+            QCOMPARE(std::get<ParameterFile>(parsed).values.deviceId, QByteArray(id).toDouble());
+        }
+    }
+
+    // What a Windows editor writes: a byte-order mark and CRLF line ends.
+    void readsABomAndCrlf()
+    {
+        const QByteArray text = "\xEF\xBB\xBF" + QByteArray(kExample).replace("\n", "\r\n");
+        QVERIFY(std::holds_alternative<ParameterFile>(ParseParameterFile(text)));
     }
 
     void firstOutOfRangeGoesInFileOrder()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "consolerig.h"
 #include "hintballoon.h"
+#include "language.h"
 #include "look.h"
 #include "parameterfiles.h"
 #include "startfolder.h"
@@ -13,11 +14,15 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QHeaderView>
 
 #include <sys/stat.h>
 
@@ -112,12 +117,15 @@ private Q_SLOTS:
     void loadingTheSameValuesChangesNothing();
     void badFilesLeaveEveryField_data();
     void badFilesLeaveEveryField();
+    void saveRefusesAValueItCouldNotLoad_data();
     void saveRefusesAValueItCouldNotLoad();
     void saveToAnUnwritablePathSaysWhy();
     void dialogsStartInDocumentsThenTheLastFolder();
     void dialogsStartAtHomeWithoutDocuments();
     void hintsStayAfterTheDialog_data();
     void hintsStayAfterTheDialog();
+    void typedPathOpensOnEnter();
+    void escStopsInEveryDialog();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
     void loadingDuringAReadBack();
@@ -203,6 +211,23 @@ void tst_ParameterFiles::badFilesLeaveEveryField_data()
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<char>((i * 7919) % 251);
     QTest::addRow("four megabytes of garbage") << garbage << "太大";
+    // The rule pelx restore keeps, in the window's words.
+    QByteArray twice = SerializeParameterFile({});
+    twice.replace("\"speed\": 200", "\"speed\": 300, \"speed\": 200");
+    QTest::addRow("speed twice") << twice << "键 \"speed\" 出现了不止一次";
+    QTest::addRow("speed 300.5") << fileWith([](QJsonObject &o) { setParameter(o, "speed", 300.5); })
+                                 << "speed（运行速度） 的值 300.5 不是整数";
+    QTest::addRow("no version") << fileWith([](QJsonObject &o) { o.remove(u"version"_s); })
+                                << "没有格式版本";
+    QTest::addRow("version as text") << fileWith([](QJsonObject &o) { o[u"version"_s] = u"1"_s; })
+                                     << "格式版本不是数字：\"1\"";
+    QTest::addRow("id 189") << fileWith([](QJsonObject &o) { setParameter(o, "id", 189); })
+                            << "设备ID号 189 不能使用";
+    QTest::addRow("id 190") << fileWith([](QJsonObject &o) { setParameter(o, "id", 190); })
+                            << "设备ID号 190 不能使用";
+    // The parser's own words are Qt's, in the window's language; nothing of them is English.
+    QTest::addRow("cut short") << SerializeParameterFile({}).left(40) << "不是 JSON 格式（第 ";
+    QTest::addRow("an array") << QByteArray("[1, 2]") << "不是 JSON 对象";
 }
 
 void tst_ParameterFiles::badFilesLeaveEveryField()
@@ -221,18 +246,39 @@ void tst_ParameterFiles::badFilesLeaveEveryField()
     QCOMPARE(rig.hints.count(), 1);
     QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
     QVERIFY(rig.lastHint().contains(QStringLiteral("字段未改动")));
+    // No English fragment: only the file's own words (its path, keys and format) and "JSON".
+    static const QRegularExpression names(u"\"[a-z_-]+\"|[a-z_]+（|JSON|UTF8"_s);
+    static const QRegularExpression english(u"[A-Za-z]{3,}"_s);
+    const QString rest = QString(rig.lastHint()).remove(QDir::toNativeSeparators(path)).remove(names);
+    QVERIFY2(!english.match(rest).hasMatch(), qPrintable(rig.lastHint()));
+}
+
+// What the console or pelx restore would refuse to load is not saved: a value out of range, a
+// fraction the board does not take, an ID that every board would obey as a command.
+void tst_ParameterFiles::saveRefusesAValueItCouldNotLoad_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("speed 40000") << "Text7" << "40000" << "运行速度的值超出范围（应为 0～32767";
+    QTest::addRow("speed 300.5") << "Text7" << "300.5" << "300.5 不是整数";
+    QTest::addRow("id 189") << "Text9" << "189" << "设备ID号 189 不能使用";
+    QTest::addRow("id 190") << "Text9" << "190" << "设备ID号 190 不能使用";
 }
 
 void tst_ParameterFiles::saveRefusesAValueItCouldNotLoad()
 {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, says);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.json"));
     ConsoleRig rig;
-    rig.setText(QStringLiteral("Text7"), QStringLiteral("40000"));
+    rig.setText(field, text);
     QVERIFY(!rig.console.files().saveTo(path));
-    QCOMPARE(rig.lastHintAt(), rig.ui.Text7);
-    QVERIFY2(rig.lastHint().contains(QStringLiteral("运行速度超出范围")),
-             qPrintable(rig.lastHint()));
+    QCOMPARE(rig.lastHintAt(), rig.child<QWidget>(field));
+    QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
+    QVERIFY2(rig.lastHint().contains(QStringLiteral("参数未保存")), qPrintable(rig.lastHint()));
     QVERIFY(!QFile::exists(path));
 }
 
@@ -311,7 +357,7 @@ void tst_ParameterFiles::hintsStayAfterTheDialog_data()
     QTest::addRow("save, Return") << true << false << QByteArray() << "200" << "参数已保存到";
     QTest::addRow("save, mouse") << true << true << QByteArray() << "200" << "参数已保存到";
     QTest::addRow("refused save, mouse")
-        << true << true << QByteArray() << "40000" << "运行速度超出范围（应为 0～32767 的整数）";
+        << true << true << QByteArray() << "40000" << "运行速度的值超出范围（应为 0～32767 的整数）";
     QTest::addRow("load, Return") << false << false << fine << "200" << "运行速度 200 → 300";
     QTest::addRow("load, mouse") << false << true << fine << "200" << "运行速度 200 → 300";
     QTest::addRow("load of speed 99999, Return")
@@ -356,6 +402,106 @@ void tst_ParameterFiles::hintsStayAfterTheDialog()
     QVERIFY2(balloon.remainingMs() > 6000, qPrintable(QString::number(balloon.remainingMs())));
     // It lies within the window, wrapped at its width when long.
     QVERIFY(w.rect().contains(balloon.geometry()));
+}
+
+// An absolute path typed key by key into the open dialog (its completer offering names on the
+// way) opens on Enter, wherever the dialog started; the dialog's columns show whole.
+void tst_ParameterFiles::typedPathOpensOnEnter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("typed.json"));
+    write(path, fileWith([](QJsonObject &o) { setParameter(o, "speed", 300); }));
+    write(dir.filePath(QStringLiteral("pelx-parameters-id7-2027-01-03.json")), SerializeParameterFile({}));
+    ConsoleRig rig;
+    rig.window.show();
+    QVERIFY(rig.console.files().loadFrom(dir.filePath(QStringLiteral("pelx-parameters-id7-2027-01-03.json"))));
+    QStringList cut;
+    auto *poll = new QTimer(&rig.window);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        // Qt's own dialog (the native ones size themselves): every column within the view,
+        // none narrower than its title or its widest entry with the cell's margins.
+        constexpr int kCellMargins = 6; // pixels: what the item view draws around a text
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        // The folder is listed in the background.
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
+        QApplication::processEvents();
+        int right = 0;
+        for (int c = 0; view && c < view->header()->count(); ++c) {
+            if (view->header()->isSectionHidden(c))
+                continue;
+            const QString title =
+                view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            int needed = view->header()->sectionSizeHint(c);
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; c > 0 && r < view->model()->rowCount(root); ++r)
+                needed = std::max(needed, view->fontMetrics().horizontalAdvance(
+                                              view->model()->index(r, c, root).data().toString()) +
+                                              kCellMargins);
+            if (view->header()->sectionSize(c) < needed)
+                cut << QStringLiteral("%1: %2 < %3").arg(title).arg(view->header()->sectionSize(c)).arg(needed);
+            right = std::max(right, view->header()->sectionViewportPosition(c) +
+                                        view->header()->sectionSize(c));
+        }
+        if (view && right > view->viewport()->width())
+            cut << QStringLiteral("columns end at %1 in a view %2 wide").arg(right).arg(view->viewport()->width());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setFocus();
+        QTest::keyClicks(name, path);
+        // Keys go where a real key goes: to the completer's list while it is open.
+        QWidget *popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup : QApplication::focusWidget(), Qt::Key_Return);
+    });
+    poll->start(20);
+    rig.console.actions().loadParametersAction()->trigger();
+    QVERIFY2(rig.lastHint().contains(u"运行速度 200 → 300"_s), qPrintable(rig.lastHint()));
+    QCOMPARE(rig.ui.Text7->text(), QStringLiteral("300"));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", ")));
+}
+
+// Esc stops the motor from the file dialog, and from the message box Qt's dialog opens for a
+// file that is not there; the dialogs stay open for the operator to close.
+void tst_ParameterFiles::escStopsInEveryDialog()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    rig.window.show();
+    QByteArray fromDialog, fromBox;
+    auto *poll = new QTimer(&rig.window);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QTest::keyClick(name, Qt::Key_Escape);
+        fromDialog = rig.wire().toHex(' ');
+        QVERIFY(dialog->isVisible());
+        name->setText(QStringLiteral("pelx-no-such-file.json"));
+        // Qt's own box ("file not found") runs its own loop: answer it from a timer.
+        QTimer::singleShot(0, [&, dialog] {
+            QVERIFY(QTest::qWaitFor([&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                return box && box->isVisible();
+            }));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QTest::keyClick(box, Qt::Key_Escape);
+            fromBox = rig.wire().toHex(' ');
+            box->accept();
+            dialog->reject();
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll->start(20);
+    rig.console.actions().loadParametersAction()->trigger();
+    QCOMPARE(fromDialog, kStopFrame);
+    QCOMPARE(fromBox, kStopFrame);
 }
 
 // A parameter file must be a regular file: a FIFO without a writer, a device or a folder is
@@ -469,6 +615,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     look::InstallChineseFonts();
+    // As the program starts: Qt's own texts (the JSON reader's words among them) in Chinese.
+    language::Install(QString::fromLatin1(language::kSource));
     tst_ParameterFiles t;
     return QTest::qExec(&t, argc, argv);
 }

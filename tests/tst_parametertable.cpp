@@ -342,10 +342,19 @@ private Q_SLOTS:
         // as reverse only for Combo5's entry 0.
         ParameterFile file;
         file.values = files.fieldValues();
+        // A file holds whole numbers only: a fraction the frames would settle is refused there,
+        // and goes on to the frames straight from the fields.
         const auto parsed = ParseParameterFile(SerializeParameterFile(file));
-        QVERIFY(std::holds_alternative<ParameterFile>(parsed));
-        const ParameterValues values = std::get<ParameterFile>(parsed).values;
-        QCOMPARE(values, file.values);
+        const double value = Value(file.values, key);
+        if (Row(key).scale == 1 && value != std::floor(value)) {
+            QVERIFY(std::holds_alternative<ParameterFileError>(parsed));
+            QCOMPARE(std::get<ParameterFileError>(parsed).kind,
+                     ParameterFileError::Kind::NotWholeNumber);
+        } else {
+            QVERIFY(std::holds_alternative<ParameterFile>(parsed));
+            QCOMPARE(std::get<ParameterFile>(parsed).values, file.values);
+        }
+        const ParameterValues values = file.values;
 
         std::map<ParameterCommand, Frame> frames;
         for (const ParameterCommand command : kCommands) {

@@ -17,10 +17,13 @@
 #include <QCompleter>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QSignalSpy>
 #include <QAbstractButton>
 #include <QToolTip>
+
+#include <cerrno>
 
 using namespace pelx;
 using portfacts::EnvironmentOf;
@@ -38,6 +41,8 @@ private Q_SLOTS:
     void mappings_data();
     void mappings();
     void realPorts();
+    void openFailuresInTheWindowsLanguage_data();
+    void openFailuresInTheWindowsLanguage();
     void tooltipOfTheField();
     void completerListsAfterTheFirstFrame();
     void completerOffersThePorts();
@@ -214,12 +219,68 @@ void tst_PortHelp::reasonsInTheWindowsLanguage()
     QFETCH(QString, english);
     const QString device = QStringLiteral("COM7");
     const auto told = [&] {
-        return opening ? hints::OpenFailed(device, reason) : hints::PortLost(device, reason);
+        return opening ? hints::OpenFailed(OpenFailure{OpenFailure::Kind::Unexplained, device,
+                                                       reason, {}, 0, {}, {}})
+                       : hints::PortLost(device, reason);
     };
     QVERIFY(language::Install(QStringLiteral("zh_CN")));
     QCOMPARE(told(), chinese);
     QVERIFY(language::Install(QStringLiteral("en")));
     QCOMPARE(told(), english);
+    QVERIFY(language::Install(QStringLiteral("zh_CN")));
+}
+
+// What the diagnosis of a failed open found, as the window tells it in either language: the
+// process that holds the port, the group to join, the lock file to remove, and the system's
+// common reasons in the window's own words.
+void tst_PortHelp::openFailuresInTheWindowsLanguage_data()
+{
+    using Kind = OpenFailure::Kind;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    const auto row = [](const char *name, Kind kind, const QString &reason, const char *zh,
+                        const char *en) {
+        QTest::addRow("%s", name) << static_cast<int>(kind) << reason << QString::fromUtf8(zh)
+                                  << QString::fromUtf8(en);
+    };
+    row("held by a process", Kind::InUse, {}, "被进程 1234（minicom）占用",
+        "is in use by process 1234 (minicom)");
+    row("no permission", Kind::NoPermission, {}, "请把当前用户加入 dialout 组",
+        "add yourself to the dialout group");
+    row("a stale lock", Kind::StaleLock, {}, "sudo rm /run/lock/LCK..ttyUSB0",
+        "sudo rm /run/lock/LCK..ttyUSB0");
+    row("no serial port", Kind::NotSerialPort, {}, "/dev/ttyUSB0 不是串口",
+        "/dev/ttyUSB0 is not a serial port");
+    row("missing", Kind::Missing, {}, "串口 /dev/ttyUSB0 不存在，未连接。", "does not exist");
+    row("no such file", Kind::Unexplained, qt_error_string(ENOENT), "：没有这个文件或设备",
+        ": no such file or device");
+    row("busy", Kind::Unexplained, qt_error_string(EBUSY), "：设备正忙", ": the device is busy");
+    row("input/output error", Kind::Unexplained, qt_error_string(EIO), "：输入/输出错误",
+        ": input/output error");
+}
+
+void tst_PortHelp::openFailuresInTheWindowsLanguage()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    OpenFailure f{static_cast<OpenFailure::Kind>(kind), QStringLiteral("/dev/ttyUSB0"), reason,
+                  QStringLiteral("dialout"), 1234, QStringLiteral("minicom"),
+                  QStringLiteral("/run/lock/LCK..ttyUSB0")};
+    QVERIFY(language::Install(QStringLiteral("zh_CN")));
+    QVERIFY2(hints::OpenFailed(f).contains(chinese), qPrintable(hints::OpenFailed(f)));
+    // The state line of a port lost for a reason of the system's says it the same way.
+    if (!reason.isEmpty())
+        QVERIFY2(hints::LinkLost(f.device, reason).contains(chinese.sliced(1)),
+                 qPrintable(hints::LinkLost(f.device, reason)));
+    QVERIFY(language::Install(QStringLiteral("en")));
+    const QString en = hints::OpenFailed(f);
+    QVERIFY2(en.contains(english, Qt::CaseInsensitive), qPrintable(en));
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    QVERIFY2(!han.match(en).hasMatch(), qPrintable(en));
     QVERIFY(language::Install(QStringLiteral("zh_CN")));
 }
 

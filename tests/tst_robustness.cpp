@@ -463,7 +463,11 @@ void tst_Robustness::hostilePortNumber()
         QVERIFY(!rig.window.comm().PortOpen());
         QCOMPARE(rig.hints.size(), 2); // the connect, then the fence that could not be sent
         QCOMPARE(rig.hints.first().at(0).value<QWidget *>(), rig.ui.Text2);
-        QVERIFY(rig.hints.first().at(1).toString().contains(QStringLiteral("串口号")));
+        // A number names no port; letters name a device that does not exist.
+        const QString told = rig.hints.first().at(1).toString();
+        QVERIFY2(told.contains(QStringLiteral("串口号")) || told.contains(QStringLiteral("不存在")),
+                 qPrintable(told.left(200)));
+        QVERIFY2(told.size() < 400, qPrintable(told.left(200))); // a long name is cut
         QVERIFY(rig.pty.readNow().isEmpty());
     }
 }

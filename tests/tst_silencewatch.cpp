@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Silence told (silencewatch.h): a frame without an answer shows one hint per silent streak.
 
+#include "connectionlamp.h"
 #include "consolerig.h"
 #include "hintballoon.h"
 #include "look.h"
@@ -8,8 +9,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -35,7 +38,30 @@ private Q_SLOTS:
     void silenceIsToldOncePerStreak();
     void answeredFrameIsNotSilence();
     void reopenedPortStartsANewStreak();
+    void lateAnswerIsToldAsSlow();
 };
+
+// A board that answers after the wait is slow, not miswired: the silence hint goes, and one that
+// says how late the answer came takes its place.
+void tst_SilenceWatch::lateAnswerIsToldAsSlow()
+{
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    rig.click(QStringLiteral("Command35"));
+    QVERIFY(rig.hints.wait(5000));
+    QVERIFY(isSilenceHint(rig.lastHint()));
+    QCOMPARE(rig.window.linkState(), LinkState::NoAnswer);
+    QVERIFY(rig.pty.write(QByteArray::fromHex("ffef0003")));
+    QVERIFY(rig.hints.wait(5000));
+    QVERIFY2(rig.lastHint().contains(u"板卡应答慢"_s) && !isSilenceHint(rig.lastHint()),
+             qPrintable(rig.lastHint()));
+    QCOMPARE(rig.lastHintAt(), rig.ui.Command35);
+    static const QRegularExpression late(u"命令发出 ([0-9]+) 毫秒后"_s);
+    const auto m = late.match(rig.lastHint());
+    QVERIFY(m.hasMatch());
+    QVERIFY(m.captured(1).toInt() >= SilenceWatch::kSilenceMs);
+    QCOMPARE(rig.window.linkState(), LinkState::Connected);
+}
 
 void tst_SilenceWatch::silenceIsToldOncePerStreak()
 {
@@ -58,15 +84,15 @@ void tst_SilenceWatch::silenceIsToldOncePerStreak()
     QVERIFY(!rig.hints.wait(3 * SilenceWatch::kSilenceMs));
     QCOMPARE(silenceHints(rig.hints), 1);
 
-    // One byte ends the streak, and takes the hint away that it makes untrue; the next silent
-    // frame is told again.
+    // One byte ends the streak, and takes the hint away that it makes untrue (the board is told
+    // as slow instead); the next silent frame is told again.
     const HintBalloon &balloon = rig.window.hintBalloon();
     QVERIFY(!balloon.isHidden());
     QCOMPARE(balloon.text(), rig.lastHint());
     QSignalSpy bytes(&rig.window.comm(), &MSComm::bytesReceived);
     rig.pty.write(QByteArray(1, '\x0a'));
     QVERIFY(bytes.wait());
-    QVERIFY(balloon.isHidden());
+    QVERIFY2(balloon.text().contains(u"板卡应答慢"_s), qPrintable(balloon.text()));
     rig.click(QStringLiteral("Command22"));
     QVERIFY(rig.hints.wait(5000));
     QCOMPARE(silenceHints(rig.hints), 2);

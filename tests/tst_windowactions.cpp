@@ -2,6 +2,7 @@
 // The window's actions and context menu (windowactions.h): Esc stops the motor from every
 // control, the menu of a right click and the parameter files it lists lately.
 
+#include "connectionlamp.h"
 #include "consolerig.h"
 #include "look.h"
 #include "parameterfiles.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 using namespace pelx;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -65,9 +67,12 @@ private Q_SLOTS:
     void escStopsFromEveryFocusableControl();
     void secondEscStopsWhenTheDropDownIsOpen();
     void escThatCannotSendSaysWhy();
+    void identityCodesAreNeverAddressed_data();
+    void identityCodesAreNeverAddressed();
     void contextMenu_data();
     void contextMenu();
     void recentParameterFiles();
+    void disconnectThenConnectAnotherPort();
 };
 
 void tst_WindowActions::escStopsFromEveryFocusableControl_data()
@@ -139,6 +144,55 @@ void tst_WindowActions::escThatCannotSendSaysWhy()
     QVERIFY(rig.pty.read(1, 200).isEmpty());
 }
 
+// 189 and 190 in byte 2 are SetId's and ReadId's codes, which every board on the line obeys:
+// no way of sending addresses them, and SetId does not give them as a new ID.
+void tst_WindowActions::identityCodesAreNeverAddressed_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("how"); // a button's name, "Esc" or "menu"
+    QTest::addColumn<QByteArray>("frame"); // empty: refused
+    for (const char *id : {"189", "190"}) {
+        for (const char *how : {"Command6", "Command35", "Command16", "Command27", "Command10",
+                                "Command34", "Command24", "Esc", "menu"})
+            QTest::addRow("%s %s", id, how) << id << how << QByteArray();
+    }
+    QTest::addRow("188 Esc") << "188" << "Esc" << QByteArray("ff aa bc 03 06 00 00 00 00 6e");
+    QTest::addRow("191 menu") << "191" << "menu" << QByteArray("ff aa bf 03 06 00 00 00 00 71");
+    QTest::addRow("188.6 Esc") << "188.6" << "Esc" << QByteArray(); // ToByte: 189
+    QTest::addRow("191 SetId") << "191" << "Command24" << QByteArray("ff aa bd bf 00 00 00 00 00 25");
+    // ReadId reads no field: it is the identity frame itself.
+    QTest::addRow("189 ReadId") << "189" << "Command25" << QByteArray("ff aa be 00 00 00 00 00 00 67");
+}
+
+void tst_WindowActions::identityCodesAreNeverAddressed()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, how);
+    QFETCH(QByteArray, frame);
+    ConsoleRig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(showActive(rig.window));
+    rig.setText(QStringLiteral("Text9"), id);
+    if (how == u"Esc")
+        QTest::keyClick(rig.ui.Text1, Qt::Key_Escape);
+    else if (how == u"menu")
+        rig.console.actions().stopAction()->trigger();
+    else
+        rig.click(how);
+    if (!frame.isEmpty()) {
+        QCOMPARE(rig.wire().toHex(' '), frame);
+        return;
+    }
+    QVERIFY(rig.pty.read(1, 200).isEmpty());
+    QCOMPARE(rig.lastHintAt(), rig.ui.Text9);
+    const QString shown = id == u"188.6" ? QStringLiteral("189") : id;
+    QVERIFY2(rig.lastHint().contains(QStringLiteral("设备ID号 %1（").arg(shown)) &&
+                 rig.lastHint().contains(QStringLiteral("线上每块板卡都会执行")),
+             qPrintable(rig.lastHint()));
+    QCOMPARE(look::FaceColour(rig.ui.Command34), look::kGreen); // a refused save stays green
+    QCOMPARE(rig.window.comm().RThreshold(), 7);               // a refused read-back raises none
+}
+
 void tst_WindowActions::contextMenu_data()
 {
     QTest::addColumn<QString>("target");
@@ -160,10 +214,49 @@ void tst_WindowActions::contextMenu()
     QWidget *t = target == u"Monitorfrm" ? &w : w.findChild<QWidget *>(target);
     const QString seen = popupFor(t);
     if (windowMenu)
-        QCOMPARE(seen, QStringLiteral("停止电机|Esc;通信记录…|F12;保存参数到文件…|Ctrl+S;"
+        QCOMPARE(seen, QStringLiteral("停止电机|Esc;断开连接|;通信记录…|F12;保存参数到文件…|Ctrl+S;"
                                       "从文件载入参数…|Ctrl+O;最近的参数文件|;帮助…|F1;关于…|"));
     else
         QCOMPARE(seen, QStringLiteral("own menu"));
+}
+
+// "断开连接" closes the port, and "连 接" then opens the port the field names: ports are switched
+// without a restart.
+void tst_WindowActions::disconnectThenConnectAnotherPort()
+{
+    ConsoleRig rig;
+    QAction *disconnect = rig.console.actions().disconnectAction();
+    const auto offered = [&] {
+        const std::unique_ptr<QMenu> menu = rig.console.actions().contextMenu();
+        return menu->actions().contains(disconnect) && disconnect->isEnabled();
+    };
+    QVERIFY(!offered()); // nothing to close yet
+    QVERIFY(rig.connect());
+    QVERIFY(offered());
+    // "连 接" on the open port keeps its hint: nothing to connect.
+    rig.click(QStringLiteral("Command1"));
+    QVERIFY2(rig.lastHint().contains(u"无需再次连接"_s), qPrintable(rig.lastHint()));
+
+    disconnect->trigger();
+    QVERIFY(!rig.window.comm().PortOpen());
+    QCOMPARE(rig.window.linkState(), LinkState::Closed);
+    QVERIFY2(rig.window.linkText().contains(u"已断开连接"_s) &&
+                 rig.window.linkText().contains(rig.pty.slavePath().sliced(5)),
+             qPrintable(rig.window.linkText()));
+    QVERIFY(!offered());
+    rig.click(QStringLiteral("Command6")); // nothing goes out on a closed port
+    QVERIFY(rig.lastHint().contains(u"串口未连接"_s));
+    QVERIFY(rig.pty.read(1, 200).isEmpty());
+
+    PtyPair other;
+    rig.setText(QStringLiteral("Text2"), other.slavePath());
+    rig.click(QStringLiteral("Command1"));
+    QVERIFY(rig.window.comm().PortOpen());
+    QCOMPARE(rig.window.linkState(), LinkState::Connected);
+    QVERIFY(rig.window.linkText().contains(other.slavePath().sliced(5)));
+    rig.click(QStringLiteral("Command6"));
+    QCOMPARE(other.read(10, 500).toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
+    QVERIFY(rig.pty.readNow().isEmpty());
 }
 
 void tst_WindowActions::recentParameterFiles()

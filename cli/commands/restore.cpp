@@ -4,7 +4,6 @@
 #include "atomicfile.h"
 #include "commands.h"
 #include "parameterfile.h"
-#include "parameterfilecheck.h"
 #include "program.h"
 #include "regularfile.h"
 #include "report.h"
@@ -82,8 +81,6 @@ std::variant<ParameterValues, int> readFile(Program &program, const QString &pat
                                                            "sent (restore it once it is written)")
                                                 .arg(path));
     }
-    if (const auto problem = CheckParameterFileText(text))
-        return program.fail(kExitUsage, QStringLiteral("%1: %2").arg(path, *problem));
     const auto parsed = ParseParameterFile(text);
     if (const auto *error = std::get_if<ParameterFileError>(&parsed))
         return program.fail(kExitUsage, QStringLiteral("%1: %2").arg(path, Describe(*error)));

@@ -100,10 +100,6 @@
         <translation>Port number out of range (must be %1); not connected.</translation>
     </message>
     <message>
-        <source>串口号 %1 不对应任何串口，未连接。请输入 1 或更大的串口号。</source>
-        <translation>Port number %1 stands for no serial port; not connected. Type a port number of 1 or more.</translation>
-    </message>
-    <message>
         <source>无法打开串口 %1：%2</source>
         <translation>Cannot open port %1: %2</translation>
     </message>
@@ -174,6 +170,130 @@
     <message>
         <source>数据读取没有收到完好的参数块（收到 %1 字节，其中没有参数块）。请检查设备ID号和接线。其后的应答照常显示。</source>
         <translation>&quot;Read data&quot; got no whole parameter block (%1 bytes came, none of them a block). Check the device ID and the wiring. Later answers show as usual.</translation>
+    </message>
+    <message>
+        <source>设备ID号 %1（%2）不能使用：它在命令的第 2 字节是 %3 的代码，线上每块板卡都会执行，未发送。请换一个ID号。</source>
+        <translation>Device ID %1 (%2) cannot be used: in byte 2 of a command it is the code of %3, which every board on the line obeys; nothing sent. Choose another ID.</translation>
+    </message>
+    <message>
+        <source>设定ID</source>
+        <translation>Set ID</translation>
+    </message>
+    <message>
+        <source>读取ID</source>
+        <translation>Read ID</translation>
+    </message>
+    <message>
+        <source>%1 %2（数据读取发给了 %3）</source>
+        <translation>%1 %2 (the read-back went to %3)</translation>
+    </message>
+    <message>
+        <source>%1 %2（应为 %3～%4）</source>
+        <translation>%1 %2 (must be %3 to %4)</translation>
+    </message>
+    <message>
+        <source>参数块可能有误：%1 不是板卡能保存的值。字段显示的是收到的内容；请再次点击“数据读取”核对。</source>
+        <translation>The parameter block may be garbled: %1 is not a value a board holds. The fields show what came; click &quot;Read data&quot; again to check.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>已连接 %1，参数块可能有误：请再次点击“数据读取”</source>
+        <translation>Connected to %1; block may be garbled: read again</translation>
+    </message>
+    <message>
+        <source>已断开连接 %1：点击“连 接”可再次打开串口</source>
+        <translation>Disconnected from %1: click &quot;Connect&quot; to open a port</translation>
+    </message>
+    <message>
+        <source>当前没有串口</source>
+        <translation>no serial port is present</translation>
+    </message>
+    <message>
+        <source>现有端口：%1</source>
+        <translation>present: %1</translation>
+    </message>
+    <message>
+        <source>没有这个文件或设备</source>
+        <translation>no such file or device</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>不允许这个操作</source>
+        <translation>operation not permitted</translation>
+    </message>
+    <message>
+        <source>设备正忙（被占用）</source>
+        <translation>the device is busy (in use)</translation>
+    </message>
+    <message>
+        <source>输入/输出错误（设备没有响应或已拔出）</source>
+        <translation>input/output error (the device does not respond, or was pulled)</translation>
+    </message>
+    <message>
+        <source>没有这个设备（或设备已拔出）</source>
+        <translation>no such device (or it was pulled)</translation>
+    </message>
+    <message>
+        <source>不是串口设备</source>
+        <translation>not a serial device</translation>
+    </message>
+    <message>
+        <source>设备暂时不可用，请稍后再试</source>
+        <translation>the device is not available for now; try again later</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>操作超时</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>连接已断开（管道破裂）</source>
+        <translation>the connection broke (broken pipe)</translation>
+    </message>
+    <message>
+        <source>没有输入串口号，未连接。请输入串口号或设备名。%1。</source>
+        <translation>No port given; not connected. Type a port number or a device name; %1.</translation>
+    </message>
+    <message>
+        <source>串口号 %1 不对应任何串口，未连接。请输入 1 或更大的串口号。%2。</source>
+        <translation>Port number %1 stands for no port; not connected. Type 1 or more; %2.</translation>
+    </message>
+    <message>
+        <source>串口 %1 不存在，未连接。%2。</source>
+        <translation>Port %1 does not exist; not connected. %2.</translation>
+    </message>
+    <message>
+        <source>%1 不是串口，未连接。</source>
+        <translation>%1 is not a serial port; not connected.</translation>
+    </message>
+    <message>
+        <source>没有权限使用 %1：只有它的所有者可以使用。</source>
+        <translation>Permission denied for %1: only its owner may use it.</translation>
+    </message>
+    <message>
+        <source>没有权限使用 %1：请把当前用户加入 %2 组（然后重新登录）。</source>
+        <translation>Permission denied for %1: add yourself to the %2 group (then log in again).</translation>
+    </message>
+    <message>
+        <source>串口 %1 被其他程序占用，未连接。请先关闭使用它的程序。</source>
+        <translation>Port %1 is in use by another program; not connected. Close that program first.</translation>
+    </message>
+    <message>
+        <source>串口 %1 被进程 %2（%3）占用，未连接。请先关闭那个程序。</source>
+        <translation>Port %1 is in use by process %2 (%3); not connected. Close that program first.</translation>
+    </message>
+    <message>
+        <source>串口 %1 被锁文件 %2 锁住：它属于已经结束的进程 %3，本程序无权删除它。请删除它（sudo rm %2）后再次点击“连 接”。</source>
+        <translation>Port %1 is locked by %2, a lock file of process %3, which has gone, and this program may not remove it. Remove it (sudo rm %2), then click &quot;Connect&quot; again.</translation>
     </message>
 </context>
 <context>
@@ -715,8 +835,12 @@
         <translation>The traffic trace&apos;s older lines are kept in the same folder (pelx-trace-*) and removed when it is cleared or the console closes.</translation>
     </message>
     <message>
-        <source>保存的记录和参数文件存放在您选择的位置；对话框从文件夹 %1 开始（文档文件夹，没有时为主文件夹）。</source>
-        <translation>Saved logs, traces and parameter files go where you choose; the dialogs start in %1 (the documents folder, else the home folder).</translation>
+        <source>设备ID号 189 和 190 不能使用：它们在命令的第 2 字节是设定ID和读取ID的代码，线上每块板卡都会执行。窗口不向它们发送任何命令，设定ID不接受它们，含有它们的参数文件也不载入。这是为了安全而改变的行为：原来的软件会照样发出这样的命令。</source>
+        <translation>Device IDs 189 and 190 cannot be used: in byte 2 of a command they are the codes of Set ID and Read ID, which every board on the line obeys. The window sends no command to them, Set ID does not take them, and a parameter file holding either is not loaded. This is a change made for safety: the original software sent such commands.</translation>
+    </message>
+    <message>
+        <source>保存的记录和参数文件存放在您选择的位置。文件对话框先从文件夹 %1 开始（文档文件夹，没有时为主文件夹）；参数文件的对话框之后从本次运行中上次使用的文件夹开始，接收记录和通信记录的“保存为文本”总是从这里开始。</source>
+        <translation>Saved logs and parameter files go where you choose. The file dialogs start in the folder %1 (the documents folder, or the home folder without one); the parameter files&apos; dialogs then start in the folder used last while the console runs, and &quot;Save as text&quot; of the received data and of the traffic trace always starts there.</translation>
     </message>
 </context>
 <context>
@@ -737,42 +861,6 @@
 <context>
     <name>pelx::ParameterFiles</name>
     <message>
-        <source>文件 %1 太大（超过 %2 KB），不是参数文件</source>
-        <translation>File %1 is too large (over %2 KB) to be a parameter file</translation>
-    </message>
-    <message>
-        <source>文件 %1 不是 JSON 格式（%2）</source>
-        <translation>File %1 is not JSON (%2)</translation>
-    </message>
-    <message>
-        <source>文件 %1 不是参数文件（没有 &quot;format&quot;: &quot;pelx-parameters&quot;）</source>
-        <translation>File %1 is not a parameter file (no &quot;format&quot;: &quot;pelx-parameters&quot;)</translation>
-    </message>
-    <message>
-        <source>文件 %1 的格式版本是 %2，本程序只能读取版本 %3</source>
-        <translation>File %1 has format version %2; this program reads only version %3</translation>
-    </message>
-    <message>
-        <source>文件 %1 缺少参数 %2</source>
-        <translation>File %1 lacks parameter %2</translation>
-    </message>
-    <message>
-        <source>文件 %1 含有未知的参数 %2</source>
-        <translation>File %1 holds an unknown parameter %2</translation>
-    </message>
-    <message>
-        <source>文件 %1 中参数 %2 的值类型不对</source>
-        <translation>In file %1 the value of parameter %2 has the wrong type</translation>
-    </message>
-    <message>
-        <source>文件 %1 中%2的值超出范围（应为 %3）</source>
-        <translation>In file %1 the %2 is out of range (must be %3)</translation>
-    </message>
-    <message>
-        <source>文件 %1 中参数 %2 的值超出范围</source>
-        <translation>In file %1 the value of parameter %2 is out of range</translation>
-    </message>
-    <message>
         <source>参数文件 (*.json);;所有文件 (*)</source>
         <translation>Parameter files (*.json);;All files (*)</translation>
     </message>
@@ -783,10 +871,6 @@
     <message>
         <source>从文件载入参数</source>
         <translation>Load parameters from a file</translation>
-    </message>
-    <message>
-        <source>%1超出范围（应为 %2），参数未保存。</source>
-        <translation>%1 is out of range (must be %2); parameters not saved.</translation>
     </message>
     <message>
         <source>无法保存到 %1：%2</source>
@@ -827,6 +911,74 @@
     <message>
         <source>文件不存在</source>
         <translation>no such file</translation>
+    </message>
+    <message>
+        <source>文件太大（超过 %1 KB），不是参数文件</source>
+        <translation>too large (over %1 KB) to be a parameter file</translation>
+    </message>
+    <message>
+        <source>不是参数文件：内容是 JSON，但不是 JSON 对象</source>
+        <translation>not a parameter file: JSON, but not a JSON object</translation>
+    </message>
+    <message>
+        <source>不是 JSON 格式（第 %1 字节处：%2）</source>
+        <translation>not JSON (at byte %1: %2)</translation>
+    </message>
+    <message>
+        <source>键 &quot;%1&quot; 出现了不止一次，无法确定取哪个值</source>
+        <translation>the key &quot;%1&quot; is given more than once, so which value is meant is unknown</translation>
+    </message>
+    <message>
+        <source>不是参数文件（没有 &quot;format&quot;: &quot;pelx-parameters&quot;）</source>
+        <translation>not a parameter file (no &quot;format&quot;: &quot;pelx-parameters&quot;)</translation>
+    </message>
+    <message>
+        <source>参数文件没有格式版本（&quot;version&quot;）</source>
+        <translation>the parameter file has no format version (&quot;version&quot;)</translation>
+    </message>
+    <message>
+        <source>参数文件的格式版本不是数字：%1</source>
+        <translation>the parameter file&apos;s format version is not a number: %1</translation>
+    </message>
+    <message>
+        <source>参数文件的格式版本是 %1，本程序只能读取版本 %2</source>
+        <translation>the parameter file has format version %1; this program reads only version %2</translation>
+    </message>
+    <message>
+        <source>缺少参数 %1</source>
+        <translation>parameter %1 is missing</translation>
+    </message>
+    <message>
+        <source>含有未知的参数 %1</source>
+        <translation>unknown parameter %1</translation>
+    </message>
+    <message>
+        <source>参数 %1 的值类型不对</source>
+        <translation>the value of parameter %1 has the wrong type</translation>
+    </message>
+    <message>
+        <source>参数 %1 的值 %2 不是整数，板卡只接受整数</source>
+        <translation>the value %2 of parameter %1 is not a whole number; the board takes whole numbers only</translation>
+    </message>
+    <message>
+        <source>设备ID号 %1 不能使用：它在命令的第 2 字节是设定ID或读取ID的代码，线上每块板卡都会执行</source>
+        <translation>device ID %1 cannot be used: in byte 2 of a command it is the code of Set ID or Read ID, which every board on the line obeys</translation>
+    </message>
+    <message>
+        <source>%1的值超出范围（应为 %2）</source>
+        <translation>the %1 is out of range (must be %2)</translation>
+    </message>
+    <message>
+        <source>参数 %1 的值超出范围</source>
+        <translation>the value of parameter %1 is out of range</translation>
+    </message>
+    <message>
+        <source>%1，参数未保存。</source>
+        <translation>%1; parameters not saved.</translation>
+    </message>
+    <message>
+        <source>文件 %1：%2</source>
+        <translation>File %1: %2</translation>
     </message>
 </context>
 <context>
@@ -877,6 +1029,10 @@
     <message>
         <source>板卡没有应答：命令已发出，但 %1 毫秒内没有收到任何字节。请检查：串口号 %2 是否就是接板卡的设备（%3）；RS-485 的 A、B 线是否接反；设备ID号 %4 是否与板卡一致；板卡是否上电；通信参数应为 9600 波特、8N1。</source>
         <translation>The board does not answer: the command went out, but no byte came back within %1 ms. Check that port number %2 is the device wired to the board (%3); that the RS-485 A and B wires are not swapped; that device ID %4 matches the board; that the board has power; and that the line is 9600 baud, 8N1.</translation>
+    </message>
+    <message>
+        <source>板卡应答慢：命令发出 %1 毫秒后才收到第一个字节（超过 %2 毫秒）。接线和设备ID号没有问题；这块板卡或转换器应答较慢。</source>
+        <translation>The board answers slowly: the first byte came %1 ms after the command (more than %2 ms). Wiring and device ID are fine; this board or adapter is slow to answer.</translation>
     </message>
 </context>
 <context>
@@ -1034,6 +1190,10 @@
     <message>
         <source>最近的参数文件</source>
         <translation>Recent parameter files</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
     </message>
 </context>
 <context>
