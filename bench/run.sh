@@ -13,7 +13,7 @@
 # end-to-end program runs with its defaults (and --json when given). The build goes to build-bench, or to $PELX_BENCH_BUILD.
 # The machine and the date are printed to stderr first, so that --json output stays clean.
 # `bench/run.sh endtoend --mode xcb` paints on the X server that DISPLAY names, or, without one,
-# on a virtual one that xvfb-run starts.
+# on a virtual one of its own (scripts/xvfb.sh).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,7 +42,7 @@ if [ "$programs" = startup ]; then
     if [ -n "${DISPLAY-}" ]; then
         exec env QT_QPA_PLATFORM=xcb "$build/bin/pelx-bench-startup" "$@"
     fi
-    exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+    exec "$root/scripts/xvfb.sh" --screen 1920x1080x24 \
         env QT_QPA_PLATFORM=xcb "$build/bin/pelx-bench-startup" "$@"
 fi
 
@@ -57,7 +57,7 @@ for p in $programs; do
         done
         "$build/bin/pelx-bench-$p" $json || status=1
     elif [ "$p" = endtoend ] && [ -z "${DISPLAY-}" ] && printf '%s\n' "$@" | grep -qx xcb; then
-        xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+        "$root/scripts/xvfb.sh" --screen 1920x1080x24 \
             "$build/bin/pelx-bench-$p" "$@" || status=1
     else
         "$build/bin/pelx-bench-$p" "$@" || status=1

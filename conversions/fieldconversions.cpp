@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fieldconversions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,7 +11,9 @@ namespace pelx {
 
 namespace {
 
-constexpr int kExponentCap = 100000; // far beyond a double's range, small enough to stay exact
+// Beyond this the exponent only says "too large" or "too small": the digits of a text can move
+// the value by no more than their count, so the cap is the text's length and this margin.
+constexpr qint64 kExponentMargin = 100000; // far beyond a double's range of 10^±324
 
 bool isDigit(QChar c)
 {
@@ -47,17 +50,17 @@ double parseRadixInteger(QStringView text, qsizetype i, int radix)
 
 // What a decimal mantissa and exponent stand for when from_chars finds them out of range:
 // infinity when the number is too large, zero when it is too small.
-double outOfRangeValue(const std::string &mantissa, long exponent)
+double outOfRangeValue(const std::string &mantissa, qint64 exponent)
 {
     const auto point = mantissa.find('.');
     const std::string whole = mantissa.substr(0, point);
     const auto firstWhole = whole.find_first_not_of('0');
-    long magnitude = 0;
+    qint64 magnitude = 0;
     if (firstWhole != std::string::npos) {
-        magnitude = static_cast<long>(whole.size() - firstWhole);
+        magnitude = static_cast<qint64>(whole.size() - firstWhole);
     } else if (point != std::string::npos) {
         const auto firstFraction = mantissa.find_first_not_of('0', point + 1);
-        magnitude = -static_cast<long>(firstFraction - point - 1);
+        magnitude = -static_cast<qint64>(firstFraction - point - 1);
     }
     return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
@@ -107,7 +110,7 @@ double ParseNumber(QStringView text)
     if (!seenDigit)
         return 0;
 
-    long exponent = 0;
+    qint64 exponent = 0;
     if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
         ++i;
         skipBlanks();
@@ -116,8 +119,9 @@ double ParseNumber(QStringView text)
             negativeExponent = text[i] == u'-';
             ++i;
         }
+        const qint64 cap = text.size() + kExponentMargin;
         for (skipBlanks(); i < text.size() && isDigit(text[i]); ++i, skipBlanks())
-            exponent = std::min<long>(exponent * 10 + (text[i].unicode() - u'0'), kExponentCap);
+            exponent = std::min<qint64>(exponent * 10 + (text[i].unicode() - u'0'), cap);
         if (negativeExponent)
             exponent = -exponent;
     }
@@ -166,9 +170,15 @@ QString DecimalText(double x)
         return QString::number(x);
 
     // Fifteen significant digits as d.dddddddddddddde±x, then written out without exponent.
+    // Rounded to fifteen digits, the numbers from 1.797693134862315e308 up to the largest double
+    // would read 1.79769313486232e308, which lies beyond every double and reads back as
+    // infinity; they are written as the largest fifteen-digit number that reads back finite.
+    // Everywhere else the rounded text lies within half a unit of its fifteenth digit, far
+    // inside the range, and reads back finite (the smallest subnormal reads 4.94065645841247e-324).
+    constexpr double kLargestText = 1.79769313486231e308;
     char buf[64];
-    const auto result =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
+    const auto result = std::to_chars(buf, buf + sizeof buf, std::min(std::fabs(x), kLargestText),
+                                      std::chars_format::scientific, 14);
     const std::string sci(buf, result.ptr);
     const auto e = sci.find('e');
     std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);

@@ -16,11 +16,13 @@ mkdir -p "$(dirname "$out")"
 # otherwise change what "数据读取" shows.
 work=$(mktemp -d)
 chmod 700 "$work"
-xvfb='' run='' console=''
+run='' console=''
+# shellcheck source=xvfb.sh
+source "$here/scripts/xvfb.sh"
 cleanup() {
     [ -n "$console" ] && kill "$console" 2>/dev/null || true
     [ -n "$run" ] && wait "$run" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,11 +44,7 @@ poll() {
     return 1
 }
 
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-poll 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -1 "$work/display")
+xvfb_start 1920x1080x24 "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 unset PELX_COM1 # the virtual board, not an adapter named by the caller
 
 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work "$here/scripts/run.sh" >"$work/run.log" 2>&1 &

@@ -14,19 +14,18 @@ args=${3:-}
 console=${PELX_CONSOLE:-$here/build/bin/pelx-console}
 mkdir -p "$out"
 work=$(mktemp -d)
-xvfb='' holder='' con=''
+holder='' con=''
+# shellcheck source=xvfb.sh
+source "$here/scripts/xvfb.sh"
 cleanup() {
     [ -n "$con" ] && kill "$con" 2>/dev/null || true
     [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -1 "$work/display")
+xvfb_start 3840x2160x24 || { echo "screenshot-states: Xvfb did not start" >&2; exit 1; }
 
 # The far end of the line: holds the pseudo-terminal open and swallows every frame.
 python3 -u -c '

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what the console needs to build, run and test on Debian 12, if it is missing.
-# Uses apt-get, through sudo when not run as root. Safe to run again: it installs nothing twice.
+# Uses apt-get, through sudo when not run as root, and waits for apt's lock while another apt-get
+# holds it (scripts/apt-missing.sh). Safe to run again: it installs nothing twice.
 set -euo pipefail
 
 packages=(
@@ -23,15 +24,7 @@ packages=(
     qemu-system-x86 linux-image-amd64 busybox-static cpio kmod # the real serial drivers in a guest
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=apt-missing.sh
+source "$here/apt-missing.sh"
+install_missing "${packages[@]}"

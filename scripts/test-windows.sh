@@ -12,7 +12,7 @@
 #   5. --sign signs both programs and the installer (with a throwaway certificate).
 # Before them, the programs' and the installer's icons and version records are checked.
 # Any failure ends with one line "test-windows: <reason>" and a non-zero exit.
-# PELX_WINE_DISPLAY=:N picks the X display; otherwise Xvfb takes a free one.
+# The programs run on an X server of their own (scripts/xvfb.sh).
 # PELX_WINE_SCREENSHOTS=DIR keeps the pictures of step 3 there (console-wine*.png).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -101,7 +101,8 @@ subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem[[:space:
 echo "PASS both programs and the installer carry the icon in six sizes and their version records"
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/pelx-wine.XXXXXX")
-xvfb_pid=
+# shellcheck source=xvfb.sh
+source "$here/scripts/xvfb.sh"
 board_pid=
 app_pid=
 cleanup() {
@@ -109,34 +110,22 @@ cleanup() {
     if [ -n "$board_pid" ]; then kill "$board_pid" 2>/dev/null || true; fi
     if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
     if [ -d "$run/prefix" ]; then WINEPREFIX=$run/prefix wineserver -k 2>/dev/null || true; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    xvfb_stop
     rm -rf "$run"
     exit "$status"
 }
 trap cleanup EXIT
 
 # --- A virtual display and a fresh prefix -------------------------------------------------------
-if [ -n "${PELX_WINE_DISPLAY:-}" ]; then
-    Xvfb "$PELX_WINE_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > "$run/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=$PELX_WINE_DISPLAY
-else
-    exec 8> "$run/display"
-    Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp > "$run/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 8>&-
-    for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
-    export DISPLAY=:$(cat "$run/display")
-fi
-for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo > /dev/null 2>&1 || fail "Xvfb did not start (see $run/xvfb.log)"
+xvfb_start 1280x1024x24 "$run/xvfb.log" || fail "Xvfb did not start (see $run/xvfb.log)"
 
 # winemenubuilder off: nothing a test installs may reach this machine's menus or file types.
 export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 menu_entries() {
-    find "$HOME/.local/share/applications" "$HOME/.local/share/mime" "$HOME/.config/menus" \
-        "$HOME/.local/share/desktop-directories" -type f 2>/dev/null | sort
+    # A home without these folders has none: find's complaint about them is no failure.
+    { find "$HOME/.local/share/applications" "$HOME/.local/share/mime" "$HOME/.config/menus" \
+        "$HOME/.local/share/desktop-directories" -type f 2>/dev/null || true; } | sort
 }
 menus_before=$(menu_entries)
 wineboot -i > "$run/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"

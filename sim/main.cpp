@@ -5,6 +5,7 @@
 #include "board.h"
 #include "bus.h"
 #include "controlchannel.h"
+#include "linesettings.h"
 #include "parameters.h"
 #include "pseudoterminal.h"
 #include "replyline.h"
@@ -226,6 +227,7 @@ int main(int argc, char *argv[])
         return fail(error);
 
     ReplyLine line(pty->masterFd(), faults, seed);
+    line.setClientSettings([&pty] { return ReadLineSettings(pty->slaveFd()); });
     std::unique_ptr<Bus> bus;
     std::unique_ptr<Board> single;
     if (!busBoards.empty())
@@ -244,6 +246,20 @@ int main(int argc, char *argv[])
             bus->receive(QByteArrayView(buffer, n));
         else
             single->receive(QByteArrayView(buffer, n));
+    });
+
+    // A client that ends without closing the port cleanly (killed by a signal, as a console
+    // ended by SIGTERM is) leaves the slave in exclusive mode; clear it, so that the next
+    // client can open the board.
+    QSocketNotifier closed(pty->closeWatchFd(), QSocketNotifier::Read);
+    QObject::connect(&closed, &QSocketNotifier::activated, &app, [&] {
+        if (pty->clientClosed() == 0)
+            return;
+        if (pty->clearExclusiveMode())
+            logLine(QStringLiteral("a client closed the port and left it in exclusive mode: "
+                                   "cleared, the next client can open it"));
+        else
+            logLine(QStringLiteral("a client closed the port"));
     });
 
     // Without a terminal or pipe on stdin (a service, CI) the channel just sees its end at once.

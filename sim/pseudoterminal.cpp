@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,11 +75,45 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::open(QString *error)
         *error = systemError("tcsetattr");
         return nullptr;
     }
+    // After the board's own open: only the clients' closes are reported.
+    pty->m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (pty->m_watch < 0 ||
+        ::inotify_add_watch(pty->m_watch, name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        *error = systemError("inotify");
+        return nullptr;
+    }
     return pty;
+}
+
+int PseudoTerminal::clientClosed()
+{
+    int closes = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_watch, buffer, sizeof buffer);
+        if (n <= 0)
+            return closes;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE))
+                ++closes;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+bool PseudoTerminal::clearExclusiveMode()
+{
+    int exclusive = 0;
+    if (::ioctl(m_slave, TIOCGEXCL, &exclusive) != 0 || !exclusive)
+        return false;
+    return ::ioctl(m_slave, TIOCNXCL) == 0;
 }
 
 PseudoTerminal::~PseudoTerminal()
 {
+    if (m_watch >= 0)
+        ::close(m_watch);
     if (m_slave >= 0)
         ::close(m_slave);
     if (m_master >= 0)

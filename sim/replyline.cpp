@@ -59,25 +59,40 @@ void ReplyLine::send(QByteArray reply)
         if (changed > 0)
             notes += QStringLiteral(" (%1 bytes corrupted)").arg(changed);
     }
-    qsizetype firstPart = reply.size();
-    if (reply.size() > 1 && chance(m_faults.split)) {
+    const QByteArray read = asClientReads(reply, &notes);
+    qsizetype firstPart = read.size();
+    if (read.size() > 1 && chance(m_faults.split)) {
         firstPart =
-            1 + static_cast<qsizetype>(m_random() % static_cast<std::uint32_t>(reply.size() - 1));
+            1 + static_cast<qsizetype>(m_random() % static_cast<std::uint32_t>(read.size() - 1));
         notes += QStringLiteral(" (split after %1 bytes)").arg(firstPart);
     }
     logLine(QStringLiteral("tx %1%2").arg(hexBytes(reply), notes));
     const Clock::time_point now = Clock::now();
-    m_queue.push_back(Chunk{reply.left(firstPart), {}, now, {}, 0});
-    if (firstPart < reply.size())
-        m_queue.push_back(Chunk{reply.mid(firstPart), kSplitPause, now, {}, 0});
+    m_queue.push_back(Chunk{read.left(firstPart), {}, now, {}, 0});
+    if (firstPart < read.size())
+        m_queue.push_back(Chunk{read.mid(firstPart), kSplitPause, now, {}, 0});
     pump();
 }
 
 void ReplyLine::sendStale(const QByteArray &bytes)
 {
-    logLine(QStringLiteral("tx %1 (stale bytes)").arg(hexBytes(bytes)));
-    m_queue.push_back(Chunk{bytes, {}, Clock::now(), {}, 0});
+    QString notes = QStringLiteral(" (stale bytes)");
+    const QByteArray read = asClientReads(bytes, &notes);
+    logLine(QStringLiteral("tx %1%2").arg(hexBytes(bytes), notes));
+    m_queue.push_back(Chunk{read, {}, Clock::now(), {}, 0});
     pump();
+}
+
+QByteArray ReplyLine::asClientReads(const QByteArray &bytes, QString *notes) const
+{
+    const LineSettings client = m_clientSettings ? m_clientSettings() : kBoardLine;
+    if (ReadsBoardLine(client))
+        return bytes;
+    const QByteArray read = ReadAsReceiver(client, bytes);
+    const QString reads = read.isEmpty() ? QStringLiteral("nothing") : hexBytes(read);
+    *notes += QStringLiteral(" (the client is at %1, not %2: it reads %3)")
+                  .arg(client.text(), kBoardLine.text(), reads);
+    return read;
 }
 
 ReplyLine::Clock::time_point ReplyLine::lastTick(Clock::time_point t) const

@@ -3,8 +3,11 @@
 
 // The board's transmit side: takes whole replies, applies the realism switches (an extra 0xFF
 // before the first reply, dropped, corrupted and split replies, 9600-baud pacing, delivery in
-// packets like a USB bridge) and writes the bytes to the pseudo-terminal's master side without
-// blocking. While nothing is queued no timer runs.
+// packets like a USB bridge), turns them into what the client reads at its line settings, and
+// writes the bytes to the pseudo-terminal's master side without blocking. While nothing is
+// queued no timer runs.
+
+#include "linesettings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -55,6 +59,13 @@ public:
 
     LineFaults &faults() { return m_faults; }
 
+    // Where the client's line settings are read at each reply; without it the client is taken
+    // to read at the board's own.
+    void setClientSettings(std::function<LineSettings()> read)
+    {
+        m_clientSettings = std::move(read);
+    }
+
 private:
     struct Chunk
     {
@@ -66,6 +77,8 @@ private:
     };
 
     bool chance(double p);
+    // The bytes as the client reads them, and a note for the log when that is not as sent.
+    QByteArray asClientReads(const QByteArray &bytes, QString *notes) const;
     Clock::time_point lastTick(Clock::time_point t) const;
     Clock::time_point nextTick(Clock::time_point t) const;
     void pump();
@@ -81,6 +94,7 @@ private:
     const Clock::time_point m_epoch = Clock::now(); // a tick of the latency clock
     QTimer m_timer;
     QSocketNotifier m_writable;
+    std::function<LineSettings()> m_clientSettings;
 };
 
 } // namespace pelx::sim

@@ -7,7 +7,7 @@ if(NOT WIN32)
                  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tst_accessibility.sh ${PROJECT_SOURCE_DIR}
                          $<TARGET_FILE:pelx-console> $<TARGET_FILE:pelx-board-sim> ${language})
         set_tests_properties(accessibility_${language} PROPERTIES
-                             SKIP_RETURN_CODE 77 TIMEOUT 120 RESOURCE_LOCK x_display
+                             SKIP_RETURN_CODE 77 TIMEOUT 120
                              FIXTURES_REQUIRED pelx_program_built) # the program, not relinking
     endforeach()
 endif()

@@ -29,31 +29,28 @@ if(TARGET pelx-bench-endtoend)
 endif()
 
 # The same on a real X server with the xcb platform, where painting and flushing cost what they
-# cost on an operator's machine.
-find_program(PELX_XVFB_RUN xvfb-run)
-if(TARGET pelx-bench-endtoend AND PELX_XVFB_RUN)
+# cost on an operator's machine: an Xvfb of its own (scripts/xvfb.sh).
+find_program(PELX_XVFB Xvfb)
+if(TARGET pelx-bench-endtoend AND PELX_XVFB)
     add_test(NAME bench_endtoend_xcb
-             COMMAND ${PELX_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh --screen 1280x1024x24
                      $<TARGET_FILE:pelx-bench-endtoend> --mode xcb --json --clicks 50
                      --roundtrips 10 --ingest-bytes 100000 --samples 10 --idle-seconds 0.2
                      --event-samples 3 --event-period-ms 60 --stream-seconds 1 --launches 2)
-    # xvfb-run -a picks its display before the server takes it: one such test at a time.
     set_tests_properties(bench_endtoend_xcb PROPERTIES
         LABELS bench
-        RESOURCE_LOCK x_display
         FAIL_REGULAR_EXPRESSION "\"error\":"
         TIMEOUT 300)
 endif()
 
 # The start-up program: the bare form and the console each started twice and seen mapped and drawn
 # on the X server.
-if(TARGET pelx-bench-startup AND PELX_XVFB_RUN)
+if(TARGET pelx-bench-startup AND PELX_XVFB)
     add_test(NAME bench_startup
-             COMMAND ${PELX_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh --screen 1280x1024x24
                      $<TARGET_FILE:pelx-bench-startup> --launches 2 --json)
     set_tests_properties(bench_startup PROPERTIES
         LABELS bench
-        RESOURCE_LOCK x_display
         ENVIRONMENT "QT_QPA_PLATFORM=xcb"
         FAIL_REGULAR_EXPRESSION "\"error\":"
         TIMEOUT 300)

@@ -6,7 +6,7 @@
 set -euo pipefail
 source_dir=$1
 shift
-for tool in dbus-run-session Xvfb xdpyinfo xdotool; do
+for tool in dbus-run-session Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
@@ -19,30 +19,16 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
 
-# Xvfb picks a free display number itself and writes it to a file (xvfb-run -a picks one before
-# starting the server, and two tests started at once can pick the same one).
 work=$(mktemp -d)
-xvfb=''
+# shellcheck source=../scripts/xvfb.sh
+source "$source_dir/scripts/xvfb.sh"
 cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
-# The number comes once the server listens; wait until it also answers a client.
-for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb on $DISPLAY does not answer"; exit 1; }
+xvfb_start 1920x1080x24 "$work/xvfb.log" ||
+    { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 status=0
 dbus-run-session -- /usr/bin/python3 "$source_dir/tests/tst_accessibility.py" "$@" || status=$?
 exit "$status"

@@ -5,6 +5,7 @@
 
 #include "boardprocess.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -16,10 +17,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,10 +92,15 @@ private Q_SLOTS:
     void linkLifecycle_data();
     void linkLifecycle();
     void keepsWorkingAfterReopenAndEndOfInput();
+    void reopensAfterAClientEnds_data();
+    void reopensAfterAClientEnds();
+    void answersGarbageAtAnotherSpeed_data();
+    void answersGarbageAtAnotherSpeed();
 
 private:
     bool startSim(const QStringList &extra = {});
-    bool openPort();
+    bool openPort(qint32 baud = QSerialPort::Baud9600,
+                  QSerialPort::StopBits stopBits = QSerialPort::OneStop);
     // Writes a frame and returns what arrives until at least `expected` bytes are in.
     QByteArray exchange(const QByteArray &frame, qsizetype expected);
 
@@ -120,13 +132,13 @@ bool tst_BoardSim::startSim(const QStringList &extra)
     return m_sim->start(m_link, extra) && openPort();
 }
 
-bool tst_BoardSim::openPort()
+bool tst_BoardSim::openPort(qint32 baud, QSerialPort::StopBits stopBits)
 {
     m_port = std::make_unique<QSerialPort>(m_link);
-    m_port->setBaudRate(QSerialPort::Baud9600);
+    m_port->setBaudRate(baud);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setStopBits(stopBits);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     return m_port->open(QIODevice::ReadWrite);
 }
@@ -615,5 +627,102 @@ void tst_BoardSim::keepsWorkingAfterReopenAndEndOfInput()
     QCOMPARE(m_sim->process().state(), QProcess::Running);
 }
 
-QTEST_GUILESS_MAIN(tst_BoardSim)
+void tst_BoardSim::reopensAfterAClientEnds_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addRow("client killed") << int(SIGKILL);
+    QTest::addRow("client ended by SIGTERM, as a console is") << int(SIGTERM);
+}
+
+// A client that a signal ends never closes the port cleanly, so the exclusive mode Qt Serial
+// Port set on opening stays on the slave, and every later open but root's failed with "Device
+// or resource busy". The board clears it once the client is gone. The mode is read directly,
+// since root may open an exclusive port all the same.
+void tst_BoardSim::reopensAfterAClientEnds()
+{
+    QFETCH(int, signal);
+    QVERIFY(m_sim->start(m_link));
+    QProcess client;
+    client.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-port"), m_link});
+    QVERIFY(client.waitForReadyRead(kWaitMs));
+    QCOMPARE(client.readLine().trimmed(), QByteArray("holding"));
+    ::kill(static_cast<pid_t>(client.processId()), signal);
+    QVERIFY(client.waitForFinished(kWaitMs));
+    QCOMPARE(client.exitStatus(), QProcess::CrashExit);
+    QVERIFY(m_sim->waitLog(QStringLiteral("left it in exclusive mode: cleared")));
+
+    const int fd = ::open(QFile::encodeName(m_link).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY2(fd >= 0, std::strerror(errno));
+    int exclusive = -1;
+    const int got = ::ioctl(fd, TIOCGEXCL, &exclusive);
+    ::close(fd);
+    QCOMPARE(got, 0);
+    QCOMPARE(exclusive, 0);
+    QVERIFY(openPort());
+    QCOMPARE(exchange(kReadId, 10).toHex(' '), kReadIdReply1.toHex(' '));
+}
+
+void tst_BoardSim::answersGarbageAtAnotherSpeed_data()
+{
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<QByteArray>("reads");
+    // What a receiver at that speed makes of FF EF BE 01 00 00 00 00 00 AD sent at 9600 8N1,
+    // worked out bit by bit: at 19200 each character ends halfway through a board byte and a
+    // fall in the rest starts another; at 4800 the first two start bits are too short to be
+    // taken; at 115200 every fall of the line reads as a 00.
+    QTest::addRow("19200") << qint32(19200) << int(QSerialPort::OneStop)
+                           << QByteArray::fromHex("FEFEFEF89E000000000000E6E6");
+    QTest::addRow("4800") << qint32(4800) << int(QSerialPort::OneStop)
+                          << QByteArray::fromHex("1B080838");
+    QTest::addRow("115200") << qint32(115200) << int(QSerialPort::OneStop) << QByteArray(16, '\0');
+    // A receiver checks one stop bit only: two read the board's bytes as they are.
+    QTest::addRow("9600, two stop bits")
+        << qint32(9600) << int(QSerialPort::TwoStop) << kReadIdReply1;
+}
+
+// The board reads the frame, as a pseudo-terminal carries bytes whatever the speed, but its
+// answer reaches a client at another speed as that client's receiver reads a 9600-baud line.
+void tst_BoardSim::answersGarbageAtAnotherSpeed()
+{
+    QFETCH(qint32, baud);
+    QFETCH(int, stopBits);
+    QFETCH(QByteArray, reads);
+    QVERIFY(m_sim->start(m_link));
+    QVERIFY(openPort(baud, QSerialPort::StopBits(stopBits)));
+    QCOMPARE(exchange(kReadId, reads.size()).toHex(' '), reads.toHex(' '));
+    // Back at the board's speed the same port reads the answer as it is.
+    QVERIFY(m_port->setBaudRate(QSerialPort::Baud9600));
+    QVERIFY(m_port->setStopBits(QSerialPort::OneStop));
+    QCOMPARE(exchange(kReadId, 10).toHex(' '), kReadIdReply1.toHex(' '));
+}
+
+namespace {
+
+// The client of reopensAfterAClientEnds: this program started again with --hold-port PATH
+// opens PATH as the console does, says "holding" and keeps it open until a signal ends it.
+int holdPort(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QSerialPort port(QFile::decodeName(argv[2]));
+    port.setBaudRate(QSerialPort::Baud9600);
+    if (!port.open(QIODevice::ReadWrite))
+        return 1;
+    std::fputs("holding\n", stdout);
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], "--hold-port") == 0)
+        return holdPort(argc, argv);
+    QCoreApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    tst_BoardSim test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_boardsim.moc"

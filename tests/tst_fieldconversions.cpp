@@ -22,6 +22,8 @@ private Q_SLOTS:
     void toInt16();
     void decimalText_data();
     void decimalText();
+    void decimalTextReadsBack_data();
+    void decimalTextReadsBack();
     void hexText();
 };
 
@@ -70,6 +72,11 @@ void tst_FieldConversions::parseNumber_data()
     QTest::addRow("ampersand other letter") << "&X1" << 0.0;
     QTest::addRow("full-width digits are no digits") << QStringLiteral("１２") << 0.0;
     QTest::addRow("long digit string") << QString(400, u'0') + QStringLiteral("42") << 42.0;
+    // The exponent alone is far out of range, the digits bring the value back into it.
+    QTest::addRow("long mantissa, exponent far below")
+        << QStringLiteral("1") + QString(200000, u'0') + QStringLiteral("e-199990") << 1e10;
+    QTest::addRow("long fraction, exponent far above")
+        << QStringLiteral("0.") + QString(200000, u'0') + QStringLiteral("1e200010") << 1e9;
 }
 
 void tst_FieldConversions::parseNumber()
@@ -172,6 +179,44 @@ void tst_FieldConversions::decimalText()
     QFETCH(double, x);
     QFETCH(QString, expected);
     QCOMPARE(DecimalText(x), expected);
+}
+
+void tst_FieldConversions::decimalTextReadsBack_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QString>("expected"); // empty: only the reading back is checked
+
+    constexpr double largest = std::numeric_limits<double>::max();
+    const QString largestText = QStringLiteral("179769313486231") + QString(294, u'0');
+    QTest::addRow("largest double") << largest << largestText;
+    QTest::addRow("largest double, negative") << -largest << u'-' + largestText;
+    QTest::addRow("one below the largest") << std::nextafter(largest, 0.0) << largestText;
+    QTest::addRow("largest from hex digits")
+        << ParseNumber(QStringLiteral("&Hfffffffffffff8") + QString(242, u'0')) << largestText;
+    // 1.797693134862315e308 and below round down to fifteen digits as they always did.
+    QTest::addRow("below the rounding edge") << 1.7976931348623149e308 << largestText;
+    QTest::addRow("smallest normal") << std::numeric_limits<double>::min() << QString();
+    QTest::addRow("smallest subnormal")
+        << std::numeric_limits<double>::denorm_min()
+        << QStringLiteral("0.") + QString(323, u'0') + QStringLiteral("494065645841247");
+    QTest::addRow("largest subnormal")
+        << std::nextafter(std::numeric_limits<double>::min(), 0.0) << QString();
+}
+
+// Every finite number's text reads back finite, within the fifteen digits it keeps: near the
+// largest double, fifteen digits rounded up would read back as infinity.
+void tst_FieldConversions::decimalTextReadsBack()
+{
+    QFETCH(double, x);
+    QFETCH(QString, expected);
+    const QString text = DecimalText(x);
+    if (!expected.isEmpty())
+        QCOMPARE(text, expected);
+    const double back = ParseNumber(text);
+    QVERIFY2(std::isfinite(back), qPrintable(text.left(20)));
+    QVERIFY2(
+        std::fabs(back - x) <= std::fabs(x) * 1e-14,
+        qPrintable(QStringLiteral("%1 read back as %2").arg(x, 0, 'g', 17).arg(back, 0, 'g', 17)));
 }
 
 void tst_FieldConversions::hexText()

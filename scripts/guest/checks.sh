@@ -82,6 +82,38 @@ for tty in $usb $uart; do
     fi
 done
 
+# The line settings the guest sets reach the board through the driver and QEMU: the board hands a
+# client at another speed what its receiver would make of a 9600-baud line.
+read_id_at() { # TTY SPEED: the hex of what ReadId brings back at that speed (8N1)
+    python3 - "/dev/$1" "$2" <<'PY'
+import os, select, sys, termios, time, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+tty.setraw(fd)
+attrs = termios.tcgetattr(fd)
+attrs[4] = attrs[5] = getattr(termios, "B" + sys.argv[2])
+termios.tcsetattr(fd, termios.TCSANOW, attrs)
+termios.tcflush(fd, termios.TCIOFLUSH)
+os.write(fd, bytes.fromhex("ffaabe00000000000067"))
+got, until = b"", time.monotonic() + 1.0
+while len(got) < 10 and time.monotonic() < until:
+    if select.select([fd], [], [], max(0.0, until - time.monotonic()))[0]:
+        got += os.read(fd, 64)
+os.close(fd)
+print(got.hex(" ").upper())
+PY
+}
+for tty in $usb $uart; do
+    t=$(now_ms)
+    right=$(read_id_at "$tty" 9600)
+    wrong=$(read_id_at "$tty" 19200)
+    t=$(($(now_ms) - t))
+    if [ "$right" = "FF EF BE 01 00 00 00 00 00 AD" ] && [ -n "$wrong" ] && [ "${wrong:0:11}" != "FF EF BE 01" ]; then
+        pass "the line settings set on $tty ($(driver_of "$tty")) reach the board: ReadId answered at 9600 8N1, read as $wrong at 19200 ($t ms)"
+    else
+        fail "the line settings set on $tty ($(driver_of "$tty")) reach the board: at 9600 \"$right\", at 19200 \"$wrong\""
+    fi
+done
+
 # --- The console, on a virtual display --------------------------------------------------------------
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb=$!

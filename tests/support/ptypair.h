@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,12 +33,34 @@ class PtyPair
 public:
     PtyPair()
     {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        // A test that starts pelx or the board keeps the master to itself: a child holding
-        // it too would keep the line alive after the test closed its end.
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+        // Qt Serial Port locks a device with a file named for it (/run/lock/LCK..pts_3) while
+        // it has it open, and a process that was killed leaves its file behind. Another user
+        // cannot remove it, so every later open of that device number fails for them
+        // ("Permission error while locking the device"). Pseudo-terminal numbers are reused:
+        // a pair whose number is blocked so is passed over (held until a free one is found, so
+        // that the next is another number).
+        std::vector<int> passedOver;
+        for (int tries = 0; tries < kMostPassedOver && m_master < 0; ++tries) {
+            const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            // A test that starts pelx or the board keeps the master to itself: a child holding
+            // it too would keep the line alive after the test closed its end.
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+                if (master >= 0)
+                    ::close(master);
+                break;
+            }
+            const QString path = QString::fromLocal8Bit(ptsname(master));
+            if (portLockIsFree(path)) {
+                m_master = master;
+                m_slavePath = path;
+            } else {
+                passedOver.push_back(master);
+            }
+        }
+        for (int fd : passedOver)
+            ::close(fd);
+        if (m_master < 0)
             return;
-        m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
         // Raw on both sides: a fresh pseudo-terminal is in cooked mode, which would echo and
         // turn 0x0D and 0x03 into something else.
         termios t{};
@@ -157,6 +182,26 @@ public:
     }
 
 private:
+    static constexpr int kMostPassedOver = 256; // blocked numbers passed over before giving up
+
+    // Whether Qt Serial Port can lock `device` (/dev/pts/3): no lock file for it, or one whose
+    // process is gone and that this user may remove. The lock is taken and given back at once.
+    static bool portLockIsFree(const QString &device)
+    {
+        const QString name = QStringLiteral("LCK..") + device.mid(5).replace(u'/', u'_');
+        for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock")}) {
+            const QString path = dir + u'/' + name;
+            if (!QFileInfo::exists(path))
+                continue;
+            QLockFile lock(path);
+            lock.setStaleLockTime(0); // judged by its process alone
+            if (!lock.tryLock(0))
+                return false;
+            lock.unlock();
+        }
+        return true;
+    }
+
     int m_master = -1;
     QString m_slavePath;
 };
@@ -187,4 +232,3 @@ private:
     QString m_link = m_dir.filePath(QStringLiteral("port"));
     std::unique_ptr<PtyPair> m_pty;
 };
-
