@@ -1,7 +1,7 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # The checks inside the guest of scripts/test-drivers.sh, on the host's root (read-only) with a
-# fresh /tmp: pelx and the console on an FTDI adapter (ftdi_sio, /dev/ttyUSB0) and a 16550 UART
+# fresh /tmp: pelx, the line settings and the console on an FTDI adapter (ftdi_sio, /dev/ttyUSB0) and a 16550 UART
 # (/dev/ttyS1), each with a virtual board behind it on the host, and the adapter pulled through
 # QMP ("@unplug" and "@plug" on the console, which the host acts on). One PASS or FAIL line per
 # check, with the time it took.
