@@ -197,6 +197,8 @@ QString PortReasonText(const QString &reason)
     case PortReason::Kind::EmptyWrites:
         return QCoreApplication::translate("Hints", "驱动连续 %1 次写入都未发出数据，视为设备已移除")
             .arg(why->count);
+    case PortReason::Kind::HungUp:
+        return QCoreApplication::translate("Hints", "设备已挂断：已拔出，或另一端已关闭");
     }
     return reason;
 }

@@ -21,6 +21,7 @@ packages=(
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus # the screen-reader check, through AT-SPI
     pybind11-dev python3-dev python3-pytest # the Python module pelx and its tests
     python3-matplotlib    # the plot of the inputs in docs/python.md
+    qemu-system-x86 linux-image-amd64 busybox-static cpio kmod # the real serial drivers in a guest
 )
 
 here=$(cd "$(dirname "$0")" && pwd)

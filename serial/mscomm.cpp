@@ -265,6 +265,10 @@ bool MSComm::Output(std::span<const std::uint8_t> bytes)
         m_error = tr("the port is not open");
         return false;
     }
+    if (m_losing) { // a handler of the last chunk answers it: the port has already gone
+        m_error = m_port.errorString();
+        return false;
+    }
     const auto size = static_cast<qint64>(bytes.size());
     if (pendingBytes() + size > kMaxPendingBytes) {
         m_error = tr("the line takes no bytes: %1 bytes still wait to be sent").arg(pendingBytes());
@@ -358,8 +362,14 @@ void MSComm::bytesArrived()
 
 void MSComm::raiseReceiveIfDue()
 {
+    raiseReceive(m_threshold);
+}
+
+// The receive event, when at least `atLeast` bytes wait and events are wanted at all.
+void MSComm::raiseReceive(qint64 atLeast)
+{
     m_quiet.stop();
-    if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
+    if (m_inEvent || !m_port.isOpen() || m_threshold <= 0 || m_port.bytesAvailable() < atLeast)
         return;
     m_inEvent = true;
     m_event = kEvReceive;
@@ -389,11 +399,16 @@ void MSComm::onLost()
 {
     // A port whose device has gone keeps failing until it is closed; close it on the first
     // failure so the console stays idle and can connect again.
-    if (!m_port.isOpen())
+    if (!m_port.isOpen() || m_losing)
         return;
     const QString reason = m_port.errorString();
     const QString dev = m_openDevice;
-    raiseReceiveIfDue(); // what came before the failure is still the board's: log it first
+    // What came before the failure is still the board's, however short of the threshold (a
+    // reply cut off by the unplug): log it first. Its handler may send the next frame; that
+    // fails as the port has gone, and is no second loss.
+    m_losing = true;
+    raiseReceive(1);
+    m_losing = false;
     m_quiet.stop();
     m_stall.stop();
     m_lapse.stop();

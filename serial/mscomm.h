@@ -133,10 +133,12 @@ Q_SIGNALS:
     // The open that beginOpen started has ended: `ok` when the port is open and set up now;
     // otherwise errorString() tells why.
     void openEnded(bool ok);
-    // Raised on the owner's thread once at least RThreshold bytes are buffered.
+    // Raised on the owner's thread once at least RThreshold bytes are buffered, and at a loss
+    // for whatever is buffered then, however few.
     void OnComm();
     // The open port failed (device unplugged, other end gone, write refused): it has been
-    // closed. Emitted once per loss, with the system's reason.
+    // closed, after the bytes that came before were handed over. Emitted once per loss, with
+    // the system's reason.
     void portLost(const QString &device, const QString &reason);
     // Bytes came in from the line, however few (before any threshold applies).
     void bytesReceived();
@@ -153,6 +155,7 @@ Q_SIGNALS:
 private:
     void bytesArrived();
     void raiseReceiveIfDue();
+    void raiseReceive(qint64 atLeast);
     void scheduleThresholdCheck();
     void chooseQuietTime();
     std::chrono::microseconds characterTime() const;
@@ -181,6 +184,7 @@ private:
     int m_event = kEvNone;
     bool m_checkPending = false;
     bool m_inEvent = false;
+    bool m_losing = false; // onLost is handing over what came before the loss
     QTimer m_quiet;             // runs only while bytes past the threshold wait for quiet
     QDeadlineTimer m_waitLimit; // when they are delivered even if the line is not quiet
     QString m_error;

@@ -46,6 +46,11 @@ QString EmptyCompletionsReason(int count, bool writes)
                         .arg(count);
 }
 
+QString HungUpReason()
+{
+    return QStringLiteral("the device hung up: unplugged, or its other end closed");
+}
+
 std::optional<SystemReason> ReadSystemReason(const QString &text)
 {
     using R = SystemReason;
@@ -75,6 +80,8 @@ std::optional<PortReason> ReadPortReason(const QString &text)
     static const QRegularExpression empty(QStringLiteral(
         "^the driver ended ([0-9]+) (reads|writes) in a row with no byte( sent)?; the device is "
         "taken as gone$"));
+    if (text == HungUpReason())
+        return PortReason{Kind::HungUp, {}, {}, 0};
     if (const auto m = inUse.match(text); m.hasMatch())
         return PortReason{Kind::InUse, m.captured(1), {}, 0};
     if (const auto m = none.match(text); m.hasMatch())

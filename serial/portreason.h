@@ -28,10 +28,14 @@ QString MissingReason(const QString &port, const QList<PortListing> &present);
 // with no byte; the device is taken as gone".
 QString EmptyCompletionsReason(int count, bool writes);
 
+// A terminal whose device hung up (a USB bridge unplugged, the other end of a pseudo-terminal
+// closed): "the device hung up: unplugged, or its other end closed".
+QString HungUpReason();
+
 // A reason above, taken apart again so that the window can say it in its own words.
 struct PortReason
 {
-    enum class Kind : std::uint8_t { InUse, Missing, EmptyReads, EmptyWrites };
+    enum class Kind : std::uint8_t { InUse, Missing, EmptyReads, EmptyWrites, HungUp };
     Kind kind;
     QString port;        // InUse, Missing
     QStringList present; // Missing: each present port as listed, "COM3 (USB-SERIAL CH340)"

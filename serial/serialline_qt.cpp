@@ -3,6 +3,7 @@
 #include "serialline.h"
 
 #include "deviceprobe.h"
+#include "portreason.h"
 #include "rs485.h"
 
 #include <QSerialPort>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+
+#include <termios.h>
 
 namespace pelx {
 
@@ -29,6 +32,7 @@ struct SerialLine::Private
     double characterMs = 0; // milliseconds a character takes on the line
     qint64 unsentBytes = 0; // written since RTS went up, their line time still to pass
     QTimer rtsLower;        // lowers RTS once what was written has left the line
+    bool hungUp = false;    // the open device hung up; errorString() says so
 };
 
 void SerialLine::Private::applyRts()
@@ -55,6 +59,19 @@ void SerialLine::Private::stopRts()
     unsentBytes = 0;
 }
 
+namespace {
+
+// True when the open terminal `descriptor` has hung up: the system then ends every read with no
+// byte and refuses every request on it with EIO, its settings too.
+bool HungUp(qintptr descriptor)
+{
+    termios settings{};
+    return descriptor >= 0 && ::tcgetattr(static_cast<int>(descriptor), &settings) != 0 &&
+           errno == EIO;
+}
+
+} // namespace
+
 SerialLine::SerialLine(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
 {
     connect(&d->port, &QSerialPort::readyRead, this, &SerialLine::readyRead);
@@ -79,10 +96,21 @@ SerialLine::SerialLine(QObject *parent) : QObject(parent), d(std::make_unique<Pr
              e != QSerialPort::WriteError) ||
             !d->port.isOpen())
             return;
+        // A read that ends with no byte after the device was reported readable is a hang-up (a
+        // USB bridge unplugged, the other end of a pseudo-terminal closed), but the error it is
+        // reported with is whatever an earlier call left in errno: the device's own state
+        // decides, and the reason is the hang-up's, not that earlier call's.
+        if (HungUp(d->port.handle())) {
+            d->hungUp = true;
+            Q_EMIT lost();
+            return;
+        }
         // A full system buffer (reported as a resource error with the system's EAGAIN text)
         // means that the device takes nothing for now, not that it has gone: the bytes stay
-        // queued and go out once it takes them again, or the owner tells of the stall.
-        if (d->port.errorString() == qt_error_string(EAGAIN)) {
+        // queued and go out once it takes them again, or the owner tells of the stall. Only a
+        // write meets it, so with nothing queued it is no full buffer: a read gave up on the
+        // port, which then hears nothing more, and that is told as a loss.
+        if (d->port.errorString() == qt_error_string(EAGAIN) && d->port.bytesToWrite() > 0) {
             d->port.clearError();
             return;
         }
@@ -101,6 +129,7 @@ void SerialLine::setPortName(const QString &device)
 
 bool SerialLine::open()
 {
+    d->hungUp = false;
     return d->port.open(QIODevice::ReadWrite);
 }
 
@@ -211,11 +240,12 @@ void SerialLine::setReadBufferSize(qint64 bytes)
 
 QString SerialLine::errorString() const
 {
-    return d->port.errorString();
+    return d->hungUp ? HungUpReason() : d->port.errorString();
 }
 
 void SerialLine::clearError()
 {
+    d->hungUp = false;
     d->port.clearError();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "connect.h"
 #include "mscomm.h"
+#include "portreason.h"
 #include "ptypair.h"
 #include "waituntil.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -58,6 +60,10 @@ private Q_SLOTS:
     void connectFailures_data();
     void connectFailures();
     void vanishedPortClosesOnceAndReconnects();
+    void hangUpIsALossWhateverErrnoHeld_data();
+    void hangUpIsALossWhateverErrnoHeld();
+    void lossHandsOverWhatCameAndIsToldOnce_data();
+    void lossHandsOverWhatCameAndIsToldOnce();
     void stalledLineIsToldAndBounded();
     void vanishedPortStaysIdle();
     void floodUnreadStaysWithinTheBound();
@@ -405,6 +411,76 @@ void tst_MSComm::vanishedPortClosesOnceAndReconnects()
     QCOMPARE(port.pty().read(10).size(), 10);
     QCOMPARE(lost.count(), 1);
     qunsetenv("PELX_COM9");
+}
+
+// A terminal that hangs up is reported readable, and its read ends with no byte; the error that
+// read is reported with is whatever an earlier call left in errno. An EAGAIN left there once
+// passed for a full buffer: the port heard nothing more and stayed "connected".
+void tst_MSComm::hangUpIsALossWhateverErrnoHeld_data()
+{
+    QTest::addColumn<int>("stale");
+    QTest::addRow("EAGAIN") << EAGAIN;
+    QTest::addRow("ENOENT") << ENOENT;
+    QTest::addRow("none") << 0;
+}
+
+void tst_MSComm::hangUpIsALossWhateverErrnoHeld()
+{
+    QFETCH(int, stale);
+    PtyPair pty;
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(7);
+    QVERIFY(comm.setPortOpen(true));
+    QSignalSpy lost(&comm, &MSComm::portLost);
+
+    pty.closeMaster();
+    errno = stale;
+    QVERIFY(!comm.takeWaitingBytes());
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(lost.at(0).at(1).toString(), HungUpReason());
+    QVERIFY(!comm.PortOpen());
+}
+
+// The bytes that came before a loss are handed over first, whether they still wait for a quiet
+// line or fall short of the threshold (a reply cut off by the unplug). Their handler may send the
+// next frame, as a restore does on each answer: that write fails on the dead port, and is no
+// second loss.
+void tst_MSComm::lossHandsOverWhatCameAndIsToldOnce_data()
+{
+    QTest::addColumn<int>("threshold");
+    QTest::addRow("waiting for a quiet line") << 7;
+    QTest::addRow("short of the threshold") << 37;
+}
+
+void tst_MSComm::lossHandsOverWhatCameAndIsToldOnce()
+{
+    QFETCH(int, threshold);
+    PtyPair pty;
+    qputenv("PELX_QUIET_MS", "1000"); // the line is never quiet for long enough here
+    MSComm comm;
+    comm.setPortName(pty.slavePath());
+    comm.setRThreshold(threshold);
+    QVERIFY(comm.setPortOpen(true));
+    qunsetenv("PELX_QUIET_MS");
+    QList<QByteArray> chunks;
+    std::optional<bool> sent;
+    connect(&comm, &MSComm::OnComm, this, [&] {
+        chunks << comm.Input();
+        sent = comm.Output(kRun);
+    });
+    QSignalSpy received(&comm, &MSComm::bytesReceived);
+    QSignalSpy lost(&comm, &MSComm::portLost);
+
+    const QByteArray answer = QByteArray::fromHex("ffef0103030000000000");
+    QVERIFY(pty.write(answer));
+    QVERIFY(received.wait());
+    pty.closeMaster();
+    QVERIFY(lost.wait());
+    QCOMPARE(chunks, QList<QByteArray>{answer});
+    QCOMPARE(sent, std::optional<bool>(false));
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(!comm.PortOpen());
 }
 
 void tst_MSComm::vanishedPortStaysIdle()

@@ -197,6 +197,11 @@ void tst_PortHelp::reasonsInTheWindowsLanguage_data()
         << "串口 COM7 已断开：驱动连续 64 次读取都没有数据，视为设备已移除。设备恢复后请再次点击“连 接”。"
         << "Port COM7 was lost: the driver ended 64 reads in a row with no byte; the device is "
            "taken as gone. Click \"Connect\" again once the device is back.";
+    QTest::newRow("hung up")
+        << HungUpReason() << false
+        << "串口 COM7 已断开：设备已挂断：已拔出，或另一端已关闭。设备恢复后请再次点击“连 接”。"
+        << "Port COM7 was lost: the device hung up: unplugged, or its other end closed. Click "
+           "\"Connect\" again once the device is back.";
     // The system's reason brings its own full stop; the sentence has one.
     QTest::newRow("lost, system's words") << "The device is not connected." << false
         << "串口 COM7 已断开：The device is not connected。设备恢复后请再次点击“连 接”。"

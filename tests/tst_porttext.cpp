@@ -146,6 +146,9 @@ void tst_PortText::reasonsReadBack()
         QCOMPARE(int(why->kind), int(writes ? Kind::EmptyWrites : Kind::EmptyReads));
         QCOMPARE(why->count, 64);
     }
+    why = ReadPortReason(HungUpReason());
+    QVERIFY(why);
+    QCOMPARE(int(why->kind), int(Kind::HungUp));
     QVERIFY(!ReadPortReason(QStringLiteral("Access is denied.")));
     QVERIFY(!ReadPortReason(QString()));
 }

@@ -128,6 +128,10 @@
         <translation>the driver ended %1 writes in a row with no byte sent; the device is taken as gone</translation>
     </message>
     <message>
+        <source>设备已挂断：已拔出，或另一端已关闭</source>
+        <translation>the device hung up: unplugged, or its other end closed</translation>
+    </message>
+    <message>
         <source>串口 %1 已断开：%2。设备恢复后请再次点击“连 接”。</source>
         <translation>Port %1 was lost: %2. Click &quot;Connect&quot; again once the device is back.</translation>
     </message>
