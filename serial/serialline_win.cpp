@@ -277,14 +277,17 @@ void SerialLine::Private::writeDone()
             return;
         writing->started = false;
         writeNotifier.setEnabled(false);
-        // What an aborted write sent is not known; the driver aborts before it sends, so the
-        // whole of it goes again.
         if (code != ERROR_OPERATION_ABORTED) {
             failWith(code);
             return;
         }
-        queued.prepend(writing->bytes);
+        // An aborted write still counts what it sent; only the rest goes again, so that no frame
+        // reaches the board twice (a second Run would move the distance again).
+        const qsizetype sent = std::min(qsizetype(n), writing->bytes.size());
+        queued.prepend(writing->bytes.mid(sent));
         writing->bytes.clear();
+        if (sent > 0)
+            Q_EMIT q->bytesWritten(sent);
         if (endedEmpty(emptyWrites, true))
             startWrite();
         return;

@@ -111,13 +111,17 @@ public:
                 endRead(op);
         }
     }
-    // What is pending of one kind ends with ERROR_OPERATION_ABORTED, as after a line error, and
-    // the driver goes on once ClearCommError has been called.
-    void abort(bool writes)
+    // What is pending of one kind ends with ERROR_OPERATION_ABORTED, as after a line error, a
+    // write after its first `wentOut` bytes, and the driver goes on once ClearCommError has been
+    // called.
+    void abort(bool writes, DWORD wentOut = 0)
     {
         for (Op &op : ops) {
-            if (op.write == writes && !op.ended)
-                end(op, 0, ERROR_OPERATION_ABORTED);
+            if (op.write == writes && !op.ended) {
+                const DWORD n = writes ? std::min(wentOut, op.size) : 0;
+                sent.append(op.written.left(qsizetype(n)));
+                end(op, n, ERROR_OPERATION_ABORTED);
+            }
         }
     }
     // The device goes away: whatever is pending ends with `code`, and so does every new call.
@@ -140,12 +144,13 @@ private:
     struct Op
     {
         OVERLAPPED *overlapped;
-        char *buffer;
+        char *buffer; // a read's; a write's bytes are in `written`
         DWORD size;
         bool write;
         bool ended = false;
         DWORD bytes = 0;
         DWORD code = 0;
+        QByteArray written = {};
     };
     std::vector<Op> ops;
     static inline const HANDLE kHandle = reinterpret_cast<HANDLE>(quintptr(0xC0DE));
@@ -272,7 +277,8 @@ public:
         FakeDriver &f = *current;
         if (!f.pass(Call::WriteFile))
             return FALSE;
-        const BOOL r = f.startOp({o, nullptr, size, true});
+        const BOOL r = f.startOp({o, nullptr, size, true, false, 0, 0,
+                                  QByteArray(static_cast<const char *>(buffer), qsizetype(size))});
         if (!f.writesPend && !f.neverSignal) {
             const DWORD n = std::min(size, f.writeLimit);
             f.sent.append(static_cast<const char *>(buffer), qsizetype(n));
@@ -299,11 +305,12 @@ public:
         f.ops.erase(f.ops.begin() + (op - f.ops.data()));
         if (!f.pass(Call::GetOverlappedResult))
             return FALSE;
+        // The count is given for an operation that failed too, as Windows gives it.
+        *n = done.bytes;
         if (done.code) {
             SetLastError(done.code);
             return FALSE;
         }
-        *n = done.bytes;
         return TRUE;
     }
     static BOOL WINAPI ClearCommError(HANDLE, LPDWORD errors, LPCOMSTAT)
@@ -471,6 +478,9 @@ void tst_WinLineFaults::faultEndsInOneLossAndReconnects_data()
         any);
     row("a write aborted by a line error", When::Silent, Call::CreateFile, 1000, 0, "abortWrite",
         any);
+    // The rest goes again, and only the rest: the frame reaches the board once.
+    row("a write aborted after part of it went", When::Silent, Call::CreateFile, 1000, 0,
+        "abortWritePart", any);
     row("ReadFile fails at once later", When::Running, Call::ReadFile, 1, ERROR_ACCESS_DENIED, "",
         any);
     row("WriteFile fails at once, a read pending", When::Running, Call::WriteFile, 0,
@@ -530,14 +540,14 @@ void tst_WinLineFaults::faultEndsInOneLossAndReconnects()
         QTRY_COMPARE_WITH_TIMEOUT(rig.log, kReply1, kWaitMs);
         driver.emptyReads = setup == u"emptyReads";
         driver.neverSignal = setup == u"neverSignal";
-        driver.writesPend = when == When::VanishWriting || setup == u"abortWrite";
+        driver.writesPend = when == When::VanishWriting || setup.startsWith(u"abortWrite");
         driver.feed({}); // the read pending now ends as the driver ends them (empty, say)
         if (setup == u"abortRead")
             driver.abort(false);
         const bool taken = rig.send(kFrame);
-        if (setup == u"abortWrite") {
+        if (setup.startsWith(u"abortWrite")) {
             driver.writesPend = false;
-            driver.abort(true); // sent again once cleared
+            driver.abort(true, setup == u"abortWritePart" ? 4 : 0); // the rest sent once cleared
         }
         if (when == When::VanishReading || when == When::VanishWriting)
             driver.vanish(DWORD(code));
