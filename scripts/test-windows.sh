@@ -30,6 +30,9 @@ fail() {
 }
 
 packages=(wine wine64 xvfb xauth x11-utils xdotool imagemagick icoutils osslsigncode openssl)
+# The faces that Debian's Wine recommends and an install without recommends leaves out (see the
+# prefix below): Wine's own, Tahoma among them, and Liberation, Courier New's metric twin.
+packages+=(fonts-wine fonts-liberation)
 source "$here/scripts/apt-missing.sh"
 install_missing "${packages[@]}" || fail "could not install ${packages[*]} from Debian"
 
@@ -158,7 +161,16 @@ menus_before=$(menu_entries)
 wineboot -i > "$run/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
 wine reg add 'HKLM\Software\Wine\Ports' /v "COM$com" /d "$run/com$com" /f > /dev/null 2>&1 ||
     fail "could not map COM$com in the prefix"
-wineserver -k; wineserver -w # the port mapping is read when the server starts
+# The faces that every Windows has and Qt's windows ask for: Tahoma behind "MS Shell Dlg 2", the
+# default face, and Courier New, the fixed one. Debian's Wine looks for its own faces under a path
+# it cannot open (share/wine\../fonts), so they go into the prefix's Fonts folder; without them Qt
+# takes the first face of the machine's list, which may be any (a TeX symbol face whose blank has
+# no width comes with matplotlib).
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" ||
+    fail "could not put Wine's own faces into the prefix"
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /d "Liberation Mono" /f \
+    > /dev/null 2>&1 || fail "could not stand Liberation Mono in for Courier New in the prefix"
+wineserver -k; wineserver -w # a new server reads the port mapping and lists the faces anew
 # Every Wine program's error output goes to a log, the server's too: a server inherits it from
 # the program that starts it (and prints its object table when a pseudo-terminal hangs up under
 # a pending read).

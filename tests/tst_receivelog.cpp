@@ -73,6 +73,18 @@ bool hasInk(const QImage &image, int x0, int x1, QRgb background)
     return inkSpan(image, x0, x1, background).first >= 0;
 }
 
+// The frame's contents of the box, as the style has them for a line edit: the text's margins and
+// the text, none of the frame.
+QRect frameContents(const ReceiveLog &log)
+{
+    QStyleOptionFrame frame;
+    frame.initFrom(&log);
+    frame.rect = log.rect();
+    frame.lineWidth = log.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &log);
+    frame.state |= QStyle::State_Sunken;
+    return log.style()->subElementRect(QStyle::SE_LineEditContents, &frame, &log);
+}
+
 // Calls `painted` with the rectangle of every paint event of the widget it filters.
 class PaintSpy : public QObject
 {
@@ -364,12 +376,16 @@ void tst_ReceiveLog::paintsTheTail()
     if (fits)
         return;
 
-    // The newest entry is drawn whole, not cut at the right edge.
+    // The newest entry is drawn whole, not cut at the right edge. Its ink is looked for all over
+    // the frame's contents: alone, its first stroke may stand on their first column.
     ReceiveLog alone;
     alone.resize(log.size());
     alone.appendText(u"FF EF");
-    const auto [left, right] = inkSpan(log.grab().toImage(), 4, w - 4, background);
-    const auto [aloneLeft, aloneRight] = inkSpan(alone.grab().toImage(), 4, w - 4, background);
+    const QRect contents = frameContents(log);
+    const int x0 = contents.left();
+    const int x1 = contents.left() + contents.width();
+    const auto [left, right] = inkSpan(log.grab().toImage(), x0, x1, background);
+    const auto [aloneLeft, aloneRight] = inkSpan(alone.grab().toImage(), x0, x1, background);
     QVERIFY(aloneLeft >= 0);
     QCOMPARE(right - left, aloneRight - aloneLeft);
 }
@@ -451,16 +467,8 @@ void tst_ReceiveLog::newTextLooksAsAWholePaint()
     if (cap > 0)
         log.setDisplayCap(cap);
     log.appendText(text);
-    // What new bytes repaint: the frame's contents, as the style has them for a line edit, less
-    // the text's margins.
-    QStyleOptionFrame frame;
-    frame.initFrom(&log);
-    frame.rect = log.rect();
-    frame.lineWidth = log.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &log);
-    frame.state |= QStyle::State_Sunken;
-    const QRect inner = log.style()
-                            ->subElementRect(QStyle::SE_LineEditContents, &frame, &log)
-                            .adjusted(2, 1, -2, -1);
+    // What new bytes repaint: the frame's contents less the text's margins.
+    const QRect inner = frameContents(log).adjusted(2, 1, -2, -1);
     QCOMPARE(paintOf(log, inner, dpr, inner), paintOf(log, log.rect(), dpr, inner));
     for (const QString &step : steps) {
         if (step == u"s")
