@@ -21,7 +21,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImageReader>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -46,6 +49,16 @@ namespace {
 
 constexpr int kHintMs = 8000; // how long a hint stays beside its control
 
+// The window's icon. A form file's icon is read through QImageReader's search of every image
+// plug-in, which loads each of them (a millisecond before the window can show); the icon is a
+// PNG, which Qt reads itself.
+QIcon readWindowIcon()
+{
+    QImageReader reader(QStringLiteral(":/pelx/icon48.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 } // namespace
 
 QPoint CentredTopLeft(QSize screen, QSize outer)
@@ -69,8 +82,9 @@ Monitorfrm::Monitorfrm(QWidget *parent)
       m_module(m_link->module())
 {
     m_comm->setObjectName(QStringLiteral("MSComm"));
-    initConsoleResources(); // the form's icon
+    initConsoleResources(); // the window's icon
     m_ui->setupUi(this);
+    setWindowIcon(readWindowIcon());
     ApplyFormLook(this);
     m_balloon = new HintBalloon(this);
 
