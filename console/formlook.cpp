@@ -3,7 +3,6 @@
 
 #include "look.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -42,15 +41,6 @@ void applyFont(QWidget *w)
     // An editable combo box shows its text in its own line edit, which keeps its own font.
     if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit())
         combo->lineEdit()->setFont(combo->font());
-}
-
-// The application's palette for `w` with every role its own, so that nothing of its parent's
-// reaches it or the controls in it.
-QPalette wholeApplicationPalette(const QWidget *w)
-{
-    QPalette p = QApplication::palette(w);
-    p.setResolveMask(~QPalette::ResolveMask(0));
-    return p;
 }
 
 // Draws the console's group boxes: filled with their back colour, a thin border whose top runs
@@ -167,25 +157,20 @@ void styleGroup(QGroupBox *g, const QColor &back, const QColor &text, QWidget *f
             style = s;
     if (!style)
         style = new GroupBoxStyle(back, text, form);
-    g->setPalette(wholeApplicationPalette(g));
+    QPalette application = QApplication::palette(g);
+    application.setResolveMask(~QPalette::ResolveMask(0));
+    g->setPalette(application);
     g->setAttribute(Qt::WA_OpaquePaintEvent); // the style fills the whole box
     g->setStyle(style);
 }
 
-// Fills the direction box, its button and its text field with `back` as a sheet's background
-// would: the roles the style paints them with in that colour, the button's shading made from it.
-// The list it opens keeps the application's colours.
+// The direction box and its text field take the back colour from a sheet of their own. A
+// palette would do on some styles only: the Windows style draws the box in its theme's colours.
 void styleCombo(QComboBox *c, const QColor &back)
 {
-    QPalette p = c->palette();
-    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
-        p.setColor(role, back);
-    p.setColor(QPalette::Light, back.lighter(115));
-    p.setColor(QPalette::Midlight, back.lighter(107));
-    p.setColor(QPalette::Dark, back.darker(150));
-    p.setColor(QPalette::Shadow, back.darker(300));
-    c->setPalette(p);
-    c->view()->setPalette(wholeApplicationPalette(c->view()));
+    c->setStyleSheet(QStringLiteral("QComboBox#%1, QComboBox#%1 QLineEdit"
+                                    " { background-color: %2; }")
+                         .arg(c->objectName(), back.name()));
 }
 
 void applyColours(QWidget *w, QWidget *form)

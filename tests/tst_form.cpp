@@ -16,7 +16,6 @@
 #include "mscomm.h"
 #include "receivelog.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -91,18 +90,11 @@ double textReach(const QImage &image, const QColor &back, const QColor &text)
     return best;
 }
 
-// The look the form's group boxes and its direction box once had through style sheets of their
-// own: the border through the middle of the caption, the controls in a box drawn in the
-// application's colours, the direction box filled with its back colour. The form drawn without
-// them must not differ from it by a pixel.
+// The look the form's group boxes once had through style sheets of their own: the border through
+// the middle of the caption, and the controls in the box drawn in the application's colours. The
+// form drawn without them must not differ from it by a pixel.
 void applyOldSheets(QWidget &form)
 {
-    auto *combo = form.findChild<QComboBox *>(u"Combo5"_s);
-    combo->setPalette(QPalette());
-    combo->view()->setPalette(QPalette());
-    combo->setStyleSheet(u"QComboBox#Combo5, QComboBox#Combo5 QLineEdit { background-color: %1; }"_s
-                             .arg(look::NamedColour(combo->property(look::kBackProperty).toString())
-                                      .name()));
     for (QGroupBox *g : form.findChildren<QGroupBox *>()) {
         g->setStyle(nullptr);
         g->setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -139,8 +131,6 @@ private Q_SLOTS:
     void faceDrawnAsItsSheetDrawsIt();
     void formDrawnAsItsSheetsDrewIt_data();
     void formDrawnAsItsSheetsDrewIt();
-    void directionBoxDrawnAsItsSheetDrewIt_data();
-    void directionBoxDrawnAsItsSheetDrewIt();
     void returnClicksTheFocusedButton_data();
     void returnClicksTheFocusedButton();
     void centringArithmetic_data();
@@ -559,49 +549,6 @@ void tst_Form::formDrawnAsItsSheetsDrewIt()
     QVERIFY2(differ == 0, qPrintable(u"%1 pixels differ, the first at %2,%3"_s.arg(differ)
                                          .arg(first.x())
                                          .arg(first.y())));
-}
-
-void tst_Form::directionBoxDrawnAsItsSheetDrewIt_data()
-{
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<qreal>("ratio");
-    for (const qreal ratio : {1.0, 2.0})
-        for (const char *state : {"focus", "hover", "open list"})
-            QTest::addRow("%s at %g", state, ratio) << QString::fromLatin1(state) << ratio;
-}
-
-void tst_Form::directionBoxDrawnAsItsSheetDrewIt()
-{
-    // The direction box in the states the first frame does not show: focused, under the mouse,
-    // and its list open, as the box with its sheet drew them.
-    QFETCH(QString, state);
-    QFETCH(qreal, ratio);
-    const auto picture = [ratio, &state](Console &console) {
-        auto *combo = console.window().findChild<QComboBox *>(u"Combo5"_s);
-        console.window().show();
-        QApplication::setActiveWindow(&console.window());
-        if (state == u"focus")
-            combo->setFocus();
-        combo->setAttribute(Qt::WA_UnderMouse, state == u"hover");
-        QWidget *shown = combo;
-        if (state == u"open list") {
-            combo->showPopup();
-            shown = combo->view()->window();
-        }
-        QImage image((QSizeF(shown->size()) * ratio).toSize(), QImage::Format_ARGB32);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        shown->render(&image);
-        combo->hidePopup();
-        console.window().hide();
-        return image;
-    };
-    Console drawn;
-    Console sheeted;
-    applyOldSheets(sheeted.window());
-    const QImage now = picture(drawn);
-    QVERIFY(!now.isNull());
-    QCOMPARE(now, picture(sheeted));
 }
 
 void tst_Form::centringArithmetic_data()
