@@ -22,9 +22,10 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QResource>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -49,14 +50,19 @@ namespace {
 
 constexpr int kHintMs = 8000; // how long a hint stays beside its control
 
-// The window's icon. A form file's icon is read through QImageReader's search of every image
-// plug-in, which loads each of them (a millisecond before the window can show); the icon is a
-// PNG, which Qt reads itself.
+// The window's icon, 48 pixels square. Its pixels were decoded from its PNG at build time:
+// reading the PNG here would first have QImageReader ask every image plug-in whether it reads
+// the format (a third of a millisecond before the window can show; from a form file, which
+// tries them all, a millisecond).
 QIcon readWindowIcon()
 {
-    QImageReader reader(QStringLiteral(":/pelx/icon48.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
+    constexpr int kSide = 48; // pixels
+    const QResource pixels(QStringLiteral(":/pelx/icon48.rgba"));
+    if (pixels.compressionAlgorithm() != QResource::NoCompression ||
+        pixels.size() != kSide * kSide * 4)
+        return QIcon(QStringLiteral(":/pelx/icon48.png"));
+    return QIcon(QPixmap::fromImage(QImage(pixels.data(), kSide, kSide, kSide * 4,
+                                           QImage::Format_RGBA8888)));
 }
 
 } // namespace

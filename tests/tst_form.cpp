@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
@@ -180,6 +181,13 @@ void tst_Form::window()
     QVERIFY(f & Qt::WindowSystemMenuHint);
     QVERIFY(!w.windowIcon().isNull());
     QCOMPARE(w.windowIcon().pixmap(QSize(48, 48)).size(), QSize(48, 48));
+    // The icon's pixels, decoded at build time, are the PNG's as Qt reads it into a pixmap (its
+    // colour-space tag aside, which nothing draws by).
+    const auto pixels = [](const QPixmap &p) {
+        const QImage i = p.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return QByteArray(reinterpret_cast<const char *>(i.constBits()), i.sizeInBytes());
+    };
+    QCOMPARE(pixels(w.windowIcon().pixmap(QSize(48, 48))), pixels(QPixmap(u":/pelx/icon48.png"_s)));
     QCOMPARE(look::Fill(&w), QColor(0xC0, 0xC0, 0xFF));
 }
 
