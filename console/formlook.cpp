@@ -70,8 +70,8 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returned);
     }
 
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
-                         SubControl part, const QWidget *widget) const override
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,
+                         const QWidget *widget) const override
     {
         const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
         if (control != CC_GroupBox || !box)
@@ -96,8 +96,8 @@ public:
         }
     }
 
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
-                            QPainter *p, const QWidget *widget) const override
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *p,
+                            const QWidget *widget) const override
     {
         const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
         if (control != CC_GroupBox || !box) {
@@ -137,10 +137,7 @@ private:
 
     // The border's top stands 0.6 of the application font's line height below the box's top,
     // whatever the caption's own font: the form is laid out for that.
-    static int borderTop()
-    {
-        return qRound(0.6 * QFontMetrics(QApplication::font()).height());
-    }
+    static int borderTop() { return qRound(0.6 * QFontMetrics(QApplication::font()).height()); }
 
     QColor m_back;
     QColor m_text;

@@ -61,8 +61,8 @@ QIcon readWindowIcon()
     if (pixels.compressionAlgorithm() != QResource::NoCompression ||
         pixels.size() != kSide * kSide * 4)
         return QIcon(QStringLiteral(":/pelx/icon48.png"));
-    return QIcon(QPixmap::fromImage(QImage(pixels.data(), kSide, kSide, kSide * 4,
-                                           QImage::Format_RGBA8888)));
+    return QIcon(QPixmap::fromImage(
+        QImage(pixels.data(), kSide, kSide, kSide * 4, QImage::Format_RGBA8888)));
 }
 
 } // namespace

@@ -100,7 +100,8 @@ void applyOldSheets(QWidget &form)
         g->setStyle(nullptr);
         g->setAttribute(Qt::WA_OpaquePaintEvent, false);
         QPalette p;
-        p.setColor(QPalette::Window, look::NamedColour(g->property(look::kBackProperty).toString()));
+        p.setColor(QPalette::Window,
+                   look::NamedColour(g->property(look::kBackProperty).toString()));
         const QVariant text = g->property(look::kTextColourProperty);
         p.setColor(QPalette::WindowText, text.isValid() ? look::NamedColour(text.toString())
                                                         : p.color(QPalette::ButtonText));
