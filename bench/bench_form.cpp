@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Building the console's form, phase by phase: the form file's widgets (setupUi), the look the
-// form asks for (look::ApplyFormLook: fonts, colours, style sheets), the style's polish of every
-// control, and showing the window until its first frame is exposed. The first build in the
-// process is what start-up pays, Qt's first use of its fonts, styles and sheets included; the
-// builds after it show what the form itself costs.
+// form asks for (look::ApplyFormLook: fonts, colours, the group boxes' style, the direction box's
+// sheet), the style's polish of every control, and showing the window until its first frame is
+// exposed. The first build in the process is what start-up pays, Qt's first use of its fonts,
+// styles and sheets included; the builds after it show what the form itself costs.
 //
 //   pelx-bench-form [--builds N] [--json]      (a display or QT_QPA_PLATFORM=offscreen)
 

@@ -30,7 +30,11 @@ Subsets RegisterAll()
 {
     Subsets subsets;
     const QDir dir(QStringLiteral(":/pelx/fonts"));
-    for (const QString &name : dir.entryList({QStringLiteral("*.otf")}, QDir::Files, QDir::Name)) {
+    // Picked by their suffix rather than by a name filter, which is a regular expression built and
+    // matched before the window can show.
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(u".otf"))
+            continue;
         const QString family = Register(dir.filePath(name));
         if (name.contains(QLatin1String("Serif")))
             subsets.serif = family.isEmpty() ? subsets.serif : family;

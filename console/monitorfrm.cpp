@@ -24,7 +24,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QResource>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -50,6 +54,21 @@ namespace {
 
 constexpr int kHintMs = 8000; // how long a hint stays beside its control
 
+// The window's icon, 48 pixels square. Its pixels were decoded from its PNG at build time:
+// reading the PNG here would first have QImageReader ask every image plug-in whether it reads
+// the format (a third of a millisecond before the window can show; from a form file, which
+// tries them all, a millisecond).
+QIcon readWindowIcon()
+{
+    constexpr int kSide = 48; // pixels
+    const QResource pixels(QStringLiteral(":/pelx/icon48.rgba"));
+    if (pixels.compressionAlgorithm() != QResource::NoCompression ||
+        pixels.size() != kSide * kSide * 4)
+        return QIcon(QStringLiteral(":/pelx/icon48.png"));
+    return QIcon(QPixmap::fromImage(
+        QImage(pixels.data(), kSide, kSide, kSide * 4, QImage::Format_RGBA8888)));
+}
+
 } // namespace
 
 QPoint CentredTopLeft(QSize screen, QSize outer)
@@ -73,8 +92,9 @@ Monitorfrm::Monitorfrm(QWidget *parent)
       m_module(m_link->module()), m_portWatch(new PortWatch(this))
 {
     m_comm->setObjectName(QStringLiteral("MSComm"));
-    initConsoleResources(); // the form's icon
+    initConsoleResources(); // the window's icon
     m_ui->setupUi(this);
+    setWindowIcon(readWindowIcon());
     ApplyFormLook(this);
     m_balloon = new HintBalloon(this);
 

@@ -47,7 +47,7 @@ packages=(
     dpkg-dev xz-utils      # apt-get source unpacks with dpkg-source
     fonttools fonts-noto-cjk # the window's faces, cut to its characters and built in
     qt6-translations-l10n  # Qt's own Chinese texts (qtbase_zh_CN.qm), built into the program
-    python3 nsis           # the zip (UTF-8 names) and the installer
+    python3 nsis           # the zip (UTF-8 names), the installer, the window icon's pixels
     icoutils               # wrestool and icotool, to check the programs' icons and records
     osslsigncode           # Authenticode signatures (--sign)
 )

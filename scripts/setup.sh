@@ -14,7 +14,8 @@ packages=(
     libxcb1-dev libxcb-damage0-dev # the start-up benchmark watches the X server for the first frame
     clang-14 libclang-rt-14-dev llvm-14 # sanitizers and fuzzing
     desktop-file-utils dpkg-dev binutils-mingw-w64-x86-64 icoutils # packaging checks
-    lintian help2man appstream man-db python3 # package lint, manual pages, AppStream metadata
+    lintian help2man appstream man-db python3 # package lint, manual pages, AppStream metadata,
+                          # the window icon's pixels
     fonttools fontconfig  # the window's faces cut to its characters, and their check
     qt6-tools-dev qt6-l10n-tools # the window's translations: lupdate, lrelease
     qt6-translations-l10n # Qt's own texts (file dialogs, context menus) in Chinese

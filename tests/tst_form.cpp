@@ -9,6 +9,8 @@
 #include "consolewindow.h"
 #include "facebutton.h"
 #include "formbinding.h"
+#include "formlook.h"
+#include "language.h"
 #include "look.h"
 #include "monitorfrm.h"
 #include "mscomm.h"
@@ -20,7 +22,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -87,6 +91,28 @@ double textReach(const QImage &image, const QColor &back, const QColor &text)
     return best;
 }
 
+// The look the form's group boxes once had through style sheets of their own: the border through
+// the middle of the caption, and the controls in the box drawn in the application's colours. The
+// form drawn without them must not differ from it by a pixel.
+void applyOldSheets(QWidget &form)
+{
+    for (QGroupBox *g : form.findChildren<QGroupBox *>()) {
+        g->setStyle(nullptr);
+        g->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        QPalette p;
+        p.setColor(QPalette::Window,
+                   look::NamedColour(g->property(look::kBackProperty).toString()));
+        const QVariant text = g->property(look::kTextColourProperty);
+        p.setColor(QPalette::WindowText, text.isValid() ? look::NamedColour(text.toString())
+                                                        : p.color(QPalette::ButtonText));
+        g->setPalette(p);
+        g->setAutoFillBackground(true);
+        g->setStyleSheet(u"QGroupBox#%1 { border: 1px solid #8C8CB4; margin-top: 0.6em; }"
+                         "QGroupBox#%1::title { subcontrol-origin: margin;"
+                         " left: 2px; padding: 0px 2px; }"_s.arg(g->objectName()));
+    }
+}
+
 } // namespace
 
 class tst_Form : public QObject
@@ -105,6 +131,8 @@ private Q_SLOTS:
     void focusedFaceKeepsItsColour();
     void faceDrawnAsItsSheetDrawsIt_data();
     void faceDrawnAsItsSheetDrawsIt();
+    void formDrawnAsItsSheetsDrewIt_data();
+    void formDrawnAsItsSheetsDrewIt();
     void returnClicksTheFocusedButton_data();
     void returnClicksTheFocusedButton();
     void centringArithmetic_data();
@@ -154,6 +182,13 @@ void tst_Form::window()
     QVERIFY(f & Qt::WindowSystemMenuHint);
     QVERIFY(!w.windowIcon().isNull());
     QCOMPARE(w.windowIcon().pixmap(QSize(48, 48)).size(), QSize(48, 48));
+    // The icon's pixels, decoded at build time, are the PNG's as Qt reads it into a pixmap (its
+    // colour-space tag aside, which nothing draws by).
+    const auto pixels = [](const QPixmap &p) {
+        const QImage i = p.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return QByteArray(reinterpret_cast<const char *>(i.constBits()), i.sizeInBytes());
+    };
+    QCOMPARE(pixels(w.windowIcon().pixmap(QSize(48, 48))), pixels(QPixmap(u":/pelx/icon48.png"_s)));
     QCOMPARE(look::Fill(&w), QColor(0xC0, 0xC0, 0xFF));
 }
 
@@ -477,6 +512,52 @@ void tst_Form::faceDrawnAsItsSheetDrawsIt()
         QCOMPARE(face.pixelColor(face.width() / 2, face.height() / 4), colour); // not the magenta
         QCOMPARE(face, picture(sheeted));
     }
+}
+
+void tst_Form::formDrawnAsItsSheetsDrewIt_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<qreal>("ratio");
+    for (const char *language : {"zh_CN", "en"})
+        for (const qreal ratio : {1.0, 2.0})
+            QTest::addRow("%s at %g", language, ratio) << QString::fromLatin1(language) << ratio;
+}
+
+void tst_Form::formDrawnAsItsSheetsDrewIt()
+{
+    // The group boxes draw themselves through a style of their own and hand their controls the
+    // application's palette: every pixel of the form, the controls in the boxes included, as the
+    // boxes' style sheets drew it, in both languages (the captions' widths) and at both scales.
+    QFETCH(QString, language);
+    QFETCH(qreal, ratio);
+    QVERIFY(language::Install(language));
+    const auto restore =
+        qScopeGuard([] { language::Install(QString::fromLatin1(language::kSource)); });
+    const auto picture = [ratio](QWidget &form) {
+        QImage image((QSizeF(form.size()) * ratio).toSize(), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        form.render(&image);
+        return image;
+    };
+    Console drawn;
+    Console sheeted;
+    applyOldSheets(sheeted.window());
+    const QImage now = picture(drawn.window());
+    const QImage before = picture(sheeted.window());
+    int differ = 0;
+    int undrawn = 0;
+    QPoint first;
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x) {
+            undrawn += qAlpha(now.pixel(x, y)) != 255;
+            if (now.pixel(x, y) != before.pixel(x, y) && differ++ == 0)
+                first = {x, y};
+        }
+    QCOMPARE(undrawn, 0);
+    QVERIFY2(differ == 0, qPrintable(u"%1 pixels differ, the first at %2,%3"_s.arg(differ)
+                                         .arg(first.x())
+                                         .arg(first.y())));
 }
 
 void tst_Form::centringArithmetic_data()
