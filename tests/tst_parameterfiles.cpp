@@ -128,6 +128,8 @@ private Q_SLOTS:
     void escStopsInEveryDialog();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
+    void filesNotReadWholeAreRefused_data();
+    void filesNotReadWholeAreRefused();
     void loadingDuringAReadBack();
     void portLostWhileTheDialogIsOpen();
 };
@@ -538,6 +540,31 @@ void tst_ParameterFiles::onlyRegularFilesAreRead()
     QCOMPARE(rig.wire().toHex(' '), QByteArray("ff aa 01 03 09 00 00 00 00 b6"));
     rig.console.actions().stopAction()->trigger();
     QCOMPARE(rig.wire().size(), 10);
+}
+
+// A file is taken only when it was read whole and stayed as it was meanwhile, as pelx restore
+// takes it: one being written may give the start of one version and the end of another. The
+// system's reason of a failed read is told in the window's language.
+void tst_ParameterFiles::filesNotReadWholeAreRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("says");
+    // The system makes these files as they are read: their size says 0 bytes, a read finds more,
+    // or, at the start of a process's memory, fails.
+    QTest::addRow("changed while read") << "/proc/self/status" << "在读取时被改动了";
+    QTest::addRow("a read that fails") << "/proc/self/mem" << "读取出错（输入/输出错误";
+}
+
+void tst_ParameterFiles::filesNotReadWholeAreRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, says);
+    ConsoleRig rig;
+    const QStringList before = allTexts(rig.window);
+    QVERIFY(!rig.console.files().loadFrom(path));
+    QCOMPARE(allTexts(rig.window), before);
+    QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
+    QVERIFY2(rig.lastHint().contains(u"字段未改动"_s), qPrintable(rig.lastHint()));
 }
 
 // A file loaded while a read-back waits for its block changes the fields at once; the block,
