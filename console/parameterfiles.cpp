@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,16 +140,8 @@ ParameterFiles::ParameterFiles(Monitorfrm &window)
     : QObject(nullptr), m_window(window), m_folder(DialogStartFolder())
 {
     m_choosePath = [](QWidget *parent, const QString &start, bool saving) {
-        QFileDialog dialog(parent, saving ? tr("保存参数到文件") : tr("从文件载入参数"), start,
-                           tr("参数文件 (*.json);;所有文件 (*)"));
-        // Read-only: the dialog chooses a file and changes nothing else on the disk.
-        dialog.setOption(QFileDialog::ReadOnly);
-        dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        ShowWholeColumns(dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
+        return ChooseFilePath(parent, saving ? tr("保存参数到文件") : tr("从文件载入参数"), start,
+                              tr("参数文件 (*.json);;所有文件 (*)"), saving);
     };
 }
 
