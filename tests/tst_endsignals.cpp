@@ -71,7 +71,7 @@ QString hexBytes(int count)
 
 } // namespace
 
-class TestEndSignals : public QObject
+class tst_EndSignals : public QObject
 {
     Q_OBJECT
 
@@ -84,7 +84,7 @@ private:
     QString m_console = QStringLiteral(PELX_CONSOLE_PROGRAM);
 };
 
-void TestEndSignals::initTestCase()
+void tst_EndSignals::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is not installed (scripts/setup.sh)");
@@ -92,7 +92,7 @@ void TestEndSignals::initTestCase()
         QSKIP("no X display: ctest runs this test on one of its own (scripts/xvfb.sh)");
 }
 
-void TestEndSignals::endsAsItsClose_data()
+void tst_EndSignals::endsAsItsClose_data()
 {
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<bool>("inDialog");     // sent while the load dialog is open
@@ -113,7 +113,7 @@ void TestEndSignals::endsAsItsClose_data()
         << QList<int>{SIGTERM, SIGINT} << false << false << true << kKilled;
 }
 
-void TestEndSignals::endsAsItsClose()
+void tst_EndSignals::endsAsItsClose()
 {
     QFETCH(QList<int>, sent);
     QFETCH(bool, inDialog);
@@ -225,5 +225,5 @@ void TestEndSignals::endsAsItsClose()
              next.readAllStandardError().constData());
 }
 
-QTEST_GUILESS_MAIN(TestEndSignals)
+QTEST_GUILESS_MAIN(tst_EndSignals)
 #include "tst_endsignals.moc"
