@@ -3,6 +3,7 @@
 // loop.
 
 #include "console.h"
+#include "endsignals.h"
 #include "language.h"
 #include "look.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    pelx::EndOnSignals(); // from here on a signal closes the window as the operator would
     QGuiApplication::setDesktopFileName(QStringLiteral("pelx-console"));
     parser.process(app); // an unknown option ends the program with a message
     const QString language = pelx::language::Requested(

@@ -44,6 +44,10 @@ TraceWindow &ConsoleTrace::traceWindow()
         // A window of its own, not a child: it stays open beside the console, not on top of it.
         m_traceWindow = std::make_unique<TraceWindow>(*m_model, DialogStartFolder());
         m_traceWindow->addAction(m_stop); // Esc stops the motor here too
+        m_traceWindow->setSavePathChooser(
+            [](QWidget *parent, const QString &folder, const QString &filter) {
+                return ChooseFilePath(parent, TraceWindow::tr("保存通信记录"), folder, filter, true);
+            });
     }
     return *m_traceWindow;
 }

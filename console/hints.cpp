@@ -173,16 +173,20 @@ QString NoSuchPort(int portNumber, const QString &typed)
         .arg(presentPorts());
 }
 
+QString SystemReasonText(const QString &reason)
+{
+    if (const auto system = ReadSystemReason(reason))
+        return systemReasonText(*system);
+    return reason;
+}
+
 // The serial line's reasons that tell what to do (portreason.h) and the system's common ones,
 // in the window's language; any other reason (the system's own words) as it is.
 QString PortReasonText(const QString &reason)
 {
     const auto why = ReadPortReason(reason);
-    if (!why) {
-        if (const auto system = ReadSystemReason(reason))
-            return systemReasonText(*system);
-        return reason;
-    }
+    if (!why)
+        return SystemReasonText(reason);
     switch (why->kind) {
     case PortReason::Kind::InUse:
         return QCoreApplication::translate("Hints", "%1 被其他程序占用").arg(why->port);

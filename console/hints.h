@@ -46,6 +46,9 @@ QString PortLost(const QString &device, const QString &reason);
 // A reason of the serial line's (portreason.h), or one of the system's common ones, in the
 // window's language; any other as the system words it.
 QString PortReasonText(const QString &reason);
+// One of the system's common reasons (an error number's text, as Qt reports it), of a port or a
+// file, in the window's language; any other as the system words it.
+QString SystemReasonText(const QString &reason);
 // The open port's device has taken none of `pending` bytes for a while (a stalled bridge).
 QString LineStalled(const QString &device, qint64 pending);
 

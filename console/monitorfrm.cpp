@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
@@ -264,14 +263,11 @@ void Monitorfrm::wireModeRow()
 void Monitorfrm::wireReceiveLog()
 {
     m_ui->Text16->setAccessibleName(tr("接收数据显示"));
-    // Read-only, and starting where the other dialogs start: Qt's own dialog otherwise offers
-    // Delete, Rename and New Folder (its Delete removes a folder with everything in it), and
+    // The console's dialog, starting where the other dialogs start: the receive log's own
     // starts in the working folder.
     m_ui->Text16->setSavePathChooser([](QWidget *dialogParent) {
-        return QFileDialog::getSaveFileName(dialogParent, ReceiveLog::tr("保存为文本"),
-                                            DialogStartFolder(),
-                                            ReceiveLog::tr("文本文件 (*.txt);;所有文件 (*)"),
-                                            nullptr, QFileDialog::ReadOnly);
+        return ChooseFilePath(dialogParent, ReceiveLog::tr("保存为文本"), DialogStartFolder(),
+                              ReceiveLog::tr("文本文件 (*.txt);;所有文件 (*)"), true);
     });
     connect(m_ui->Text16, &ReceiveLog::clicked, m_ui->Text16, &ReceiveLog::clear);
     connect(m_ui->Command32, &QPushButton::clicked, this,

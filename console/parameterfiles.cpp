@@ -11,8 +11,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,23 +109,29 @@ QString problem(const ParameterFileError &e)
     return {};
 }
 
-// Opens `path` for reading when it is a regular file; otherwise, or when it cannot be opened,
-// returns why. A FIFO without a writer would hold the window until someone writes to it.
-QString openRegularFile(QFile &file, const QString &path)
+// Why a parameter file was not read, in the window's language. A FIFO without a writer would
+// hold the window until someone writes to it, and a file being written may give the start of one
+// version and the end of another: neither is read.
+QString readFailure(const FileReadFailure &failure, const QString &shown)
 {
-    const auto refused = OpenRegularFile(file, path);
-    if (!refused)
-        return {};
-    switch (refused->kind) {
-    case FileKind::Missing:
-        return ParameterFiles::tr("文件不存在");
-    case FileKind::Directory:
-    case FileKind::Other:
-        return ParameterFiles::tr("不是普通文件（是文件夹、管道或设备），未读取");
-    case FileKind::Regular:
+    using Step = FileReadFailure::Step;
+    QString reason;
+    switch (failure.step) {
+    case Step::Open:
+        if (failure.refusal.kind == FileKind::Missing)
+            reason = ParameterFiles::tr("文件不存在");
+        else if (failure.refusal.kind == FileKind::Regular) // the system refused the open
+            reason = hints::SystemReasonText(failure.refusal.reason);
+        else
+            reason = ParameterFiles::tr("不是普通文件（是文件夹、管道或设备），未读取");
         break;
+    case Step::Read:
+        reason = ParameterFiles::tr("读取出错（%1）").arg(hints::SystemReasonText(failure.reason));
+        break;
+    case Step::Changed:
+        return ParameterFiles::tr("文件 %1 在读取时被改动了（可能正在写入，写完后请再载入）").arg(shown);
     }
-    return refused->reason;
+    return ParameterFiles::tr("无法读取文件 %1：%2").arg(shown, reason);
 }
 
 } // namespace
@@ -136,16 +140,8 @@ ParameterFiles::ParameterFiles(Monitorfrm &window)
     : QObject(nullptr), m_window(window), m_folder(DialogStartFolder())
 {
     m_choosePath = [](QWidget *parent, const QString &start, bool saving) {
-        QFileDialog dialog(parent, saving ? tr("保存参数到文件") : tr("从文件载入参数"), start,
-                           tr("参数文件 (*.json);;所有文件 (*)"));
-        // Read-only: the dialog chooses a file and changes nothing else on the disk.
-        dialog.setOption(QFileDialog::ReadOnly);
-        dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        ShowWholeColumns(dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
+        return ChooseFilePath(parent, saving ? tr("保存参数到文件") : tr("从文件载入参数"), start,
+                              tr("参数文件 (*.json);;所有文件 (*)"), saving);
     };
 }
 
@@ -225,18 +221,13 @@ bool ParameterFiles::loadFrom(const QString &path)
     m_folder = QFileInfo(path).absolutePath();
     const QString shown = QDir::toNativeSeparators(path);
     const QString unchanged = tr("，字段未改动。");
-    QFile in;
-    if (const QString refused = openRegularFile(in, path); !refused.isEmpty()) {
-        tell(tr("无法读取文件 %1：%2").arg(shown, refused) + unchanged);
-        return false;
-    }
     // One byte past the limit is enough to refuse a large file without reading all of it.
-    const QByteArray bytes = in.read(kMaxParameterFileBytes + 1);
-    if (in.error() != QFileDevice::NoError) {
-        tell(tr("无法读取文件 %1：%2").arg(shown, in.errorString()) + unchanged);
+    const auto read = ReadRegularFile(path, kMaxParameterFileBytes);
+    if (const auto *failure = std::get_if<FileReadFailure>(&read)) {
+        tell(readFailure(*failure, shown) + unchanged);
         return false;
     }
-    const auto parsed = ParseParameterFile(bytes);
+    const auto parsed = ParseParameterFile(std::get<QByteArray>(read));
     if (const auto *error = std::get_if<ParameterFileError>(&parsed)) {
         tell(tr("文件 %1：%2").arg(shown, problem(*error)) + unchanged);
         return false;

@@ -3,12 +3,44 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStandardPaths>
+#include <QTreeView>
 
 namespace pelx {
+
+namespace {
+
+// Qt's file dialog's list as its own model gives it, with the sizes and dates in the default
+// locale, which follows the window's language; what a view shows and a screen reader reads.
+class WindowLocaleFigures : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        // The file system model's columns: name, size, type, date modified.
+        constexpr int kSize = 1;
+        constexpr int kModified = 3;
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files ||
+            (index.column() != kSize && index.column() != kModified))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kModified)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source)) // a folder shows no size
+            return QIdentityProxyModel::data(index, role);
+        return QLocale().formattedDataSize(files->size(source));
+    }
+};
+
+} // namespace
 
 QString DialogStartFolder()
 {
@@ -27,6 +59,21 @@ void ShowWholeColumns(QFileDialog &dialog)
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(0, QHeaderView::Stretch); // the name takes what is left
+}
+
+QString ChooseFilePath(QWidget *parent, const QString &caption, const QString &start,
+                       const QString &filter, bool saving)
+{
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setOption(QFileDialog::ReadOnly);
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) // Qt's own, not a native one
+        dialog.setProxyModel(new WindowLocaleFigures(&dialog));
+    ShowWholeColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
 } // namespace pelx

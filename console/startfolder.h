@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFileDialog;
+class QWidget;
 
 namespace pelx {
 
@@ -16,5 +17,14 @@ QString DialogStartFolder();
 // the date are not cut to "JS…文档" and "3 Jan 2…4:16:07" at its default width. A native dialog
 // sizes itself and is left as it is.
 void ShowWholeColumns(QFileDialog &dialog);
+
+// The console's file dialogs, for saving (a new name allowed) or for opening an existing file:
+// read-only (Qt's own dialog otherwise offers Delete, Rename and New Folder, and its Delete
+// removes a folder with everything in it) and starting at `start`, a folder or a file in it to
+// propose. Where Qt's own dialog is used, its columns show whole and its sizes and dates are
+// worded as the window's language words them ("100 字节", "2025/3/4 05:06"): Qt words them in the
+// system's locale whatever the window's. The path chosen, or an empty one when cancelled.
+QString ChooseFilePath(QWidget *parent, const QString &caption, const QString &start,
+                       const QString &filter, bool saving);
 
 } // namespace pelx

@@ -16,4 +16,5 @@ if(NOT WIN32)
     set_tests_properties(consoletrace_fullhd PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/offscreen-1920x1080.json")
 endif()
-pelx_add_test(parameterfiles SOURCES tst_parameterfiles.cpp consolerig.h LIBS pelx_console pelx_formbinding)
+pelx_add_test(parameterfiles SOURCES tst_parameterfiles.cpp consolerig.h
+              LIBS pelx_console pelx_formbinding pelx_tracewindow)

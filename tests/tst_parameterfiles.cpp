@@ -5,6 +5,7 @@
 #include "look.h"
 #include "parameterfiles.h"
 #include "startfolder.h"
+#include "tracewindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -128,8 +130,12 @@ private Q_SLOTS:
     void escStopsInEveryDialog();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
+    void filesNotReadWholeAreRefused_data();
+    void filesNotReadWholeAreRefused();
     void loadingDuringAReadBack();
     void portLostWhileTheDialogIsOpen();
+    void dialogsWordSizesAndDatesInTheWindowsLanguage_data();
+    void dialogsWordSizesAndDatesInTheWindowsLanguage();
 };
 
 void tst_ParameterFiles::saveThenLoadEveryField()
@@ -540,6 +546,31 @@ void tst_ParameterFiles::onlyRegularFilesAreRead()
     QCOMPARE(rig.wire().size(), 10);
 }
 
+// A file is taken only when it was read whole and stayed as it was meanwhile, as pelx restore
+// takes it: one being written may give the start of one version and the end of another. The
+// system's reason of a failed read is told in the window's language.
+void tst_ParameterFiles::filesNotReadWholeAreRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("says");
+    // The system makes these files as they are read: their size says 0 bytes, a read finds more,
+    // or, at the start of a process's memory, fails.
+    QTest::addRow("changed while read") << "/proc/self/status" << "在读取时被改动了";
+    QTest::addRow("a read that fails") << "/proc/self/mem" << "读取出错（输入/输出错误";
+}
+
+void tst_ParameterFiles::filesNotReadWholeAreRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, says);
+    ConsoleRig rig;
+    const QStringList before = allTexts(rig.window);
+    QVERIFY(!rig.console.files().loadFrom(path));
+    QCOMPARE(allTexts(rig.window), before);
+    QVERIFY2(rig.lastHint().contains(says), qPrintable(rig.lastHint()));
+    QVERIFY2(rig.lastHint().contains(u"字段未改动"_s), qPrintable(rig.lastHint()));
+}
+
 // A file loaded while a read-back waits for its block changes the fields at once; the block,
 // when it comes, fills them as ever and the threshold returns to normal.
 void tst_ParameterFiles::loadingDuringAReadBack()
@@ -609,6 +640,90 @@ void tst_ParameterFiles::portLostWhileTheDialogIsOpen()
         QCOMPARE(balloon.remainingMs(), -1);
     QApplication::setActiveWindow(&w);
     QTRY_VERIFY(balloon.remainingMs() > 6000);
+}
+
+// Qt's file dialog words its sizes and dates in the system's locale whatever the window's; the
+// console's dialogs, every one of them, word them as the window's language does: "100 字节" and
+// "2025/3/4 05:06" in the Chinese window, the system's own in the English one.
+void tst_ParameterFiles::dialogsWordSizesAndDatesInTheWindowsLanguage_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("language");
+    for (const char *dialog : {"load parameters", "save parameters", "save the receive log",
+                               "save the trace"})
+        QTest::addRow("%s", dialog) << dialog << "zh_CN";
+    QTest::addRow("load parameters, English window") << "load parameters" << "en";
+}
+
+void tst_ParameterFiles::dialogsWordSizesAndDatesInTheWindowsLanguage()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, language);
+    const QLocale wanted =
+        language == u"en"_s ? QLocale::system() : QLocale(QLocale::Chinese, QLocale::China);
+    if (language != u"en"_s && QLocale::system().formattedDataSize(100) == wanted.formattedDataSize(100))
+        QSKIP("the system's locale words sizes as the window's language does");
+    QVERIFY(language::Install(language));
+    const auto chinese =
+        qScopeGuard([] { language::Install(QString::fromLatin1(language::kSource)); });
+
+    // One file of 100 bytes for each dialog's filter, of one time.
+    QTemporaryDir dir;
+    const QDateTime modified(QDate(2025, 3, 4), QTime(5, 6, 7));
+    for (const QString &name : {u"small.json"_s, u"small.txt"_s}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(QByteArray(100, 'x')), 100);
+        QVERIFY(f.flush()); // or the close would write, and change the time again
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    ConsoleRig rig;
+    rig.window.show();
+    QStringList shown;
+    auto *poll = new QTimer(&rig.window);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto *fileDialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!fileDialog || !fileDialog->isVisible())
+            return;
+        poll->stop();
+        fileDialog->setDirectory(dir.path());
+        auto *view = fileDialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        // The folder is listed in the background.
+        if (view && QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; })) {
+            const QModelIndex root = view->rootIndex();
+            shown << view->model()->index(0, 1, root).data().toString()
+                  << view->model()->index(0, 3, root).data().toString();
+        }
+        fileDialog->reject();
+    });
+    poll->start(20);
+    if (dialog == u"load parameters"_s) {
+        rig.console.actions().loadParametersAction()->trigger();
+    } else if (dialog == u"save parameters"_s) {
+        rig.console.actions().saveParametersAction()->trigger();
+    } else if (dialog == u"save the trace"_s) {
+        rig.console.trace().traceWindow().save(false);
+    } else {
+        // The receive log's save, from its context menu; a timer of its own, since the dialog
+        // opens inside its round.
+        auto *menuPoll = new QTimer(&rig.window);
+        QObject::connect(menuPoll, &QTimer::timeout, [menuPoll] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            menuPoll->stop();
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("保存为文本…"))
+                    a->trigger();
+            menu->close();
+        });
+        menuPoll->start(20);
+        const QPoint at = rig.ui.Text16->rect().center();
+        QContextMenuEvent open(QContextMenuEvent::Mouse, at, rig.ui.Text16->mapToGlobal(at));
+        QApplication::sendEvent(rig.ui.Text16, &open);
+    }
+    QCOMPARE(shown, (QStringList{wanted.formattedDataSize(100),
+                                 wanted.toString(modified, QLocale::ShortFormat)}));
 }
 
 int main(int argc, char *argv[])

@@ -1000,6 +1000,14 @@
         <source>文件 %1：%2</source>
         <translation>File %1: %2</translation>
     </message>
+    <message>
+        <source>读取出错（%1）</source>
+        <translation>the read failed (%1)</translation>
+    </message>
+    <message>
+        <source>文件 %1 在读取时被改动了（可能正在写入，写完后请再载入）</source>
+        <translation>File %1 changed while it was read (being written? load it once it is written)</translation>
+    </message>
 </context>
 <context>
     <name>pelx::ReceiveLog</name>
