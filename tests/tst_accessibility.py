@@ -8,6 +8,7 @@
 # rows read as text.
 #   tst_accessibility.py CONSOLE BOARD_SIM LANGUAGE   (LANGUAGE: zh_CN or en)
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -218,6 +219,7 @@ finally:
     app_process.wait(10)
     board.terminate()
     board.wait(10)
+    shutil.rmtree(work, ignore_errors=True)
 
 if failures:
     print("%d failure(s)" % len(failures), file=sys.stderr)
