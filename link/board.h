@@ -15,6 +15,7 @@
 
 #include "linetime.h"
 #include "parametertable.h"
+#include "problem.h"
 #include "requestlink.h"
 #include "settings.h"
 
@@ -33,23 +34,6 @@ inline constexpr int kInterruptPollMs = 20; // milliseconds: how soon an interru
 // Milliseconds that a request which got no answer at all listens on, at least, to tell a slow
 // board (its answer comes after all) from a silent one.
 inline constexpr int kLateAnswerWaitMs = 1000;
-
-// Why an operation did not end well.
-struct Problem
-{
-    enum class Kind : std::uint8_t {
-        NoAnswer,    // the board did not answer
-        WrongAnswer, // an answer that is wrong, cut short, copies that disagree, a value the
-                     // board did not take, or not one clean answer where one was needed
-        Refused,     // a value out of range, or an ID that cannot be used: nothing sent
-        PortFailed,  // the port did not take the frame, or was lost
-        Interrupted, // the interrupt check said stop
-    };
-    Kind kind = Kind::NoAnswer;
-    QString message;   // one line for the user
-    QStringList after; // lines that follow it: what the failure left behind
-    QByteArray bytes;  // what came back, for a wrong answer
-};
 
 // The four inputs as active (true) or not.
 struct InputStates
