@@ -61,14 +61,6 @@ struct Invocation
     bool version = false;
 };
 
-// A number typed on the command line or held in a file: plain decimal digits with an optional
-// sign and decimal point. Empty for anything else ("nan", "inf", "0x05", "1e3", "12abc", "").
-std::optional<double> PlainNumber(const QString &text);
-
-// Why `text` cannot be a whole number from `low` to `high`, or empty when it is one; `value`
-// then holds it. "not a number", "must be a whole number", "out of range (0 to 255)".
-std::optional<QString> WholeNumberProblem(const QString &text, int low, int high, int *value);
-
 // The IDs of `scan --ids`: single IDs and ranges separated by commas ("1,2,7", "0-10,20"), each
 // 0 to 255, sorted and without repeats. Empty, with the reason in `problem`, for any other text.
 std::optional<QList<int>> ParseIdList(const QString &text, QString *problem);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "program.h"
 
+#include "argumentchecks.h"
 #include "connect.h"
 #include "interrupts.h"
 #include "linetime.h"
@@ -70,7 +71,8 @@ int Program::run(const QStringList &arguments)
                              {QStringLiteral("error"), *error}};
             json.insert(u"command", m_inv.command.isEmpty() ? QJsonValue() : m_inv.command);
             int id = 0;
-            json.insert(u"id", WholeNumberProblem(m_inv.idText, 0, 255, &id) ? QJsonValue() : id);
+            json.insert(u"id",
+                        WholeNumberProblem(m_inv.idText, 0, kLastId, &id) ? QJsonValue() : id);
             write(m_out, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) +
                              u'\n');
         }
@@ -144,13 +146,11 @@ int Program::execute()
 
 int Program::checkDeviceId()
 {
-    int id = 0;
-    if (const auto problem = WholeNumberProblem(m_inv.idText, 0, 255, &id))
-        return fail(kExitUsage, QStringLiteral("--id: %1: nothing sent").arg(*problem));
-    if (IsIdentityCode(id))
-        return fail(kExitUsage, QStringLiteral("--id: ") + IdentityCodeText(id));
-    m_board.setAddress(id);
-    m_json.insert(u"id", id);
+    const auto id = CheckAddress(m_inv.idText);
+    if (const Problem *problem = std::get_if<Problem>(&id))
+        return fail(*problem);
+    m_board.setAddress(std::get<int>(id));
+    m_json.insert(u"id", std::get<int>(id));
     return kExitDone;
 }
 
@@ -185,27 +185,9 @@ int Program::openPort()
 
 int Program::checkTimeout()
 {
-    // An answer is handed over once it has crossed the line and the line has then been quiet
-    // for the port's quiet time; a shorter wait cuts every answer and reports it as missing.
-    const int answerBytes =
-        FindCommand(m_inv.command)->readsBlock ? code::kParameterBlockSize : kShortAnswerBytes;
-    const int line = LineMs(kFrameBytes + answerBytes);
-    const int quiet = m_comm.quietTime().ms;
-    const int minimum = line + quiet;
     m_json.insert(u"timeout_ms", static_cast<qint64>(m_inv.timeout.count()));
-    if (m_inv.timeout.count() >= minimum)
-        return kExitDone;
-    return fail(kExitUsage,
-                QStringLiteral("--timeout %1 ms is too short for %2: at least %3 ms (%4 ms of "
-                               "line time for the frame and a %5-byte answer at 9600 baud, "
-                               "and %6 ms of quiet line that ends a reply on %7): nothing sent")
-                    .arg(m_inv.timeout.count())
-                    .arg(m_inv.command)
-                    .arg(minimum)
-                    .arg(line)
-                    .arg(answerBytes)
-                    .arg(quiet)
-                    .arg(m_comm.device()));
+    return check(CheckTimeoutFor(m_inv.timeout, m_inv.command,
+                                 FindCommand(m_inv.command)->readsBlock, m_comm));
 }
 
 int Program::StatusOf(const Problem &problem)

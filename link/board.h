@@ -151,10 +151,6 @@ enum class ChangeStep : std::uint8_t {
 // answered; empty when each board answered cleanly.
 std::optional<Problem> ScanVerdict(const ScanResult &result);
 
-// Why the values `given` for set cannot be sent, before anything is: the ID (which set-id
-// changes) or a value out of its range. Empty when they can.
-std::optional<Problem> CheckSettings(const QList<std::pair<ParameterKey, double>> &given);
-
 // The parameter file a backup writes: `values` as read from the board `id` on `device`, with
 // the program "pelx" and the time now as its source.
 QByteArray BackupText(const ParameterValues &values, const QString &device, int id);
@@ -207,7 +203,7 @@ public:
     BlockResult readParameters();
     // Reads the block, merges `given`, sends only the settings whose frames change, reads back
     // and compares; then SaveParameters with `save`. Every value is checked before anything is
-    // sent.
+    // sent (CheckSettings).
     ChangeResult set(const QList<std::pair<ParameterKey, double>> &given, bool save);
     // Reads the block (nothing is sent when the board does not answer), sends every setting of
     // `wanted`, reads back and compares; with `withId` (after checking that exactly this one

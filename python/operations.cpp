@@ -5,6 +5,7 @@
 
 #include "boardport.h"
 
+#include "argumentchecks.h"
 #include "atomicfile.h"
 #include "commandcodes.h"
 #include "fieldconversions.h"
