@@ -4,6 +4,7 @@
 
 #include "boardport.h"
 
+#include "commandline.h"
 #include "connect.h"
 #include "linetime.h"
 #include "mscomm.h"
@@ -106,16 +107,16 @@ int Failure::status() const
 {
     switch (m_kind) {
     case Kind::Refused:
-        return 2;
+        return cli::kExitUsage;
     case Kind::PortError:
-        return 3;
+        return cli::kExitPort;
     case Kind::NoAnswer:
     case Kind::WrongAnswer:
     case Kind::Other:
     case Kind::Interrupted:
         break;
     }
-    return 1;
+    return cli::kExitBoard;
 }
 
 BoardPort::BoardPort(const Options &options, std::function<bool()> poll) : m_poll(std::move(poll))

@@ -113,16 +113,10 @@ ParameterValues BoardPort::backup(const QString &path)
 {
     if (path.isEmpty())
         throw refused(QStringLiteral("backup takes a file name: nothing sent to ID %1").arg(m_id));
-    if (const auto bad = cli::AtomicFile::NotRegular(path))
-        throw refused(
-            QStringLiteral("cannot write %1: %2: nothing sent to ID %3").arg(path, *bad).arg(m_id));
-    // Made before the board is asked, so that a folder that cannot be written sends nothing.
     cli::AtomicFile file(path);
-    if (const auto error = file.open())
-        throw Failure(Failure::Kind::Other,
-                      QStringLiteral("cannot write %1: %2: nothing sent to ID %3")
-                          .arg(path, *error)
-                          .arg(m_id),
+    if (const auto unwritable = file.prepare())
+        throw Failure(unwritable->refused ? Failure::Kind::Refused : Failure::Kind::Other,
+                      QStringLiteral("%1: nothing sent to ID %2").arg(unwritable->message).arg(m_id),
                       {}, m_id);
     const ParameterValues values = readParameters(QStringLiteral("backup"));
     if (const auto error = file.commit(BackupText(values, m_device, m_id)))

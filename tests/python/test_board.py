@@ -143,6 +143,19 @@ def test_backup_and_restore_carry_a_board_over(tmp_path):
         assert port.state()["speed"] == "450"
 
 
+@pytest.mark.parametrize("name, error, status, words", [
+    pytest.param("", pelx.Refused, 2, "is a directory", id="a directory"),
+    pytest.param("no-folder/board.json", pelx.Error, 1, "No such file", id="no folder"),
+])
+def test_a_backup_that_cannot_be_written_sends_nothing(tmp_path, port, board, name, error,
+                                                        status, words):
+    with pytest.raises(pelx.Error) as raised:
+        board.backup(tmp_path / name)
+    assert type(raised.value) is error and raised.value.status == status
+    assert words in str(raised.value) and "nothing sent to ID 1" in str(raised.value)
+    assert port.frames() == []
+
+
 @pytest.mark.parametrize("change, words", [
     pytest.param(lambda f: f.pop("version"), "no format version", id="no version"),
     pytest.param(lambda f: f["parameters"].update(speed=99999), "speed", id="out of range"),
