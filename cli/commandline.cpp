@@ -312,10 +312,8 @@ std::optional<QString> ParseArguments(const QStringList &arguments, Invocation &
     out.port = PortTextOrVariable(parser.isSet(o.port) ? std::optional(parser.value(o.port))
                                                        : std::nullopt,
                                   QProcessEnvironment::systemEnvironment());
-    if (out.port.trimmed().isEmpty())
-        return QStringLiteral("--port is required (a port number or a device such as %1), "
-                              "or PELX_PORT")
-            .arg(ExamplePortName());
+    if (const auto problem = CheckPortGiven(out.port))
+        return problem->message;
     return std::nullopt;
 }
 

@@ -156,31 +156,20 @@ int Program::checkDeviceId()
 
 int Program::openPort()
 {
-    if (const auto fault = CheckPortText(m_inv.port, QProcessEnvironment::systemEnvironment()))
-        return fail(*fault == PortTextFault::NoSuchDevice ? kExitPort : kExitUsage,
-                    DescribePortTextFault(*fault, m_inv.port, QStringLiteral("--port")));
+    if (const int s = check(CheckPortName(m_inv.port, QProcessEnvironment::systemEnvironment())))
+        return s;
     m_comm.setRtsToggle(m_inv.rtsToggle);
     const ConnectResult r = Connect(m_comm, m_inv.port);
     m_json.insert(u"port", r.device);
-    switch (r.outcome) {
-    case ConnectResult::Outcome::Opened:
-    case ConnectResult::Outcome::AlreadyOpen:
-        trace(QStringLiteral("opened %1 at %2").arg(r.device, QString::fromLatin1(kLineSettings)));
-        // Tried on all the same: a converter that switches by itself does not need it.
-        if (m_comm.rtsKeying() == SerialLine::RtsKeying::Unavailable)
-            message(QStringLiteral("--rts-toggle: %1 cannot switch RTS, so a converter switched "
-                                   "by RTS sends nothing")
-                        .arg(r.device));
-        return checkTimeout();
-    case ConnectResult::Outcome::OutOfRange: // CheckPortText has refused it already
-        return fail(kExitUsage, DescribePortTextFault(PortTextFault::OutOfRange, m_inv.port,
-                                                      QStringLiteral("--port")));
-    case ConnectResult::Outcome::OpenFailed:
-        return fail(kExitPort, QStringLiteral("cannot open %1: %2")
-                                   .arg(r.device.isEmpty() ? m_inv.port : r.device,
-                                        ExplainOpenFailure(r.device, r.reason)));
-    }
-    return kExitPort;
+    if (const int s = check(ConnectProblem(r, m_inv.port)))
+        return s;
+    trace(QStringLiteral("opened %1 at %2").arg(r.device, QString::fromLatin1(kLineSettings)));
+    // Tried on all the same: a converter that switches by itself does not need it.
+    if (m_comm.rtsKeying() == SerialLine::RtsKeying::Unavailable)
+        message(QStringLiteral("--rts-toggle: %1 cannot switch RTS, so a converter switched by "
+                               "RTS sends nothing")
+                    .arg(r.device));
+    return checkTimeout();
 }
 
 int Program::checkTimeout()

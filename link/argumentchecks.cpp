@@ -2,12 +2,14 @@
 #include "argumentchecks.h"
 
 #include "commandcodes.h"
+#include "connect.h"
 #include "fieldconversions.h"
 #include "framemeaning.h"
 #include "linetime.h"
 #include "module1.h"
 #include "mscomm.h"
 #include "parameterfile.h"
+#include "porttext.h"
 #include "refusaltext.h"
 #include "settings.h"
 
@@ -67,6 +69,47 @@ std::optional<QString> WholeNumberProblem(const QString &text, int low, int high
         return QStringLiteral("%1 is out of range (%2 to %3)").arg(text).arg(low).arg(high);
     *value = static_cast<int>(*number);
     return std::nullopt;
+}
+
+std::optional<Problem> CheckPortGiven(const QString &port)
+{
+    if (!port.trimmed().isEmpty())
+        return std::nullopt;
+    return refused(QStringLiteral("--port is required (a port number or a device such as %1), "
+                                  "or PELX_PORT")
+                       .arg(ExamplePortName()));
+}
+
+std::optional<Problem> CheckPortName(const QString &text, const QProcessEnvironment &env)
+{
+    const std::optional<PortTextFault> fault = CheckPortText(text, env);
+    if (!fault)
+        return std::nullopt;
+    return Problem{*fault == PortTextFault::NoSuchDevice ? Problem::Kind::PortFailed
+                                                         : Problem::Kind::Refused,
+                   DescribePortTextFault(*fault, text, QStringLiteral("--port")),
+                   {},
+                   {}};
+}
+
+std::optional<Problem> ConnectProblem(const ConnectResult &result, const QString &text)
+{
+    switch (result.outcome) {
+    case ConnectResult::Outcome::Opened:
+    case ConnectResult::Outcome::AlreadyOpen:
+        return std::nullopt;
+    case ConnectResult::Outcome::OutOfRange: // CheckPortName refuses it before
+        return refused(DescribePortTextFault(PortTextFault::OutOfRange, text,
+                                             QStringLiteral("--port")));
+    case ConnectResult::Outcome::OpenFailed:
+        break;
+    }
+    return Problem{Problem::Kind::PortFailed,
+                   QStringLiteral("cannot open %1: %2")
+                       .arg(result.device.isEmpty() ? text : result.device,
+                            ExplainOpenFailure(result.device, result.reason)),
+                   {},
+                   {}};
 }
 
 Checked<int> CheckAddress(const QString &text)

@@ -11,6 +11,7 @@
 #include "problem.h"
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 namespace pelx {
 
 class MSComm;
+struct ConnectResult;
 
 inline constexpr int kLastId = 255;         // the IDs are one byte: 0 to this
 inline constexpr int kMaxTimeoutMs = 60000; // milliseconds: the longest wait for an answer
@@ -38,6 +40,17 @@ std::optional<double> PlainNumber(const QString &text);
 // then holds it. "'x' is not a number", "'1.5' must be a whole number", "256 is out of range
 // (0 to 255)".
 std::optional<QString> WholeNumberProblem(const QString &text, int low, int high, int *value);
+
+// The port text a front end was given (--port), or PELX_PORT in its place: refused when both
+// are empty.
+std::optional<Problem> CheckPortGiven(const QString &port);
+// Whether the port text `text` can name a port under the environment `env`, as the text alone
+// tells before any open is tried (CheckPortText): a number out of range is refused, a device
+// that is not there is a port problem (PortFailed).
+std::optional<Problem> CheckPortName(const QString &text, const QProcessEnvironment &env);
+// Why Connect with the port text `text` left the port closed (PortFailed: the system's reason
+// with the advice for it), or empty when the port is open.
+std::optional<Problem> ConnectProblem(const ConnectResult &result, const QString &text);
 
 // The addressed board's ID, as typed (--id): a whole number 0 to 255 but 189 and 190, which
 // every board on the line would obey.

@@ -57,6 +57,7 @@ QString boardWords(QString message)
             if (k != ParameterKey::DeviceId)
                 keys << KeyName(k);
         return QList<std::pair<QString, QString>>{
+            {QStringLiteral("--port"), QStringLiteral("port")},
             {QStringLiteral("--timeout"), QStringLiteral("timeout_ms")},
             {QStringLiteral("--retries"), QStringLiteral("retries")},
             {QStringLiteral("--ids"), QStringLiteral("ids")},
@@ -150,16 +151,12 @@ void BoardPort::openOnThread(const Options &options)
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString port = PortTextOrVariable(
         options.port.isEmpty() ? std::nullopt : std::optional(options.port), env);
-    if (port.trimmed().isEmpty())
-        throw refused(QStringLiteral("no port: give one (a number, or a device such as %1), or "
-                                     "set PELX_PORT: nothing sent")
-                          .arg(ExamplePortName()));
-    if (const auto fault = CheckPortText(port, env))
-        throw Failure(*fault == PortTextFault::NoSuchDevice ? Failure::Kind::PortError
-                                                            : Failure::Kind::Refused,
-                      DescribePortTextFault(*fault, port, QStringLiteral("port")), {}, m_id);
+    if (const auto problem = CheckPortGiven(port))
+        throw refusal(*problem);
+    if (const auto problem = CheckPortName(port, env))
+        throw problem->kind == Problem::Kind::Refused ? refusal(*problem) : failure(*problem);
     const auto typed = ReadPortText(port, env);
-    Q_ASSERT(typed); // CheckPortText refuses a number out of range
+    Q_ASSERT(typed); // CheckPortName refuses a number out of range
 
     const QString name = claimName(typed->device);
     if (!claim(name))
@@ -170,13 +167,9 @@ void BoardPort::openOnThread(const Options &options)
                       {}, m_id);
     auto comm = std::make_unique<MSComm>();
     const ConnectResult r = Connect(*comm, port);
-    if (r.outcome != ConnectResult::Outcome::Opened) {
+    if (const auto problem = ConnectProblem(r, port)) {
         release(name);
-        throw Failure(
-            Failure::Kind::PortError,
-            QStringLiteral("cannot open %1: %2")
-                .arg(r.device.isEmpty() ? port : r.device, ExplainOpenFailure(r.device, r.reason)),
-            {}, m_id);
+        throw failure(*problem);
     }
     m_claim = name;
     m_device = r.device;
