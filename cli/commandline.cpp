@@ -24,7 +24,7 @@ const char kGlobalOptions[] =
     "  -t, --timeout MS     how long to wait for each answer (default %1 ms); at least the\n"
     "                       line time of the answer plus the wait that ends a reply\n"
     "  --retries N          further tries of a request whose answer did not come, was\n"
-    "                       wrong or did not agree with its copy, 0 to 10 (default 2);\n"
+    "                       wrong or did not agree with its copy, 0 to %3 (default %4);\n"
     "                       Run, Forward and Reverse are never repeated\n"
     "  -j, --json           print the result on stdout as one JSON object\n"
     "  -q, --quiet          print only the data and the errors\n"
@@ -325,7 +325,11 @@ QString GeneralHelp()
         "sends its frame, waits for the board's answer and reports what came back.\n"
         "\n"
         "Options:\n");
-    text += QString::fromLatin1(kGlobalOptions).arg(DefaultTimeout().count()).arg(ExamplePortName());
+    text += QString::fromLatin1(kGlobalOptions)
+                .arg(DefaultTimeout().count())
+                .arg(ExamplePortName())
+                .arg(kMaxRetries)
+                .arg(kDefaultRetries);
     text += QStringLiteral("\nCommands:\n");
     for (const CommandInfo &c : Commands()) {
         QString left = QString::fromLatin1(c.name);

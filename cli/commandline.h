@@ -4,6 +4,8 @@
 // The command line of `pelx`: its commands with their help, and the reading of the arguments
 // into one invocation. Nothing here touches the port.
 
+#include "argumentchecks.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,7 +49,8 @@ struct Invocation
     QString idText = QStringLiteral("1"); // --id, as typed
     std::chrono::milliseconds timeout{0}; // --timeout, or the default
     bool timeoutGiven = false;            // --timeout was given
-    int retries = 2;     // --retries: further tries of a request unanswered or not agreeing
+    // --retries: further tries of a request unanswered or not agreeing
+    int retries = kDefaultRetries;
     bool json = false;
     bool trace = false;  // --trace, -v
     bool quiet = false;  // -q: only the data and the errors

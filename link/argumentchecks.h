@@ -28,6 +28,7 @@ struct ConnectResult;
 inline constexpr int kLastId = 255;         // the IDs are one byte: 0 to this
 inline constexpr int kMaxTimeoutMs = 60000; // milliseconds: the longest wait for an answer
 inline constexpr int kMaxRetries = 10;      // further tries of one request, at most
+inline constexpr int kDefaultRetries = 2;   // ... when none are given
 
 // A value that passed its check, or the refusal that says why it did not.
 template <class T> using Checked = std::variant<T, Problem>;

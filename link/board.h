@@ -13,6 +13,7 @@
 // kInterruptPollMs that cancels the wait and sends nothing more once an interrupt has come
 // (until resume()).
 
+#include "argumentchecks.h"
 #include "linetime.h"
 #include "parametertable.h"
 #include "problem.h"
@@ -289,7 +290,7 @@ private:
     RequestLink &m_link;
     int m_id = 1;
     std::chrono::milliseconds m_timeout = DefaultTimeout();
-    int m_retries = 2;
+    int m_retries = kDefaultRetries;
     bool m_once = false;
     Callbacks m_callbacks;
     std::function<QString()> m_interruptCheck;

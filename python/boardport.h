@@ -69,7 +69,7 @@ public:
         QString port; // as `pelx --port` takes it: a number, a device, or empty for PELX_PORT
         int id = 1;
         std::optional<std::chrono::milliseconds> timeout; // empty: pelx's default
-        int retries = 2;
+        int retries = kDefaultRetries;
     };
 
     // Checks the options and opens the port; throws Failure (Refused for a bad option, nothing
@@ -153,7 +153,7 @@ private:
     QString m_claim;           // the device as the other Boards of this process know it
     std::atomic<int> m_id = 1; // written on the port's thread after each operation
     std::chrono::milliseconds m_timeout{0};
-    int m_retries = 2;
+    int m_retries = kDefaultRetries;
     std::atomic<int> m_retriesTaken = 0;
     QStringList m_notices;
     ScanResult m_scan;    // the scan so far
