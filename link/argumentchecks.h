@@ -2,8 +2,8 @@
 #pragma once
 
 // The rules by which both front ends, pelx and the Python module, check what they are given
-// before anything is sent: the addressed ID and a new one, the wait for each answer and the
-// further tries, the IDs a scan asks, and set's keys and values. Each refusal is a Refused
+// before anything is sent: the port text, the addressed ID and a new one, the wait for each
+// answer and the further tries, the IDs a scan asks, and set's keys and values. Each refusal is a Refused
 // Problem: one line in pelx's words, naming pelx's options ("--timeout", "set-id"), for which
 // the Python module puts its arguments' names. Nothing has been sent when one is refused.
 
@@ -97,7 +97,7 @@ std::optional<Problem> CheckSettings(const GivenSettings &given,
 // A value that the board gets other than it was given.
 struct RoundedValue
 {
-    ParameterKey key;
+    ParameterKey key = ParameterKey::StepAngle;
     double given = 0;
     double sent = 0;
 };
