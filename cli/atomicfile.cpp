@@ -7,7 +7,7 @@
 
 namespace pelx::cli {
 
-AtomicFile::AtomicFile(QString target) : m_target(std::move(target))
+AtomicFile::AtomicFile(QString target) : m_given(target), m_target(std::move(target))
 {
     // A link is followed: its target is the file that is replaced, and the link stays.
     const QFileInfo info(m_target);
@@ -28,6 +28,15 @@ std::optional<QString> AtomicFile::NotRegular(const QString &target)
 std::optional<QString> AtomicFile::open()
 {
     return m_temp.create(m_target);
+}
+
+std::optional<AtomicFile::Unwritable> AtomicFile::prepare()
+{
+    if (const auto bad = NotRegular(m_given))
+        return Unwritable{true, QStringLiteral("cannot write %1: %2").arg(m_given, *bad)};
+    if (const auto error = open())
+        return Unwritable{false, QStringLiteral("cannot write %1: %2").arg(m_given, *error)};
+    return std::nullopt;
 }
 
 std::optional<QString> AtomicFile::commit(const QByteArray &bytes)

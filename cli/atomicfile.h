@@ -30,11 +30,22 @@ public:
 
     // Creates the temporary file beside the target; the system's reason when it cannot.
     std::optional<QString> open();
+
+    // Why the file cannot be written, found before the board is asked, so that nothing is sent:
+    // "cannot write FILE: why", the target as given.
+    struct Unwritable
+    {
+        bool refused = false; // the target is not a regular file: the user's mistake
+        QString message;
+    };
+    // NotRegular, then open(): what stops the write, or empty once the temporary file is made.
+    std::optional<Unwritable> prepare();
     // Writes `bytes`, syncs, closes, checks and replaces; the system's reason when any step
     // fails.
     std::optional<QString> commit(const QByteArray &bytes);
 
 private:
+    QString m_given; // as the user gave it
     QString m_target;
     TemporaryFile m_temp;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
 
+#include "argumentchecks.h"
 #include "commandcodes.h"
 #include "commands.h"
 #include "linetime.h"
@@ -8,17 +9,12 @@
 #include "porttext.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 
 namespace pelx::cli {
 
 namespace {
-
-constexpr int kMaxTimeoutMs = 60000; // milliseconds
-constexpr int kMaxRetries = 10;
 
 const char kGlobalOptions[] =
     "  -p, --port N|DEVICE  the serial port: a port number as in the window (PELX_COM<N>\n"
@@ -28,7 +24,7 @@ const char kGlobalOptions[] =
     "  -t, --timeout MS     how long to wait for each answer (default %1 ms); at least the\n"
     "                       line time of the answer plus the wait that ends a reply\n"
     "  --retries N          further tries of a request whose answer did not come, was\n"
-    "                       wrong or did not agree with its copy, 0 to 10 (default 2);\n"
+    "                       wrong or did not agree with its copy, 0 to %3 (default %4);\n"
     "                       Run, Forward and Reverse are never repeated\n"
     "  -j, --json           print the result on stdout as one JSON object\n"
     "  -q, --quiet          print only the data and the errors\n"
@@ -169,32 +165,6 @@ const CommandInfo *FindCommand(const QString &name)
     return nullptr;
 }
 
-std::optional<double> PlainNumber(const QString &text)
-{
-    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)$"));
-    const QString t = text.trimmed();
-    if (!plain.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<QString> WholeNumberProblem(const QString &text, int low, int high, int *value)
-{
-    const auto number = PlainNumber(text);
-    if (!number)
-        return QStringLiteral("'%1' is not a number").arg(text);
-    if (*number != std::floor(*number))
-        return QStringLiteral("'%1' must be a whole number").arg(text);
-    if (*number < low || *number > high)
-        return QStringLiteral("%1 is out of range (%2 to %3)").arg(text).arg(low).arg(high);
-    *value = static_cast<int>(*number);
-    return std::nullopt;
-}
-
 std::optional<QList<int>> ParseIdList(const QString &text, QString *problem)
 {
     QList<int> ids;
@@ -206,9 +176,9 @@ std::optional<QList<int>> ParseIdList(const QString &text, QString *problem)
         std::optional<QString> bad;
         if (ends.size() > 2 || part.trimmed().isEmpty())
             bad = QStringLiteral("'%1' is not an ID or a range A-B").arg(part);
-        else if ((bad = WholeNumberProblem(ends[0], 0, 255, &first)))
+        else if ((bad = WholeNumberProblem(ends[0], 0, kLastId, &first)))
             ;
-        else if (ends.size() == 2 && (bad = WholeNumberProblem(ends[1], 0, 255, &last)))
+        else if (ends.size() == 2 && (bad = WholeNumberProblem(ends[1], 0, kLastId, &last)))
             ;
         else if (ends.size() == 1)
             last = first;
@@ -293,18 +263,17 @@ std::optional<QString> readCommandOptions(const QCommandLineParser &parser, cons
     }
     out.timeout = DefaultTimeout();
     if (parser.isSet(o.timeout)) {
-        int ms = 0;
-        if (const auto problem = WholeNumberProblem(parser.value(o.timeout), 1, kMaxTimeoutMs, &ms))
-            return QStringLiteral("--timeout takes a number of milliseconds from 1 to %1: %2")
-                .arg(kMaxTimeoutMs)
-                .arg(*problem);
-        out.timeout = std::chrono::milliseconds(ms);
+        const auto timeout = CheckTimeout(parser.value(o.timeout));
+        if (const Problem *problem = std::get_if<Problem>(&timeout))
+            return problem->message;
+        out.timeout = std::get<std::chrono::milliseconds>(timeout);
         out.timeoutGiven = true;
     }
     if (parser.isSet(o.retries)) {
-        if (const auto problem =
-                WholeNumberProblem(parser.value(o.retries), 0, kMaxRetries, &out.retries))
-            return QStringLiteral("--retries takes 0 to %1: %2").arg(kMaxRetries).arg(*problem);
+        const auto retries = CheckRetries(parser.value(o.retries));
+        if (const Problem *problem = std::get_if<Problem>(&retries))
+            return problem->message;
+        out.retries = std::get<int>(retries);
     }
     return std::nullopt;
 }
@@ -343,10 +312,8 @@ std::optional<QString> ParseArguments(const QStringList &arguments, Invocation &
     out.port = PortTextOrVariable(parser.isSet(o.port) ? std::optional(parser.value(o.port))
                                                        : std::nullopt,
                                   QProcessEnvironment::systemEnvironment());
-    if (out.port.trimmed().isEmpty())
-        return QStringLiteral("--port is required (a port number or a device such as %1), "
-                              "or PELX_PORT")
-            .arg(ExamplePortName());
+    if (const auto problem = CheckPortGiven(out.port))
+        return problem->message;
     return std::nullopt;
 }
 
@@ -358,7 +325,11 @@ QString GeneralHelp()
         "sends its frame, waits for the board's answer and reports what came back.\n"
         "\n"
         "Options:\n");
-    text += QString::fromLatin1(kGlobalOptions).arg(DefaultTimeout().count()).arg(ExamplePortName());
+    text += QString::fromLatin1(kGlobalOptions)
+                .arg(DefaultTimeout().count())
+                .arg(ExamplePortName())
+                .arg(kMaxRetries)
+                .arg(kDefaultRetries);
     text += QStringLiteral("\nCommands:\n");
     for (const CommandInfo &c : Commands()) {
         QString left = QString::fromLatin1(c.name);

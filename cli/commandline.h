@@ -4,6 +4,8 @@
 // The command line of `pelx`: its commands with their help, and the reading of the arguments
 // into one invocation. Nothing here touches the port.
 
+#include "argumentchecks.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,7 +49,8 @@ struct Invocation
     QString idText = QStringLiteral("1"); // --id, as typed
     std::chrono::milliseconds timeout{0}; // --timeout, or the default
     bool timeoutGiven = false;            // --timeout was given
-    int retries = 2;     // --retries: further tries of a request unanswered or not agreeing
+    // --retries: further tries of a request unanswered or not agreeing
+    int retries = kDefaultRetries;
     bool json = false;
     bool trace = false;  // --trace, -v
     bool quiet = false;  // -q: only the data and the errors
@@ -60,14 +63,6 @@ struct Invocation
     bool help = false;
     bool version = false;
 };
-
-// A number typed on the command line or held in a file: plain decimal digits with an optional
-// sign and decimal point. Empty for anything else ("nan", "inf", "0x05", "1e3", "12abc", "").
-std::optional<double> PlainNumber(const QString &text);
-
-// Why `text` cannot be a whole number from `low` to `high`, or empty when it is one; `value`
-// then holds it. "not a number", "must be a whole number", "out of range (0 to 255)".
-std::optional<QString> WholeNumberProblem(const QString &text, int low, int high, int *value);
 
 // The IDs of `scan --ids`: single IDs and ranges separated by commas ("1,2,7", "0-10,20"), each
 // 0 to 255, sorted and without repeats. Empty, with the reason in `problem`, for any other text.

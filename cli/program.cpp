@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "program.h"
 
+#include "argumentchecks.h"
 #include "connect.h"
 #include "interrupts.h"
 #include "linetime.h"
@@ -70,7 +71,8 @@ int Program::run(const QStringList &arguments)
                              {QStringLiteral("error"), *error}};
             json.insert(u"command", m_inv.command.isEmpty() ? QJsonValue() : m_inv.command);
             int id = 0;
-            json.insert(u"id", WholeNumberProblem(m_inv.idText, 0, 255, &id) ? QJsonValue() : id);
+            json.insert(u"id",
+                        WholeNumberProblem(m_inv.idText, 0, kLastId, &id) ? QJsonValue() : id);
             write(m_out, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) +
                              u'\n');
         }
@@ -144,68 +146,37 @@ int Program::execute()
 
 int Program::checkDeviceId()
 {
-    int id = 0;
-    if (const auto problem = WholeNumberProblem(m_inv.idText, 0, 255, &id))
-        return fail(kExitUsage, QStringLiteral("--id: %1: nothing sent").arg(*problem));
-    if (IsIdentityCode(id))
-        return fail(kExitUsage, QStringLiteral("--id: ") + IdentityCodeText(id));
-    m_board.setAddress(id);
-    m_json.insert(u"id", id);
+    const auto id = CheckAddress(m_inv.idText);
+    if (const Problem *problem = std::get_if<Problem>(&id))
+        return fail(*problem);
+    m_board.setAddress(std::get<int>(id));
+    m_json.insert(u"id", std::get<int>(id));
     return kExitDone;
 }
 
 int Program::openPort()
 {
-    if (const auto fault = CheckPortText(m_inv.port, QProcessEnvironment::systemEnvironment()))
-        return fail(*fault == PortTextFault::NoSuchDevice ? kExitPort : kExitUsage,
-                    DescribePortTextFault(*fault, m_inv.port, QStringLiteral("--port")));
+    if (const int s = check(CheckPortName(m_inv.port, QProcessEnvironment::systemEnvironment())))
+        return s;
     m_comm.setRtsToggle(m_inv.rtsToggle);
     const ConnectResult r = Connect(m_comm, m_inv.port);
     m_json.insert(u"port", r.device);
-    switch (r.outcome) {
-    case ConnectResult::Outcome::Opened:
-    case ConnectResult::Outcome::AlreadyOpen:
-        trace(QStringLiteral("opened %1 at %2").arg(r.device, QString::fromLatin1(kLineSettings)));
-        // Tried on all the same: a converter that switches by itself does not need it.
-        if (m_comm.rtsKeying() == SerialLine::RtsKeying::Unavailable)
-            message(QStringLiteral("--rts-toggle: %1 cannot switch RTS, so a converter switched "
-                                   "by RTS sends nothing")
-                        .arg(r.device));
-        return checkTimeout();
-    case ConnectResult::Outcome::OutOfRange: // CheckPortText has refused it already
-        return fail(kExitUsage, DescribePortTextFault(PortTextFault::OutOfRange, m_inv.port,
-                                                      QStringLiteral("--port")));
-    case ConnectResult::Outcome::OpenFailed:
-        return fail(kExitPort, QStringLiteral("cannot open %1: %2")
-                                   .arg(r.device.isEmpty() ? m_inv.port : r.device,
-                                        ExplainOpenFailure(r.device, r.reason)));
-    }
-    return kExitPort;
+    if (const int s = check(ConnectProblem(r, m_inv.port)))
+        return s;
+    trace(QStringLiteral("opened %1 at %2").arg(r.device, QString::fromLatin1(kLineSettings)));
+    // Tried on all the same: a converter that switches by itself does not need it.
+    if (m_comm.rtsKeying() == SerialLine::RtsKeying::Unavailable)
+        message(QStringLiteral("--rts-toggle: %1 cannot switch RTS, so a converter switched by "
+                               "RTS sends nothing")
+                    .arg(r.device));
+    return checkTimeout();
 }
 
 int Program::checkTimeout()
 {
-    // An answer is handed over once it has crossed the line and the line has then been quiet
-    // for the port's quiet time; a shorter wait cuts every answer and reports it as missing.
-    const int answerBytes =
-        FindCommand(m_inv.command)->readsBlock ? code::kParameterBlockSize : kShortAnswerBytes;
-    const int line = LineMs(kFrameBytes + answerBytes);
-    const int quiet = m_comm.quietTime().ms;
-    const int minimum = line + quiet;
     m_json.insert(u"timeout_ms", static_cast<qint64>(m_inv.timeout.count()));
-    if (m_inv.timeout.count() >= minimum)
-        return kExitDone;
-    return fail(kExitUsage,
-                QStringLiteral("--timeout %1 ms is too short for %2: at least %3 ms (%4 ms of "
-                               "line time for the frame and a %5-byte answer at 9600 baud, "
-                               "and %6 ms of quiet line that ends a reply on %7): nothing sent")
-                    .arg(m_inv.timeout.count())
-                    .arg(m_inv.command)
-                    .arg(minimum)
-                    .arg(line)
-                    .arg(answerBytes)
-                    .arg(quiet)
-                    .arg(m_comm.device()));
+    return check(CheckTimeoutFor(m_inv.timeout, m_inv.command,
+                                 FindCommand(m_inv.command)->readsBlock, m_comm));
 }
 
 int Program::StatusOf(const Problem &problem)

@@ -13,8 +13,10 @@
 // kInterruptPollMs that cancels the wait and sends nothing more once an interrupt has come
 // (until resume()).
 
+#include "argumentchecks.h"
 #include "linetime.h"
 #include "parametertable.h"
+#include "problem.h"
 #include "requestlink.h"
 #include "settings.h"
 
@@ -33,23 +35,6 @@ inline constexpr int kInterruptPollMs = 20; // milliseconds: how soon an interru
 // Milliseconds that a request which got no answer at all listens on, at least, to tell a slow
 // board (its answer comes after all) from a silent one.
 inline constexpr int kLateAnswerWaitMs = 1000;
-
-// Why an operation did not end well.
-struct Problem
-{
-    enum class Kind : std::uint8_t {
-        NoAnswer,    // the board did not answer
-        WrongAnswer, // an answer that is wrong, cut short, copies that disagree, a value the
-                     // board did not take, or not one clean answer where one was needed
-        Refused,     // a value out of range, or an ID that cannot be used: nothing sent
-        PortFailed,  // the port did not take the frame, or was lost
-        Interrupted, // the interrupt check said stop
-    };
-    Kind kind = Kind::NoAnswer;
-    QString message;   // one line for the user
-    QStringList after; // lines that follow it: what the failure left behind
-    QByteArray bytes;  // what came back, for a wrong answer
-};
 
 // The four inputs as active (true) or not.
 struct InputStates
@@ -167,10 +152,6 @@ enum class ChangeStep : std::uint8_t {
 // answered; empty when each board answered cleanly.
 std::optional<Problem> ScanVerdict(const ScanResult &result);
 
-// Why the values `given` for set cannot be sent, before anything is: the ID (which set-id
-// changes) or a value out of its range. Empty when they can.
-std::optional<Problem> CheckSettings(const QList<std::pair<ParameterKey, double>> &given);
-
 // The parameter file a backup writes: `values` as read from the board `id` on `device`, with
 // the program "pelx" and the time now as its source.
 QByteArray BackupText(const ParameterValues &values, const QString &device, int id);
@@ -223,7 +204,7 @@ public:
     BlockResult readParameters();
     // Reads the block, merges `given`, sends only the settings whose frames change, reads back
     // and compares; then SaveParameters with `save`. Every value is checked before anything is
-    // sent.
+    // sent (CheckSettings).
     ChangeResult set(const QList<std::pair<ParameterKey, double>> &given, bool save);
     // Reads the block (nothing is sent when the board does not answer), sends every setting of
     // `wanted`, reads back and compares; with `withId` (after checking that exactly this one
@@ -309,7 +290,7 @@ private:
     RequestLink &m_link;
     int m_id = 1;
     std::chrono::milliseconds m_timeout = DefaultTimeout();
-    int m_retries = 2;
+    int m_retries = kDefaultRetries;
     bool m_once = false;
     Callbacks m_callbacks;
     std::function<QString()> m_interruptCheck;

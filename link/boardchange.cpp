@@ -4,26 +4,11 @@
 
 #include "board.h"
 
+#include "argumentchecks.h"
 #include "commandhandlers.h"
 #include "refusaltext.h"
 
 namespace pelx {
-
-std::optional<Problem> CheckSettings(const QList<std::pair<ParameterKey, double>> &given)
-{
-    ParameterValues check;
-    for (const auto &[key, value] : given) {
-        if (key == ParameterKey::DeviceId)
-            return Problem{Problem::Kind::Refused,
-                           QStringLiteral("the ID is changed with set-id, not set"),
-                           {},
-                           {}};
-        SetValue(check, key, value);
-    }
-    if (const auto bad = FirstOutOfRange(check))
-        return Problem{Problem::Kind::Refused, DescribeOutOfRange(FieldOf(*bad)), {}, {}};
-    return std::nullopt;
-}
 
 ChangeResult Board::set(const QList<std::pair<ParameterKey, double>> &given, bool save)
 {

@@ -4,6 +4,7 @@
 
 #include "board.h"
 
+#include "argumentchecks.h"
 #include "commandhandlers.h"
 #include "refusaltext.h"
 
@@ -110,12 +111,9 @@ IdResult Board::readId()
 SetIdResult Board::setId(int newId, bool force)
 {
     SetIdResult result;
-    if (newId < 0 || newId > 255 || IsIdentityCode(newId)) {
-        result.problem = Problem{Problem::Kind::Refused,
-                                 IsIdentityCode(newId) ? IdentityCodeText(newId)
-                                                       : DescribeOutOfRange(Field::DeviceId),
-                                 {},
-                                 {}};
+    if (auto refused = CheckNewId(QString::number(newId));
+        auto *why = std::get_if<Problem>(&refused)) {
+        result.problem = std::move(*why);
         return result;
     }
     const IdResult probe = probeId();

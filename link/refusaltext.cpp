@@ -44,6 +44,12 @@ QString DescribeOutOfRange(Field field)
         .arg(ValueName(field), RangeText(field));
 }
 
+QString DescribeOutOfRange(Field field, double value)
+{
+    return QStringLiteral("%1 %2 out of range (%3): nothing sent")
+        .arg(ValueName(field), DecimalText(value), RangeText(field));
+}
+
 bool RefusedForRange(const Refusal &r)
 {
     return r.reason() == Refusal::Reason::OutOfRange || r.reason() == Refusal::Reason::IdentityCode;

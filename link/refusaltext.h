@@ -2,7 +2,8 @@
 #pragma once
 
 // The command line's English words for a value and its range, and for an action that stopped
-// before any byte was written. The one place that phrases a refusal for `pelx`.
+// before any byte was written: the words in which the board's operations and the checks of what
+// a front end is given (argumentchecks.h) refuse a value.
 
 #include "module1.h"
 #include "porttext.h"
@@ -20,6 +21,8 @@ QString RangeText(Field field);
 
 // "speed out of range (0 to 32767 …): nothing sent".
 QString DescribeOutOfRange(Field field);
+// The same naming the value given: "speed 99999 out of range (0 to 32767 …): nothing sent".
+QString DescribeOutOfRange(Field field, double value);
 
 // One line saying why an action stopped and that nothing was sent: the value out of range, as
 // DescribeOutOfRange, an ID that is an identity code, or the port's own reason.

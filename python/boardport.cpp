@@ -4,6 +4,7 @@
 
 #include "boardport.h"
 
+#include "commandline.h"
 #include "connect.h"
 #include "linetime.h"
 #include "mscomm.h"
@@ -20,9 +21,6 @@
 namespace pelx::python {
 
 namespace {
-
-constexpr int kMaxTimeoutMs = 60000; // milliseconds, as pelx takes --timeout
-constexpr int kMaxRetries = 10;      // as pelx takes --retries
 
 // The devices the Boards of this process hold open. The system lets a second open of the same
 // device through (its lock is per process), and two Boards on one line would take each
@@ -49,28 +47,44 @@ void release(const QString &name)
     g_claims.erase(name);
 }
 
-// pelx's messages name its options; a Board's user knows them as its arguments.
+// pelx's messages name its options and point to its help; a Board's user knows the options
+// as its arguments, and finds the keys in the message itself.
 QString boardWords(QString message)
 {
-    static const std::pair<const char *, const char *> kWords[] = {
-        {"--timeout", "timeout_ms"}, {"--retries", "retries"},  {"--id ", "id="},
-        {"--with-id", "with_id"},    {"--force", "force=True"}, {"set-id", "set_id"},
-    };
+    static const QList<std::pair<QString, QString>> kWords = [] {
+        QStringList keys;
+        for (const ParameterKey k : AllParameterKeys())
+            if (k != ParameterKey::DeviceId)
+                keys << KeyName(k);
+        return QList<std::pair<QString, QString>>{
+            {QStringLiteral("--port"), QStringLiteral("port")},
+            {QStringLiteral("--timeout"), QStringLiteral("timeout_ms")},
+            {QStringLiteral("--retries"), QStringLiteral("retries")},
+            {QStringLiteral("--ids"), QStringLiteral("ids")},
+            {QStringLiteral("--id "), QStringLiteral("id=")},
+            {QStringLiteral("--id:"), QStringLiteral("id:")},
+            {QStringLiteral("--with-id"), QStringLiteral("with_id")},
+            {QStringLiteral("--force"), QStringLiteral("force=True")},
+            {QStringLiteral("set-id"), QStringLiteral("set_id")},
+            {QStringLiteral("(see pelx set --help)"),
+             QStringLiteral("(the keys are %1)").arg(keys.join(QStringLiteral(", ")))},
+        };
+    }();
     for (const auto &[option, argument] : kWords)
-        message.replace(QLatin1String(option), QLatin1String(argument));
+        message.replace(option, argument);
     return message;
 }
 
-// Why `id` cannot be addressed, or empty when it can.
-std::optional<QString> idProblem(int id)
+// A refusal of the checks both front ends make, in a Board's words: each says that nothing was
+// sent, and to which ID when the Board addresses one.
+QString refusalWords(const Problem &problem, std::optional<int> id = std::nullopt)
 {
-    if (id < 0 || id > 255)
-        return QStringLiteral("id %1 out of range (%2): nothing sent")
-            .arg(id)
-            .arg(RangeText(Field::DeviceId));
-    if (IsIdentityCode(id))
-        return IdentityCodeText(id);
-    return std::nullopt;
+    QString message = boardWords(problem.message);
+    if (!message.endsWith(QLatin1String("nothing sent")))
+        message += QStringLiteral(": nothing sent");
+    if (id)
+        message += QStringLiteral(" to ID %1").arg(*id);
+    return message;
 }
 
 } // namespace
@@ -85,39 +99,45 @@ Failure BoardPort::refused(const QString &message) const
     return Failure(Failure::Kind::Refused, message, {}, m_id);
 }
 
+Failure BoardPort::refusal(const Problem &problem) const
+{
+    return refused(refusalWords(problem, m_id));
+}
+
 int Failure::status() const
 {
     switch (m_kind) {
     case Kind::Refused:
-        return 2;
+        return cli::kExitUsage;
     case Kind::PortError:
-        return 3;
+        return cli::kExitPort;
     case Kind::NoAnswer:
     case Kind::WrongAnswer:
     case Kind::Other:
     case Kind::Interrupted:
         break;
     }
-    return 1;
+    return cli::kExitBoard;
 }
 
 BoardPort::BoardPort(const Options &options, std::function<bool()> poll) : m_poll(std::move(poll))
 {
     // Checked before the port is opened, as pelx checks its options.
-    if (const auto why = idProblem(options.id))
-        throw Failure(Failure::Kind::Refused, *why);
-    m_id = options.id;
-    if (options.retries < 0 || options.retries > kMaxRetries)
-        throw refused(QStringLiteral("retries %1 out of range (0 to %2): nothing sent")
-                          .arg(options.retries)
-                          .arg(kMaxRetries));
-    if (options.timeout &&
-        (options.timeout->count() < 1 || options.timeout->count() > kMaxTimeoutMs))
-        throw refused(QStringLiteral("timeout_ms %1 out of range (1 to %2): nothing sent")
-                          .arg(options.timeout->count())
-                          .arg(kMaxTimeoutMs));
-    m_timeout = options.timeout.value_or(DefaultTimeout());
-    m_retries = options.retries;
+    const auto id = CheckAddress(QString::number(options.id));
+    if (const Problem *problem = std::get_if<Problem>(&id))
+        throw Failure(Failure::Kind::Refused, refusalWords(*problem));
+    m_id = std::get<int>(id);
+    const auto retries = CheckRetries(QString::number(options.retries));
+    if (const Problem *problem = std::get_if<Problem>(&retries))
+        throw refusal(*problem);
+    m_retries = std::get<int>(retries);
+    m_timeout = DefaultTimeout();
+    if (options.timeout) {
+        const auto timeout = CheckTimeout(QString::number(options.timeout->count()));
+        if (const Problem *problem = std::get_if<Problem>(&timeout))
+            throw refusal(*problem);
+        m_timeout = std::get<std::chrono::milliseconds>(timeout);
+    }
     m_thread.run([&] { openOnThread(options); });
 }
 
@@ -131,16 +151,12 @@ void BoardPort::openOnThread(const Options &options)
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString port = PortTextOrVariable(
         options.port.isEmpty() ? std::nullopt : std::optional(options.port), env);
-    if (port.trimmed().isEmpty())
-        throw refused(QStringLiteral("no port: give one (a number, or a device such as %1), or "
-                                     "set PELX_PORT: nothing sent")
-                          .arg(ExamplePortName()));
-    if (const auto fault = CheckPortText(port, env))
-        throw Failure(*fault == PortTextFault::NoSuchDevice ? Failure::Kind::PortError
-                                                            : Failure::Kind::Refused,
-                      DescribePortTextFault(*fault, port, QStringLiteral("port")), {}, m_id);
+    if (const auto problem = CheckPortGiven(port))
+        throw refusal(*problem);
+    if (const auto problem = CheckPortName(port, env))
+        throw problem->kind == Problem::Kind::Refused ? refusal(*problem) : failure(*problem);
     const auto typed = ReadPortText(port, env);
-    Q_ASSERT(typed); // CheckPortText refuses a number out of range
+    Q_ASSERT(typed); // CheckPortName refuses a number out of range
 
     const QString name = claimName(typed->device);
     if (!claim(name))
@@ -151,13 +167,9 @@ void BoardPort::openOnThread(const Options &options)
                       {}, m_id);
     auto comm = std::make_unique<MSComm>();
     const ConnectResult r = Connect(*comm, port);
-    if (r.outcome != ConnectResult::Outcome::Opened) {
+    if (const auto problem = ConnectProblem(r, port)) {
         release(name);
-        throw Failure(
-            Failure::Kind::PortError,
-            QStringLiteral("cannot open %1: %2")
-                .arg(r.device.isEmpty() ? port : r.device, ExplainOpenFailure(r.device, r.reason)),
-            {}, m_id);
+        throw failure(*problem);
     }
     m_claim = name;
     m_device = r.device;
@@ -178,8 +190,9 @@ void BoardPort::openOnThread(const Options &options)
 
 void BoardPort::setAddress(int id)
 {
-    if (const auto why = idProblem(id))
-        throw Failure(Failure::Kind::Refused, *why, {}, m_id);
+    const auto checked = CheckAddress(QString::number(id));
+    if (const Problem *problem = std::get_if<Problem>(&checked))
+        throw refusal(*problem);
     m_id = id;
     if (m_open)
         m_thread.run([this, id] { m_board->setAddress(id); });
@@ -199,28 +212,8 @@ void BoardPort::close()
     release(m_claim);
 }
 
-void BoardPort::checkTimeout(int answerBytes) const
-{
-    // An answer is handed over once it has crossed the line and the line has then been quiet
-    // for the port's quiet time; a shorter wait would cut every answer and call it missing.
-    const int line = LineMs(kFrameBytes + answerBytes);
-    const int quiet = m_comm->quietTime().ms;
-    if (m_timeout.count() >= line + quiet)
-        return;
-    throw refused(QStringLiteral("timeout_ms %1 is too short for a %2-byte answer: at least %3 "
-                                 "ms (%4 ms of line time for the frame and the answer at 9600 "
-                                 "baud, and %5 ms of quiet line that ends a reply on %6): nothing "
-                                 "sent to ID %7")
-                      .arg(m_timeout.count())
-                      .arg(answerBytes)
-                      .arg(line + quiet)
-                      .arg(line)
-                      .arg(quiet)
-                      .arg(m_device)
-                      .arg(m_id));
-}
-
-void BoardPort::operate(int answerBytes, const std::function<std::optional<Problem>(Board &)> &job)
+void BoardPort::operate(const QString &name, bool readsBlock,
+                        const std::function<std::optional<Problem>(Board &)> &job)
 {
     if (!m_open)
         throw refused(QStringLiteral("the Board on %1 is closed: nothing sent").arg(m_device));
@@ -231,7 +224,8 @@ void BoardPort::operate(int answerBytes, const std::function<std::optional<Probl
         [&] {
             // A Ctrl+C ended the call before, not the Board.
             m_board->resume();
-            checkTimeout(answerBytes);
+            if (const auto tooShort = CheckTimeoutFor(m_timeout, name, readsBlock, *m_comm))
+                throw refusal(*tooShort);
             problem = job(*m_board);
             m_id = m_board->address();
             m_retriesTaken = m_board->retriesTaken();

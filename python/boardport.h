@@ -6,6 +6,7 @@
 // --port` opens it and held open until close(). No Python here: the module turns what this
 // returns and throws into Python's values and exceptions.
 
+#include "argumentchecks.h"
 #include "board.h"
 #include "boardthread.h"
 
@@ -22,7 +23,6 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
-#include <variant>
 
 namespace pelx {
 class MSComm;
@@ -61,9 +61,6 @@ private:
     std::optional<int> m_id;
 };
 
-// A value given to set(): a number, or a word for the direction.
-using GivenValue = std::variant<double, QString>;
-
 class BoardPort
 {
 public:
@@ -72,7 +69,7 @@ public:
         QString port; // as `pelx --port` takes it: a number, a device, or empty for PELX_PORT
         int id = 1;
         std::optional<std::chrono::milliseconds> timeout; // empty: pelx's default
-        int retries = 2;
+        int retries = kDefaultRetries;
     };
 
     // Checks the options and opens the port; throws Failure (Refused for a bad option, nothing
@@ -104,9 +101,11 @@ public:
     // where pelx's names its options. Notices that came on the way of a call that succeeded
     // (a value sent rounded, SetId sent although the check failed) are in notices() until the
     // next call.
-    QByteArray move(Motion motion);
+    // The motions and the outputs by their commands' names: "run", "stop", "forward", "reverse";
+    // "led", "oc1", "oc2", "oc3" (std::invalid_argument for another).
+    QByteArray move(const QString &name);
     QByteArray queryDone();
-    QByteArray setOutput(Output output, bool on);
+    QByteArray setOutput(const QString &name, bool on);
     InputStates readInputs();
     ParameterValues readParameters();
     // `given` by the parameter file's keys; checked as `pelx set` checks them before anything
@@ -118,9 +117,10 @@ public:
     int readId();
     int setId(int newId, bool force);
     // A scan ID by ID, so that Python can take each board as it is found (and use the Board
-    // between two IDs): begin, each ID in turn (what it showed: the slow boards it tells of,
-    // then its own step), and the end, which throws the scan's verdict.
-    void beginScan();
+    // between two IDs): begin, which checks the IDs asked and returns those to try, each ID in
+    // turn (what it showed: the slow boards it tells of, then its own step), and the end, which
+    // throws the scan's verdict.
+    QList<int> beginScan(const QList<int> &ids);
     QList<ScanStep> scanId(int id);
     void endScan();
     const QStringList &notices() const { return m_notices; }
@@ -129,14 +129,19 @@ private:
     // Opens the port and makes the request/answer layer and the board operations over it.
     void openOnThread(const Options &options);
     // Runs `job` with the board on the port's thread, polling meanwhile; throws what the
-    // problem it returns says. The answer's timeout is checked first for `answerBytes`.
-    void operate(int answerBytes, const std::function<std::optional<Problem>(Board &)> &job);
+    // problem it returns says. The timeout is checked first against the answer the operation
+    // `name` waits for (the parameter block with `readsBlock`).
+    void operate(const QString &name, bool readsBlock,
+                 const std::function<std::optional<Problem>(Board &)> &job);
     // operate() for a board operation whose result carries its own problem: the result of
     // `ask`, once it ended without one.
-    template <class Ask> auto result(int answerBytes, Ask ask);
+    template <class Ask> auto result(const QString &name, bool readsBlock, Ask ask);
+    ParameterValues readParameters(const QString &operation);
     Failure failure(const Problem &problem) const;
+    // A refusal in the Board's own words, naming the ID.
     Failure refused(const QString &message) const;
-    void checkTimeout(int answerBytes) const;
+    // A refusal of the checks both front ends make (argumentchecks.h), in the Board's words.
+    Failure refusal(const Problem &problem) const;
 
     BoardThread m_thread;
     std::function<bool()> m_poll;
@@ -148,7 +153,7 @@ private:
     QString m_claim;           // the device as the other Boards of this process know it
     std::atomic<int> m_id = 1; // written on the port's thread after each operation
     std::chrono::milliseconds m_timeout{0};
-    int m_retries = 2;
+    int m_retries = kDefaultRetries;
     std::atomic<int> m_retriesTaken = 0;
     QStringList m_notices;
     ScanResult m_scan;    // the scan so far

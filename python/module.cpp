@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 using pelx::python::BoardPort;
@@ -166,15 +167,6 @@ void raiseFailure(const Failure &f)
     PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
 }
 
-const std::map<std::string, pelx::Motion> kMotions = {{"run", pelx::Motion::Run},
-                                                      {"stop", pelx::Motion::Stop},
-                                                      {"forward", pelx::Motion::Forward},
-                                                      {"reverse", pelx::Motion::Reverse}};
-const std::map<std::string, pelx::Output> kOutputs = {{"led", pelx::Output::Led},
-                                                      {"oc1", pelx::Output::Oc1},
-                                                      {"oc2", pelx::Output::Oc2},
-                                                      {"oc3", pelx::Output::Oc3}};
-
 // What one ID of a scan showed, each step as (kind, parameters or None, message): "found"
 // with the block, or "silent", "other_id", "incomplete", "clash", "disagree", "slow" (a board
 // asked before that answered only now) with pelx's message.
@@ -200,13 +192,13 @@ void bindOperations(py::class_<BoardPort> &port)
 {
     port.def("move",
              [](BoardPort &c, const std::string &m) {
-                 return bytesOf(operation(c, [&] { return c.move(kMotions.at(m)); }));
+                 return bytesOf(operation(c, [&] { return c.move(text(m)); }));
              })
         .def("query_done",
              [](BoardPort &c) { return bytesOf(operation(c, [&] { return c.queryDone(); })); })
         .def("set_output",
              [](BoardPort &c, const std::string &output, bool on) {
-                 return bytesOf(operation(c, [&] { return c.setOutput(kOutputs.at(output), on); }));
+                 return bytesOf(operation(c, [&] { return c.setOutput(text(output), on); }));
              })
         .def("read_inputs",
              [](BoardPort &c) {
@@ -219,14 +211,14 @@ void bindOperations(py::class_<BoardPort> &port)
              })
         .def("set",
              [](BoardPort &c, const py::list &given, bool save) {
-                 QList<std::pair<QString, pelx::python::GivenValue>> values;
+                 QList<std::pair<QString, pelx::GivenValue>> values;
                  for (const py::handle item : given) {
                      const auto pair = item.cast<py::tuple>();
                      const py::object value = pair[1];
                      values.append({text(pair[0].cast<std::string>()),
                                     py::isinstance<py::str>(value)
-                                        ? pelx::python::GivenValue(text(value.cast<std::string>()))
-                                        : pelx::python::GivenValue(value.cast<double>())});
+                                        ? pelx::GivenValue(text(value.cast<std::string>()))
+                                        : pelx::GivenValue(value.cast<double>())});
                  }
                  return parametersDict(operation(c, [&] { return c.set(values, save); }));
              })
@@ -244,7 +236,13 @@ void bindOperations(py::class_<BoardPort> &port)
              [](BoardPort &c, int newId, bool force) {
                  return operation(c, [&] { return c.setId(newId, force); });
              })
-        .def("begin_scan", [](BoardPort &c) { waiting([&] { c.beginScan(); }); })
+        .def("begin_scan",
+             [](BoardPort &c, const std::vector<int> &ids) {
+                 const QList<int> asked = waiting([&] {
+                     return c.beginScan({ids.begin(), ids.end()});
+                 });
+                 return std::vector<int>(asked.begin(), asked.end());
+             })
         .def("scan_id",
              [](BoardPort &c, int id) {
                  return scanSteps(operation(c, [&] { return c.scanId(id); }));

@@ -23,13 +23,9 @@ int RunBackup(Program &program)
                                                        "nothing sent"));
     AtomicFile file(path);
     if (!toStdout) {
-        if (const auto bad = AtomicFile::NotRegular(path))
-            return program.fail(kExitUsage,
-                                QStringLiteral("cannot write %1: %2: nothing sent").arg(path, *bad));
-        // Made before the board is asked, so that a folder that cannot be written sends nothing.
-        if (const auto error = file.open())
-            return program.fail(
-                kExitBoard, QStringLiteral("cannot write %1: %2: nothing sent").arg(path, *error));
+        if (const auto unwritable = file.prepare())
+            return program.fail(unwritable->refused ? kExitUsage : kExitBoard,
+                                unwritable->message + QStringLiteral(": nothing sent"));
     }
     // Whether the file was written whole: false until it is, whatever stops the run.
     program.json().insert(u"saved", false);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // scan: the boards that answer, by ID, each printed as it is found.
 
+#include "argumentchecks.h"
 #include "commands.h"
 #include "parameterfile.h"
 #include "program.h"
@@ -71,15 +72,14 @@ void report(Program &program, const ScanStep &step)
 int RunScan(Program &program)
 {
     const Invocation &inv = program.invocation();
-    QList<int> ids = inv.ids;
-    if (ids.isEmpty())
-        for (int id = 0; id <= 255; ++id)
-            ids << id;
-    const qsizetype asked = ids.size();
-    ids.removeIf([](int id) { return IsIdentityCode(id); });
-    if (ids.isEmpty())
-        return program.fail(kExitUsage, QStringLiteral("--ids leaves no ID to try: 189 and 190 "
-                                                       "(BD, BE) cannot be addressed"));
+    QList<int> asked = inv.ids;
+    if (asked.isEmpty())
+        for (int id = 0; id <= kLastId; ++id)
+            asked << id;
+    const auto checked = CheckScanIds(asked);
+    if (const Problem *problem = std::get_if<Problem>(&checked))
+        return program.fail(*problem);
+    const QList<int> &ids = std::get<QList<int>>(checked);
     if (const int s = program.openPort())
         return s;
 
@@ -88,8 +88,9 @@ int RunScan(Program &program)
                      .arg(ids.size())
                      .arg(ids.first())
                      .arg(ids.last())
-                     .arg(asked > ids.size() ? QStringLiteral(" (189 and 190 cannot be addressed)")
-                                             : QString())
+                     .arg(asked.size() > ids.size()
+                              ? QStringLiteral(" (189 and 190 cannot be addressed)")
+                              : QString())
                      .arg(static_cast<double>(ids.size()) * timeoutMs / 1000.0, 0, 'f', 1));
     QElapsedTimer clock;
     clock.start();

@@ -1,89 +1,47 @@
 // SPDX-License-Identifier: MIT
 // set KEY=VALUE...: the values given, sent where they change, read back and compared.
 
+#include "argumentchecks.h"
 #include "commands.h"
-#include "fieldconversions.h"
-#include "framemeaning.h"
 #include "program.h"
 #include "report.h"
 
 #include <QJsonArray>
 
-#include <algorithm>
-#include <cmath>
-
 namespace pelx::cli {
 
 namespace {
 
-using Given = QList<std::pair<ParameterKey, double>>;
-
-// The values of the arguments, or the exit status of the first that is not KEY=VALUE with a
-// plain number (or forward/reverse for the direction). The ranges are the board's to check.
-std::variant<Given, int> givenValues(Program &program)
+// The values of the arguments, or the exit status of the first that is not KEY=VALUE or whose
+// value set does not take (CheckSetting). The ranges are checked once all are read.
+std::variant<GivenSettings, int> givenValues(Program &program)
 {
-    Given given;
+    GivenSettings given;
     for (const QString &argument : program.invocation().arguments) {
         const qsizetype eq = argument.indexOf(u'=');
-        const QString name = argument.left(eq).trimmed();
-        const QString valueText = argument.mid(eq + 1).trimmed();
-        const std::optional<ParameterKey> key = eq > 0 ? KeyFromName(name) : std::nullopt;
-        if (!key)
-            return program.fail(
-                kExitUsage, eq > 0 ? QStringLiteral("unknown key '%1' (see pelx set --help)").arg(name)
-                                   : QStringLiteral("'%1' is not KEY=VALUE").arg(argument));
-        if (*key == ParameterKey::DeviceId) // refused whatever its value
-            return program.fail(*CheckSettings({{*key, 0.0}}));
-        if (std::any_of(given.begin(), given.end(), [&](const auto &g) { return g.first == *key; }))
-            return program.fail(kExitUsage,
-                                QStringLiteral("%1 is given more than once: nothing sent").arg(name));
-        double value = 0;
-        if (*key == ParameterKey::Direction) {
-            if (valueText != QLatin1String("forward") && valueText != QLatin1String("reverse"))
-                return program.fail(
-                    kExitUsage,
-                    QStringLiteral("direction takes forward or reverse, not '%1'").arg(valueText));
-            value = valueText == QLatin1String("forward") ? 1 : 0;
-        } else if (const auto number = PlainNumber(valueText)) {
-            if (*key != ParameterKey::StepAngle && *number != std::floor(*number))
-                return program.fail(kExitUsage, QStringLiteral("%1: '%2' must be a whole number: "
-                                                               "nothing sent")
-                                                    .arg(name, valueText));
-            value = *number;
-        } else {
-            return program.fail(kExitUsage, QStringLiteral("%1: '%2' is not a number: nothing sent")
-                                                .arg(name, valueText));
-        }
-        given.append({*key, value});
+        if (eq <= 0)
+            return program.fail(kExitUsage, QStringLiteral("'%1' is not KEY=VALUE").arg(argument));
+        const auto checked =
+            CheckSetting(argument.left(eq).trimmed(), argument.mid(eq + 1).trimmed(), given);
+        if (const Problem *problem = std::get_if<Problem>(&checked))
+            return program.fail(*problem);
+        given.append(std::get<std::pair<ParameterKey, double>>(checked));
     }
     return given;
 }
 
 // The step angle travels in hundredths of a degree, rounded as the window rounds it: says so
 // when the value given is not what is sent.
-void noteRoundedStepAngle(Program &program, const Given &given)
+void noteRoundedStepAngle(Program &program, const GivenSettings &given)
 {
-    ParameterValues values;
-    for (const auto &[key, value] : given)
-        SetValue(values, key, value);
-    QJsonArray rounded;
-    for (const auto &[key, value] : given) {
-        if (key != ParameterKey::StepAngle)
-            continue;
-        const auto frame = SettingFrame(Setting::MotorSetup, values);
-        Q_ASSERT(frame);
-        for (const MeaningValue &v : DescribeFrame(*frame).values) {
-            if (v.field != Field::StepAngle || v.value == value)
-                continue;
-            program.note(QStringLiteral("step_angle %1 is sent as %2 (hundredths of a degree)")
-                             .arg(DecimalText(value), DecimalText(v.value)));
-            rounded.append(QJsonObject{{QStringLiteral("key"), KeyName(key)},
-                                       {QStringLiteral("given"), value},
-                                       {QStringLiteral("sent"), v.value}});
-        }
-    }
-    if (!rounded.isEmpty())
-        program.json().insert(u"rounded", rounded);
+    const std::optional<RoundedValue> rounded = RoundedStepAngle(given);
+    if (!rounded)
+        return;
+    program.note(RoundedText(*rounded));
+    program.json().insert(u"rounded",
+                          QJsonArray{QJsonObject{{QStringLiteral("key"), KeyName(rounded->key)},
+                                                 {QStringLiteral("given"), rounded->given},
+                                                 {QStringLiteral("sent"), rounded->sent}}});
 }
 
 } // namespace
@@ -97,7 +55,7 @@ int RunSet(Program &program)
     const auto parsed = givenValues(program);
     if (const int *status = std::get_if<int>(&parsed))
         return *status;
-    const Given &given = std::get<Given>(parsed);
+    const GivenSettings &given = std::get<GivenSettings>(parsed);
     if (const auto problem = CheckSettings(given))
         return program.fail(*problem);
     noteRoundedStepAngle(program, given);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // set-id NEW: a new ID for the one board on the line.
 
+#include "argumentchecks.h"
 #include "commands.h"
 #include "program.h"
 
@@ -10,15 +11,12 @@ namespace pelx::cli {
 
 int RunSetId(Program &program)
 {
-    int newId = 0;
-    if (const auto problem =
-            WholeNumberProblem(program.invocation().arguments.first(), 0, 255, &newId))
-        return program.fail(kExitUsage, QStringLiteral("set-id: %1: nothing sent").arg(*problem));
-    if (IsIdentityCode(newId))
-        return program.fail(kExitUsage, QStringLiteral("set-id: ") + IdentityCodeText(newId));
+    const auto newId = CheckNewId(program.invocation().arguments.first());
+    if (const Problem *problem = std::get_if<Problem>(&newId))
+        return program.fail(*problem);
     if (const int s = program.openPort())
         return s;
-    const SetIdResult r = program.board().setId(newId, program.invocation().force);
+    const SetIdResult r = program.board().setId(std::get<int>(newId), program.invocation().force);
     if (r.oldId)
         program.json().insert(u"old_id", *r.oldId);
     if (r.sent)

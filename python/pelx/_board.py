@@ -133,7 +133,8 @@ class Board:
         the range, and nothing is sent. Then the block is read, only the commands whose values
         change are sent, and the block is read back: a value the board did not take raises
         WrongAnswer. With save=True the board then stores its parameters (SaveParameters, its
-        acknowledgement awaited).
+        acknowledgement awaited). A step angle between hundredths of a degree is sent rounded,
+        as the window rounds it, and a UserWarning says so.
         """
         for key, value in values.items():
             if key == "direction":
@@ -242,15 +243,7 @@ class Board:
         no board raises NoAnswer, after the boards found were yielded. The Board may be used
         between two boards found (to restore each as it comes); its own ID is left as it was.
         """
-        wanted = [_whole("an ID", i) for i in ids]
-        for i in wanted:
-            if not 0 <= i <= 255:
-                raise Refused(f"ID {i} out of range (0 to 255): nothing sent", 2, id=i)
-        asked = [i for i in wanted if i not in (189, 190)]
-        if not asked:
-            raise Refused("no ID to scan (189 and 190 cannot be addressed): nothing sent", 2,
-                          id=self.id)
-        self._port.begin_scan()
+        asked = self._port.begin_scan([_whole("an ID", i) for i in ids])
         for i in asked:
             for kind, values, message in self._port.scan_id(i):
                 if kind == "found":

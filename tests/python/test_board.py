@@ -61,11 +61,13 @@ def test_set_sends_only_what_changed_and_returns_the_read_back(port, board):
 @pytest.mark.parametrize("values, words", [
     pytest.param({"speed": 99999}, "speed 99999 out of range (0 to 32767", id="speed too high"),
     pytest.param({"distance": -1}, "distance -1 out of range", id="distance below zero"),
-    pytest.param({"speed": 1.5}, "speed: 1.5 must be a whole number", id="fraction"),
-    pytest.param({"step_angle": float("inf")}, "not a number the board takes", id="infinite"),
-    pytest.param({"direction": "up"}, "direction takes 'forward' or 'reverse'", id="direction"),
-    pytest.param({"id": 3}, "set_id()", id="the ID"),
-    pytest.param({"sped": 300}, "unknown key 'sped'", id="unknown key"),
+    pytest.param({"speed": 1.5}, "speed: '1.5' must be a whole number", id="fraction"),
+    pytest.param({"step_angle": float("inf")}, "step_angle: 'inf' is not a number", id="infinite"),
+    pytest.param({"direction": "up"}, "direction takes forward or reverse, not 'up'",
+                 id="direction"),
+    pytest.param({"id": 3}, "the ID is changed with set_id, not set", id="the ID"),
+    pytest.param({"sped": 300}, "unknown key 'sped' (the keys are subdivision, step_angle,",
+                 id="unknown key"),
 ])
 def test_a_value_the_board_cannot_take_is_refused_before_anything_is_sent(port, board, values,
                                                                             words):
@@ -139,6 +141,19 @@ def test_backup_and_restore_carry_a_board_over(tmp_path):
     with virtual_board() as port, pelx.Board(port) as board:
         assert dict(board.restore(file, save=True)) == dict(backed_up)
         assert port.state()["speed"] == "450"
+
+
+@pytest.mark.parametrize("name, error, status, words", [
+    pytest.param("", pelx.Refused, 2, "is a directory", id="a directory"),
+    pytest.param("no-folder/board.json", pelx.Error, 1, "No such file", id="no folder"),
+])
+def test_a_backup_that_cannot_be_written_sends_nothing(tmp_path, port, board, name, error,
+                                                        status, words):
+    with pytest.raises(pelx.Error) as raised:
+        board.backup(tmp_path / name)
+    assert type(raised.value) is error and raised.value.status == status
+    assert words in str(raised.value) and "nothing sent to ID 1" in str(raised.value)
+    assert port.frames() == []
 
 
 @pytest.mark.parametrize("change, words", [
