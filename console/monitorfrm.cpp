@@ -76,8 +76,8 @@ QPoint CentredTopLeft(QSize screen, QSize outer)
     return {half(screen.width() - outer.width()), half(screen.height() - outer.height())};
 }
 
-Monitorfrm::Monitorfrm(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+Monitorfrm::Monitorfrm(Filling filling)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::Monitorfrm>()), m_comm(new pelx::MSComm(this)),
       m_link(new Connection(*m_comm,
@@ -134,7 +134,8 @@ Monitorfrm::Monitorfrm(QWidget *parent)
 
     startUp();
     m_ui->Text2->setFocus();
-    accessibility::NameControls(*this, *m_ui);
+    if (filling == Filling::AtOnce)
+        fill();
     // A read request makes the pair's colour a state for a screen reader.
     connect(this, &Monitorfrm::actionReported, this, [this](QWidget *clicked, bool sent) {
         if (!sent || (clicked != m_ui->Command19 && clicked != m_ui->Command36))
@@ -282,12 +283,29 @@ void Monitorfrm::startUp()
     // Input is binary and read whole: MSComm has no other mode.
     m_comm->setSettings(QString::fromLatin1(kLineSettings));
     m_comm->setRThreshold(code::kNormalThreshold);
+}
 
+void Monitorfrm::fill()
+{
+    m_filled = true;
     m_ui->Combo5->addItem(tr("反向"));
     m_ui->Combo5->addItem(tr("正向"));
     m_ui->Combo5->setCurrentIndex(1);
     m_ui->Combo5->setEditText(m_ui->Combo5->itemText(1));
     m_ui->Text7->setText(DecimalText(m_ui->HScroll1->value()));
+    accessibility::NameControls(*this, *m_ui);
+}
+
+void Monitorfrm::setVisible(bool visible)
+{
+    // The map has reached the window system when QWidget is done (on X it waits for the
+    // server), and the first frame is drawn only when the event loop takes the expose. The
+    // direction box's first Chinese text makes the font system look up the fallbacks of its
+    // face (about 0.6 ms), which the first frame pays anyway: paid here, the window appears
+    // that much sooner and draws the same.
+    QWidget::setVisible(visible);
+    if (visible && !m_filled)
+        fill();
 }
 
 void Monitorfrm::centre()

@@ -121,7 +121,9 @@ class tst_Form : public QObject
 
 private Q_SLOTS:
     void window();
+    void startTexts_data();
     void startTexts();
+    void filledAfterItsMapAsMadeFilled();
     void controls_data();
     void controls();
     void everyControlIsListed();
@@ -192,9 +194,19 @@ void tst_Form::window()
     QCOMPARE(look::Fill(&w), QColor(0xC0, 0xC0, 0xFF));
 }
 
+void tst_Form::startTexts_data()
+{
+    QTest::addColumn<Monitorfrm::Filling>("filling");
+    QTest::addRow("as made") << Monitorfrm::Filling::AtOnce;
+    QTest::addRow("shown, filled after its map") << Monitorfrm::Filling::AfterMap;
+}
+
 void tst_Form::startTexts()
 {
-    ConsoleWindow rig;
+    QFETCH(Monitorfrm::Filling, filling);
+    ConsoleWindow rig(filling);
+    if (filling == Monitorfrm::Filling::AfterMap)
+        rig.window.show();
     QCOMPARE(rig.ui.Text2->text(), QStringLiteral("1"));
     QCOMPARE(rig.ui.Text9->text(), QStringLiteral("1"));
     QCOMPARE(rig.ui.Combo5->currentText(), QStringLiteral("正向"));
@@ -213,6 +225,32 @@ void tst_Form::startTexts()
     QCOMPARE(rig.ui.Command12->text(), QStringLiteral("OC1_OF"));
     QCOMPARE(rig.ui.Command16->text(), QStringLiteral("确 定"));
     QCOMPARE(rig.ui.Command1->text(), QStringLiteral("连 接"));
+}
+
+// The program's window, given its first texts and names after its map, is drawn and read as
+// a window that had them as it was made.
+void tst_Form::filledAfterItsMapAsMadeFilled()
+{
+    Console made;
+    Console afterMap(Monitorfrm::Filling::AfterMap);
+    QImage pictures[2];
+    for (Console *c : {&made, &afterMap}) {
+        Monitorfrm &w = c->window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        pictures[c == &afterMap] = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QCOMPARE(pictures[1], pictures[0]);
+
+    const auto named = [](Monitorfrm &w) {
+        QStringList names;
+        for (const QWidget *c : w.findChildren<QWidget *>())
+            names << c->objectName() + u'=' + c->accessibleName() + u'|' + c->accessibleDescription();
+        return names;
+    };
+    QCOMPARE(made.window().findChild<QWidget *>(u"Command16"_s)->accessibleName(),
+             u"确 定（步进角、细分数）"_s);
+    QCOMPARE(named(afterMap.window()), named(made.window()));
 }
 
 void tst_Form::controls_data()
