@@ -78,7 +78,7 @@ QPoint CentredTopLeft(QSize screen, QSize outer)
 
 Monitorfrm::Monitorfrm(Filling filling)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::Monitorfrm>()), m_comm(new pelx::MSComm(this)),
       m_link(new Connection(*m_comm,
                             {
@@ -94,7 +94,10 @@ Monitorfrm::Monitorfrm(Filling filling)
     initConsoleResources(); // the window's icon
     m_ui->setupUi(this);
     setWindowIcon(readWindowIcon());
-    ApplyFormLook(this);
+    if (filling == Filling::AtOnce)
+        ApplyFormLook(this);
+    else
+        m_undressed = FormWidgets(this);
     m_balloon = new HintBalloon(this);
 
     wireConnectionRow();
@@ -299,13 +302,17 @@ void Monitorfrm::fill()
 void Monitorfrm::setVisible(bool visible)
 {
     // The map has reached the window system when QWidget is done (on X it waits for the
-    // server), and the first frame is drawn only when the event loop takes the expose. The
-    // direction box's first Chinese text makes the font system look up the fallbacks of its
-    // face (about 0.6 ms), which the first frame pays anyway: paid here, the window appears
-    // that much sooner and draws the same.
+    // server), and the first frame is drawn only when the event loop takes the expose or the
+    // paint message. The form's look (its fonts at their real sizes, its colours) and the
+    // direction box's first Chinese text (the font system looks up its face's fallbacks) cost
+    // about 1.8 ms that the first frame pays anyway: paid here, the window appears that much
+    // sooner and draws the same.
     QWidget::setVisible(visible);
-    if (visible && !m_filled)
-        fill();
+    if (!visible || m_filled)
+        return;
+    if (!m_undressed.isEmpty())
+        ApplyFormLook(this, std::exchange(m_undressed, {}));
+    fill();
 }
 
 void Monitorfrm::centre()

@@ -42,8 +42,9 @@ class Monitorfrm : public QWidget
     Q_OBJECT
 
 public:
-    // When the window is given its first texts (the direction box's entries, the speed field's
-    // number) and the names a screen reader reads.
+    // When the window is given its look (the form's fonts at their real sizes and its colours),
+    // its first texts (the direction box's entries, the speed field's number) and the names a
+    // screen reader reads.
     enum class Filling {
         AtOnce,   // as it is made: a window that may never be shown has them too
         AfterMap, // once it is first mapped, before its first frame is drawn: the program's
@@ -159,6 +160,8 @@ private:
     QString m_lastHint;
     bool m_centredOnShow = false;
     bool m_filled = false;
+    // The form's widgets, until a window filled after its map is given its look.
+    QList<QWidget *> m_undressed;
     HintBalloon *m_balloon;
     QString m_linkText;
     bool m_connectPending = false;   // a click waits for the open it began

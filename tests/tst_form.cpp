@@ -113,6 +113,34 @@ void applyOldSheets(QWidget &form)
     }
 }
 
+// What the window held when the first of its widgets was painted.
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(Monitorfrm &w) : m_window(w) { qApp->installEventFilter(this); }
+
+    bool seen = false;
+    QColor fill;        // the form's back colour
+    qreal points = 0;   // the port label's font size
+    int directions = 0; // the direction box's entries
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!seen && e->type() == QEvent::Paint && w && w->window() == &m_window) {
+            seen = true;
+            fill = look::Fill(&m_window);
+            points = m_window.findChild<QLabel *>(u"Label10"_s)->font().pointSizeF();
+            directions = m_window.findChild<QComboBox *>(u"Combo5"_s)->count();
+        }
+        return false;
+    }
+
+private:
+    Monitorfrm &m_window;
+};
+
 } // namespace
 
 class tst_Form : public QObject
@@ -227,12 +255,13 @@ void tst_Form::startTexts()
     QCOMPARE(rig.ui.Command1->text(), QStringLiteral("连 接"));
 }
 
-// The program's window, given its first texts and names after its map, is drawn and read as
-// a window that had them as it was made.
+// The program's window, given its look, its first texts and its names after its map, is drawn
+// and read as a window that had them as it was made, from its first frame on.
 void tst_Form::filledAfterItsMapAsMadeFilled()
 {
     Console made;
     Console afterMap(Monitorfrm::Filling::AfterMap);
+    const FirstPaintWatch firstPaint(afterMap.window());
     QImage pictures[2];
     for (Console *c : {&made, &afterMap}) {
         Monitorfrm &w = c->window();
@@ -241,11 +270,16 @@ void tst_Form::filledAfterItsMapAsMadeFilled()
         pictures[c == &afterMap] = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     QCOMPARE(pictures[1], pictures[0]);
+    QVERIFY(firstPaint.seen);
+    QCOMPARE(firstPaint.fill, QColor(0xC0, 0xC0, 0xFF));
+    QCOMPARE(firstPaint.points, 10.5);
+    QCOMPARE(firstPaint.directions, 2);
 
     const auto named = [](Monitorfrm &w) {
         QStringList names;
         for (const QWidget *c : w.findChildren<QWidget *>())
-            names << c->objectName() + u'=' + c->accessibleName() + u'|' + c->accessibleDescription();
+            names << c->objectName() + u'=' + c->accessibleName() + u'|' +
+                         c->accessibleDescription();
         return names;
     };
     QCOMPARE(made.window().findChild<QWidget *>(u"Command16"_s)->accessibleName(),
