@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
                  qUtf8Printable(language));
     pelx::look::InstallChineseFonts();
 
-    pelx::Console console;
+    pelx::Console console(pelx::Monitorfrm::Filling::AfterMap);
     console.window().show();
     return QApplication::exec();
 }

@@ -5,9 +5,10 @@
 
 namespace pelx {
 
-Console::Console()
-    : m_files(m_window), m_actions(m_window, m_files), m_trace(m_window, m_actions.stopAction()),
-      m_silence(m_window, m_trace.model()), m_cards(m_window, m_actions)
+Console::Console(Monitorfrm::Filling filling)
+    : m_window(filling), m_files(m_window), m_actions(m_window, m_files),
+      m_trace(m_window, m_actions.stopAction()), m_silence(m_window, m_trace.model()),
+      m_cards(m_window, m_actions)
 {
     QObject::connect(m_actions.traceAction(), &QAction::triggered, &m_trace,
                      &ConsoleTrace::showTrace);

@@ -18,7 +18,9 @@ namespace pelx {
 class Console
 {
 public:
-    Console();
+    // The program's window is filled after its map (Monitorfrm::Filling::AfterMap), so that it
+    // appears sooner; the tests' and the benchmarks' windows, which may never be shown, as made.
+    explicit Console(Monitorfrm::Filling filling = Monitorfrm::Filling::AtOnce);
     Console(const Console &) = delete;
     Console &operator=(const Console &) = delete;
 

@@ -205,18 +205,24 @@ QColor NamedColour(const QString &name)
     return QColor::fromString(name);
 }
 
-void ApplyFormLook(QWidget *form)
+QList<QWidget *> FormWidgets(QWidget *form)
 {
     QList<QWidget *> widgets = form->findChildren<QWidget *>();
     widgets.prepend(form);
+    return widgets;
+}
+
+void ApplyFormLook(QWidget *form, const QList<QWidget *> &widgets)
+{
     for (QWidget *w : widgets)
         applyFont(w);
     for (QWidget *w : widgets)
         applyColours(w, form);
     // A label lies beneath the controls it overlaps: a wide label reaches under the field or
     // button to its right.
-    for (QLabel *l : form->findChildren<QLabel *>())
-        l->lower();
+    for (QWidget *w : widgets)
+        if (auto *l = qobject_cast<QLabel *>(w))
+            l->lower();
 }
 
 } // namespace pelx::look

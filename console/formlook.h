@@ -6,6 +6,7 @@
 // to show as given, so the form names them here and the console's look functions draw them.
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -31,8 +32,17 @@ inline constexpr auto kPlatformFontProperty = "platformFont";
 // reads. An invalid colour for an unknown name.
 QColor NamedColour(const QString &name);
 
-// Applies the properties above to `form` and to every control under it, and puts every label
-// beneath the controls it overlaps. Call once, right after setupUi.
-void ApplyFormLook(QWidget *form);
+// The form and every control under it, as setupUi made them: what ApplyFormLook dresses. Taken
+// right after setupUi, it leaves out what is built on the form later (a hint balloon, say).
+QList<QWidget *> FormWidgets(QWidget *form);
+
+// Applies the properties above to `widgets` (the form's, from FormWidgets) and puts every label
+// among them beneath the controls it overlaps. Call once, before the form's first frame.
+void ApplyFormLook(QWidget *form, const QList<QWidget *> &widgets);
+// The same, right after setupUi.
+inline void ApplyFormLook(QWidget *form)
+{
+    ApplyFormLook(form, FormWidgets(form));
+}
 
 } // namespace pelx::look

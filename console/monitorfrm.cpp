@@ -76,9 +76,9 @@ QPoint CentredTopLeft(QSize screen, QSize outer)
     return {half(screen.width() - outer.width()), half(screen.height() - outer.height())};
 }
 
-Monitorfrm::Monitorfrm(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+Monitorfrm::Monitorfrm(Filling filling)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::Monitorfrm>()), m_comm(new pelx::MSComm(this)),
       m_link(new Connection(*m_comm,
                             {
@@ -94,7 +94,10 @@ Monitorfrm::Monitorfrm(QWidget *parent)
     initConsoleResources(); // the window's icon
     m_ui->setupUi(this);
     setWindowIcon(readWindowIcon());
-    ApplyFormLook(this);
+    if (filling == Filling::AtOnce)
+        ApplyFormLook(this);
+    else
+        m_undressed = FormWidgets(this);
     m_balloon = new HintBalloon(this);
 
     wireConnectionRow();
@@ -134,7 +137,8 @@ Monitorfrm::Monitorfrm(QWidget *parent)
 
     startUp();
     m_ui->Text2->setFocus();
-    accessibility::NameControls(*this, *m_ui);
+    if (filling == Filling::AtOnce)
+        fill();
     // A read request makes the pair's colour a state for a screen reader.
     connect(this, &Monitorfrm::actionReported, this, [this](QWidget *clicked, bool sent) {
         if (!sent || (clicked != m_ui->Command19 && clicked != m_ui->Command36))
@@ -282,12 +286,33 @@ void Monitorfrm::startUp()
     // Input is binary and read whole: MSComm has no other mode.
     m_comm->setSettings(QString::fromLatin1(kLineSettings));
     m_comm->setRThreshold(code::kNormalThreshold);
+}
 
+void Monitorfrm::fill()
+{
+    m_filled = true;
     m_ui->Combo5->addItem(tr("反向"));
     m_ui->Combo5->addItem(tr("正向"));
     m_ui->Combo5->setCurrentIndex(1);
     m_ui->Combo5->setEditText(m_ui->Combo5->itemText(1));
     m_ui->Text7->setText(DecimalText(m_ui->HScroll1->value()));
+    accessibility::NameControls(*this, *m_ui);
+}
+
+void Monitorfrm::setVisible(bool visible)
+{
+    // The map has reached the window system when QWidget is done (on X it waits for the
+    // server), and the first frame is drawn only when the event loop takes the expose or the
+    // paint message. The form's look (its fonts at their real sizes, its colours) and the
+    // direction box's first Chinese text (the font system looks up its face's fallbacks) cost
+    // about 1.8 ms that the first frame pays anyway: paid here, the window appears that much
+    // sooner and draws the same.
+    QWidget::setVisible(visible);
+    if (!visible || m_filled)
+        return;
+    if (!m_undressed.isEmpty())
+        ApplyFormLook(this, std::exchange(m_undressed, {}));
+    fill();
 }
 
 void Monitorfrm::centre()

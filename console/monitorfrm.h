@@ -42,8 +42,20 @@ class Monitorfrm : public QWidget
     Q_OBJECT
 
 public:
-    explicit Monitorfrm(QWidget *parent = nullptr);
+    // When the window is given its look (the form's fonts at their real sizes and its colours),
+    // its first texts (the direction box's entries, the speed field's number) and the names a
+    // screen reader reads.
+    enum class Filling {
+        AtOnce,   // as it is made: a window that may never be shown has them too
+        AfterMap, // once it is first mapped, before its first frame is drawn: the program's
+    };
+
+    explicit Monitorfrm(Filling filling = Filling::AtOnce);
     ~Monitorfrm() override;
+
+    // Shows or hides the window as QWidget does; a window made to be filled after its map is
+    // filled here, once, when it is first shown.
+    void setVisible(bool visible) override;
 
     pelx::MSComm &comm() { return *m_comm; }
 
@@ -118,6 +130,7 @@ private:
     void wireModeRow();
     void wireReceiveLog();
     void startUp();
+    void fill();
     void centre();
 
     // Click handlers.
@@ -146,6 +159,9 @@ private:
     Module1 &m_module;    // the connection's: the window's handlers send through it
     QString m_lastHint;
     bool m_centredOnShow = false;
+    bool m_filled = false;
+    // The form's widgets, until a window filled after its map is given its look.
+    QList<QWidget *> m_undressed;
     HintBalloon *m_balloon;
     QString m_linkText;
     bool m_connectPending = false;   // a click waits for the open it began

@@ -26,6 +26,11 @@ inline bool showActive(QWidget &w)
 
 struct ConsoleWindow
 {
+    explicit ConsoleWindow(pelx::Monitorfrm::Filling filling = pelx::Monitorfrm::Filling::AtOnce)
+        : console(filling)
+    {
+    }
+
     pelx::Console console; // the window with its extras, as the program makes it
     pelx::Monitorfrm &window = console.window();
     const Ui::Monitorfrm ui = BindForm(window); // the window's controls, by object name

@@ -113,6 +113,34 @@ void applyOldSheets(QWidget &form)
     }
 }
 
+// What the window held when the first of its widgets was painted.
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(Monitorfrm &w) : m_window(w) { qApp->installEventFilter(this); }
+
+    bool seen = false;
+    QColor fill;        // the form's back colour
+    qreal points = 0;   // the port label's font size
+    int directions = 0; // the direction box's entries
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!seen && e->type() == QEvent::Paint && w && w->window() == &m_window) {
+            seen = true;
+            fill = look::Fill(&m_window);
+            points = m_window.findChild<QLabel *>(u"Label10"_s)->font().pointSizeF();
+            directions = m_window.findChild<QComboBox *>(u"Combo5"_s)->count();
+        }
+        return false;
+    }
+
+private:
+    Monitorfrm &m_window;
+};
+
 } // namespace
 
 class tst_Form : public QObject
@@ -121,7 +149,9 @@ class tst_Form : public QObject
 
 private Q_SLOTS:
     void window();
+    void startTexts_data();
     void startTexts();
+    void filledAfterItsMapAsMadeFilled();
     void controls_data();
     void controls();
     void everyControlIsListed();
@@ -192,9 +222,19 @@ void tst_Form::window()
     QCOMPARE(look::Fill(&w), QColor(0xC0, 0xC0, 0xFF));
 }
 
+void tst_Form::startTexts_data()
+{
+    QTest::addColumn<Monitorfrm::Filling>("filling");
+    QTest::addRow("as made") << Monitorfrm::Filling::AtOnce;
+    QTest::addRow("shown, filled after its map") << Monitorfrm::Filling::AfterMap;
+}
+
 void tst_Form::startTexts()
 {
-    ConsoleWindow rig;
+    QFETCH(Monitorfrm::Filling, filling);
+    ConsoleWindow rig(filling);
+    if (filling == Monitorfrm::Filling::AfterMap)
+        rig.window.show();
     QCOMPARE(rig.ui.Text2->text(), QStringLiteral("1"));
     QCOMPARE(rig.ui.Text9->text(), QStringLiteral("1"));
     QCOMPARE(rig.ui.Combo5->currentText(), QStringLiteral("正向"));
@@ -213,6 +253,38 @@ void tst_Form::startTexts()
     QCOMPARE(rig.ui.Command12->text(), QStringLiteral("OC1_OF"));
     QCOMPARE(rig.ui.Command16->text(), QStringLiteral("确 定"));
     QCOMPARE(rig.ui.Command1->text(), QStringLiteral("连 接"));
+}
+
+// The program's window, given its look, its first texts and its names after its map, is drawn
+// and read as a window that had them as it was made, from its first frame on.
+void tst_Form::filledAfterItsMapAsMadeFilled()
+{
+    Console made;
+    Console afterMap(Monitorfrm::Filling::AfterMap);
+    const FirstPaintWatch firstPaint(afterMap.window());
+    QImage pictures[2];
+    for (Console *c : {&made, &afterMap}) {
+        Monitorfrm &w = c->window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        pictures[c == &afterMap] = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QCOMPARE(pictures[1], pictures[0]);
+    QVERIFY(firstPaint.seen);
+    QCOMPARE(firstPaint.fill, QColor(0xC0, 0xC0, 0xFF));
+    QCOMPARE(firstPaint.points, 10.5);
+    QCOMPARE(firstPaint.directions, 2);
+
+    const auto named = [](Monitorfrm &w) {
+        QStringList names;
+        for (const QWidget *c : w.findChildren<QWidget *>())
+            names << c->objectName() + u'=' + c->accessibleName() + u'|' +
+                         c->accessibleDescription();
+        return names;
+    };
+    QCOMPARE(made.window().findChild<QWidget *>(u"Command16"_s)->accessibleName(),
+             u"确 定（步进角、细分数）"_s);
+    QCOMPARE(named(afterMap.window()), named(made.window()));
 }
 
 void tst_Form::controls_data()
