@@ -329,6 +329,16 @@ QList<PortListing> TwoAdapters()
     return {usb, ftdi};
 }
 
+// Opens the port field's list with Down, as the operator does: its completer, or null when the
+// list does not show.
+QCompleter *openPortList(QLineEdit *field)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    QCompleter *c = PortCompleter(field);
+    return c && QTest::qWaitFor([c] { return c->popup()->isVisible(); }) ? c : nullptr;
+}
+
 QStringList shownChoices(const QCompleter *c)
 {
     QStringList out;
@@ -379,11 +389,8 @@ void tst_PortHelp::completerOffersThePorts()
     SetPortLister(ui.Text2, [&] { return ports; });
     QVERIFY(showActive(w));
     const QRect field = ui.Text2->geometry();
-    ui.Text2->setFocus();
-    QTest::keyClick(ui.Text2, Qt::Key_Down);
-    QCompleter *c = PortCompleter(ui.Text2);
+    QCompleter *c = openPortList(ui.Text2);
     QVERIFY(c);
-    QTRY_VERIFY(c->popup()->isVisible());
     const QStringList shown = shownChoices(c);
     QCOMPARE(shown.size(), 2);
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -416,10 +423,8 @@ void tst_PortHelp::completerOffersMappedPorts()
     const QList<PortListing> ports = TwoAdapters();
     SetPortLister(ui.Text2, [&] { return ports; });
     QVERIFY(showActive(w));
-    ui.Text2->setFocus();
-    QTest::keyClick(ui.Text2, Qt::Key_Down);
-    QCompleter *c = PortCompleter(ui.Text2);
-    QTRY_VERIFY(c->popup()->isVisible());
+    QCompleter *c = openPortList(ui.Text2);
+    QVERIFY(c);
     const QStringList shown = shownChoices(c);
     QCOMPARE(shown.size(), 3);
     QVERIFY2(shown[2].startsWith(QStringLiteral("3 → ") + m_pty.slavePath()), qPrintable(shown[2]));
@@ -443,10 +448,8 @@ void tst_PortHelp::portsUsedBeforeComeFirst()
     ui.Text2->setText(QStringLiteral("3"));
     ui.Command1->click();
     QVERIFY(w.comm().PortOpen());
-    ui.Text2->setFocus();
-    QTest::keyClick(ui.Text2, Qt::Key_Down);
-    QCompleter *c = PortCompleter(ui.Text2);
-    QTRY_VERIFY(c->popup()->isVisible());
+    QCompleter *c = openPortList(ui.Text2);
+    QVERIFY(c);
     const QStringList shown = shownChoices(c);
     QCOMPARE(shown.size(), 3);
     QVERIFY2(shown[0].startsWith(QStringLiteral("3 → ") + m_pty.slavePath()), qPrintable(shown[0]));
@@ -495,10 +498,8 @@ void tst_PortHelp::completerSurvivesChangesAndLongNames()
     ports[0].description = QString(5000, u'长'); // an adapter that names itself at length
     SetPortLister(ui.Text2, [&] { return ports; });
     QVERIFY(showActive(w));
-    ui.Text2->setFocus();
-    QTest::keyClick(ui.Text2, Qt::Key_Down);
-    QCompleter *c = PortCompleter(ui.Text2);
-    QTRY_VERIFY(c->popup()->isVisible());
+    QCompleter *c = openPortList(ui.Text2);
+    QVERIFY(c);
     QVERIFY(c->popup()->width() <= kPortPopupMaxWidth);
     for (const QString &entry : shownChoices(c))
         QVERIFY(entry.size() <= kPortChoiceMaxChars);
