@@ -17,4 +17,10 @@ namespace pelx {
 // is made. One implementation per platform (endsignals_*.cpp).
 void EndOnSignals();
 
+// From now on a write to a pipe whose reader has gone (SIGPIPE: the terminal or launcher that
+// took the window's messages) or over a file-size limit (SIGXFSZ, `ulimit -f`) fails as a write,
+// instead of ending the program without a word. Call first in main: Qt writes its first
+// warnings while the application object is made.
+void IgnoreWriteSignals();
+
 } // namespace pelx

@@ -21,6 +21,10 @@ namespace pelx {
 namespace {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Not ends: a write to a pipe whose reader has gone (the terminal or launcher that took the
+// window's messages) or over a file-size limit (`ulimit -f`: the port's lock file, a saved log)
+// fails and is told like any failed write, instead of killing the window without a word.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int kExitSignalBase = 128; // + the signal: 129 SIGHUP, 130 SIGINT, 143 SIGTERM
 
 int g_pipe[2] = {-1, -1};
@@ -63,6 +67,12 @@ bool OpenPipe()
 }
 
 } // namespace
+
+void IgnoreWriteSignals()
+{
+    for (const int s : kIgnoredSignals)
+        ::signal(s, SIG_IGN);
+}
 
 void EndOnSignals()
 {

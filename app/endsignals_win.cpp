@@ -8,6 +8,8 @@
 
 namespace pelx {
 
+void IgnoreWriteSignals() {}
+
 void EndOnSignals() {}
 
 } // namespace pelx

@@ -33,6 +33,7 @@ void DescribeOptions(QCommandLineParser &parser)
 
 int main(int argc, char *argv[])
 {
+    pelx::IgnoreWriteSignals();
     QCoreApplication::setApplicationName(QStringLiteral("pelx-console"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELX_VERSION));
 

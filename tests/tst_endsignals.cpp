@@ -108,6 +108,9 @@ void tst_EndSignals::endsAsItsClose_data()
     // The SIGHUP is never caught: the SIGTERM after it gives the status.
     QTest::addRow("SIGHUP ignored by nohup, then SIGTERM")
         << QList<int>{SIGHUP, SIGTERM} << false << true << false << 143;
+    // A broken pipe and a file-size limit end nothing: the SIGTERM after them gives the status.
+    QTest::addRow("SIGPIPE and SIGXFSZ, then SIGTERM")
+        << QList<int>{SIGPIPE, SIGXFSZ, SIGTERM} << false << false << false << 143;
     // Both arrive before the first is served: the second ends the program at once.
     QTest::addRow("a second signal before the first is served")
         << QList<int>{SIGTERM, SIGINT} << false << false << true << kKilled;
