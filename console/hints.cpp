@@ -245,6 +245,14 @@ QString OpenFailed(const OpenFailure &f)
                                                     "点击“连 接”。")
             .arg(f.device, f.lockFile)
             .arg(f.pid);
+    case Kind::LockNotWritten:
+        if (f.sizeLimit >= 0)
+            return QCoreApplication::translate("Hints", "无法写入串口 %1 的锁文件，未连接：文件大小"
+                                                        "上限（ulimit -f）只有 %2 字节。")
+                .arg(f.device)
+                .arg(f.sizeLimit);
+        return QCoreApplication::translate("Hints", "无法写入串口 %1 的锁文件，未连接：%2")
+            .arg(f.device, PortReasonText(f.reason));
     case Kind::Unexplained:
         break;
     }

@@ -28,6 +28,13 @@ QString ExplainOpenFailure(const OpenFailure &f)
             .arg(f.device)
             .arg(f.pid)
             .arg(f.process);
+    case Kind::LockNotWritten:
+        if (f.sizeLimit >= 0)
+            return QStringLiteral("cannot write the lock file of port %1: the file size limit "
+                                  "(ulimit -f) is %2 bytes")
+                .arg(f.device)
+                .arg(f.sizeLimit);
+        return QStringLiteral("cannot write the lock file of port %1 (%2)").arg(f.device, f.reason);
     case Kind::StaleLock:
         return QStringLiteral("port %1 is locked by %2, a lock file of process %3, which has gone; "
                               "remove it: sudo rm %2")

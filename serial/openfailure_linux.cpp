@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -54,7 +55,17 @@ LockFile lockFileOf(const QString &device)
     if (name.startsWith(QLatin1String("/dev/")))
         name = name.mid(5);
     name.replace(u'/', u'_');
-    for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock")}) {
+    // Where Qt Serial Port keeps it, in the order it looks (it falls back to /tmp where the lock
+    // folders are not the user's to write).
+    static const QString dirs[] = {QStringLiteral("/var/lock"),
+                                   QStringLiteral("/etc/locks"),
+                                   QStringLiteral("/var/spool/locks"),
+                                   QStringLiteral("/var/spool/uucp"),
+                                   QStringLiteral("/tmp"),
+                                   QStringLiteral("/var/tmp"),
+                                   QStringLiteral("/var/lock/lockdev"),
+                                   QStringLiteral("/run/lock")};
+    for (const QString &dir : dirs) {
         const QString path = dir + QStringLiteral("/LCK..") + name;
         QFile lock(path);
         if (!lock.open(QIODevice::ReadOnly))
@@ -87,6 +98,18 @@ QList<qint64> openers(const QString &path)
         }
     }
     return pids;
+}
+
+// The file-size limit the process runs under, in bytes, when it is too small for a lock file (a
+// process number, a program and a host name: far under 4 KiB); -1 otherwise.
+qint64 lockFileSizeLimit()
+{
+    constexpr rlim_t kLockFileRoom = 4096;
+    struct rlimit limit = {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= kLockFileRoom)
+        return -1;
+    return static_cast<qint64>(limit.rlim_cur);
 }
 
 QString processName(qint64 pid)
@@ -134,6 +157,13 @@ OpenFailure DiagnoseOpenFailure(const QString &device, const QString &reason)
         return as(Kind::InUse);
     }
     if (reason.contains(QLatin1String("lock"), Qt::CaseInsensitive)) {
+        // No process holds the lock and none has left one: the lock file itself could not be
+        // written (the system removes what it began), and whoever else has the device open
+        // (a virtual board holds its own end, say) is not what stopped the open.
+        if (lock.path.isEmpty()) {
+            f.sizeLimit = lockFileSizeLimit();
+            return as(Kind::LockNotWritten);
+        }
         const QList<qint64> pids = openers(path);
         if (pids.size() == 1) {
             f.pid = pids.first();

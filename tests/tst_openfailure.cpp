@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace pelx;
 using Kind = OpenFailure::Kind;
 
@@ -47,6 +51,7 @@ private Q_SLOTS:
     void whatIsNoSerialPort();
     void aPortHeldNamesItsProcess();
     void aLockOfAProcessGoneIsRemoved();
+    void aLockFileThatCannotBeWrittenIsSaid();
 };
 
 void tst_OpenFailure::whatIsNoSerialPort_data()
@@ -132,6 +137,45 @@ void tst_OpenFailure::aLockOfAProcessGoneIsRemoved()
     const ConnectResult r = Connect(comm, line.slavePath());
     QCOMPARE(r.outcome, ConnectResult::Outcome::Opened);
     QVERIFY(comm.PortOpen());
+}
+
+// Under a file-size limit too small for the lock file, the open fails before the device is
+// touched: that is what is said, not the other program that has the device open (here, as the
+// virtual board does, a process holding the pseudo-terminal's own end).
+void tst_OpenFailure::aLockFileThatCannotBeWrittenIsSaid()
+{
+    PtyPair line;
+    QVERIFY(line.isValid());
+    QProcess other;
+    other.setStandardInputFile(line.slavePath());
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(other.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+
+    struct rlimit before = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto ignored = ::signal(SIGXFSZ, SIG_IGN); // as the programs have it
+    struct rlimit none = before;
+    none.rlim_cur = 0;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    MSComm comm;
+    const ConnectResult r = Connect(comm, line.slavePath());
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, ignored);
+
+    QCOMPARE(r.outcome, ConnectResult::Outcome::OpenFailed);
+    QCOMPARE(r.failure.kind, Kind::LockNotWritten);
+    QCOMPARE(r.failure.sizeLimit, 0);
+    QCOMPARE(ExplainOpenFailure(r.failure),
+             QStringLiteral("cannot write the lock file of port %1: the file size limit "
+                            "(ulimit -f) is 0 bytes")
+                 .arg(line.slavePath()));
+    QVERIFY(!QFileInfo::exists(lockFileFor(line.slavePath())));
+    // With the limit gone the same port opens.
+    QCOMPARE(Connect(comm, line.slavePath()).outcome, ConnectResult::Outcome::Opened);
 }
 
 QTEST_GUILESS_MAIN(tst_OpenFailure)

@@ -241,10 +241,11 @@ void tst_PortHelp::openFailuresInTheWindowsLanguage_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("chinese");
     QTest::addColumn<QString>("english");
+    QTest::addColumn<qint64>("sizeLimit");
     const auto row = [](const char *name, Kind kind, const QString &reason, const char *zh,
-                        const char *en) {
+                        const char *en, qint64 sizeLimit = -1) {
         QTest::addRow("%s", name) << static_cast<int>(kind) << reason << QString::fromUtf8(zh)
-                                  << QString::fromUtf8(en);
+                                  << QString::fromUtf8(en) << sizeLimit;
     };
     row("held by a process", Kind::InUse, {}, "被进程 1234（minicom）占用",
         "is in use by process 1234 (minicom)");
@@ -252,6 +253,14 @@ void tst_PortHelp::openFailuresInTheWindowsLanguage_data()
         "add yourself to the dialout group");
     row("a stale lock", Kind::StaleLock, {}, "sudo rm /run/lock/LCK..ttyUSB0",
         "sudo rm /run/lock/LCK..ttyUSB0");
+    row("a lock file over the size limit", Kind::LockNotWritten, {},
+        "无法写入串口 /dev/ttyUSB0 的锁文件，未连接：文件大小上限（ulimit -f）只有 0 字节。",
+        "cannot write the lock file of port /dev/ttyUSB0; not connected: the file size limit "
+        "(ulimit -f) is 0 bytes",
+        0);
+    row("a lock file not written", Kind::LockNotWritten, {},
+        "无法写入串口 /dev/ttyUSB0 的锁文件，未连接：",
+        "cannot write the lock file of port /dev/ttyUSB0; not connected");
     row("no serial port", Kind::NotSerialPort, {}, "/dev/ttyUSB0 不是串口",
         "/dev/ttyUSB0 is not a serial port");
     row("missing", Kind::Missing, {}, "串口 /dev/ttyUSB0 不存在，未连接。", "does not exist");
@@ -268,9 +277,10 @@ void tst_PortHelp::openFailuresInTheWindowsLanguage()
     QFETCH(QString, reason);
     QFETCH(QString, chinese);
     QFETCH(QString, english);
+    QFETCH(qint64, sizeLimit);
     OpenFailure f{static_cast<OpenFailure::Kind>(kind), QStringLiteral("/dev/ttyUSB0"), reason,
                   QStringLiteral("dialout"), 1234, QStringLiteral("minicom"),
-                  QStringLiteral("/run/lock/LCK..ttyUSB0")};
+                  QStringLiteral("/run/lock/LCK..ttyUSB0"), sizeLimit};
     QVERIFY(language::Install(QStringLiteral("zh_CN")));
     QVERIFY2(hints::OpenFailed(f).contains(chinese), qPrintable(hints::OpenFailed(f)));
     // The state line of a port lost for a reason of the system's says it the same way.

@@ -311,6 +311,14 @@
         <source>串口 %1 被锁文件 %2 锁住：它属于已经结束的进程 %3，本程序无权删除它。请删除它（sudo rm %2）后再次点击“连 接”。</source>
         <translation>Port %1 is locked by %2, a lock file of process %3, which has gone, and this program may not remove it. Remove it (sudo rm %2), then click &quot;Connect&quot; again.</translation>
     </message>
+    <message>
+        <source>无法写入串口 %1 的锁文件，未连接：文件大小上限（ulimit -f）只有 %2 字节。</source>
+        <translation>Cannot write the lock file of port %1; not connected: the file size limit (ulimit -f) is %2 bytes.</translation>
+    </message>
+    <message>
+        <source>无法写入串口 %1 的锁文件，未连接：%2</source>
+        <translation>Cannot write the lock file of port %1; not connected: %2</translation>
+    </message>
 </context>
 <context>
     <name>Monitorfrm</name>
