@@ -2,10 +2,11 @@
 #pragma once
 
 // The system's requests that the window end: a logout, a service stop or `kill` (SIGTERM), its
-// terminal closed (SIGHUP), Ctrl+C in the terminal that started it (SIGINT). Each ends the
-// program as a close of the window does, so that the port is closed (and its lock file goes)
-// and the receive log's and the trace's spool files are removed, instead of dying at once and
-// leaving all of it behind.
+// terminal closed (SIGHUP), Ctrl+C in the terminal that started it (SIGINT), and every other
+// signal whose default would end it without a fault of its own (SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, a CPU-time limit's SIGXCPU …). Each ends the program as a close of the window does,
+// so that the port is closed (and its lock file goes) and the receive log's and the trace's
+// spool files are removed, instead of dying at once and leaving all of it behind.
 
 namespace pelx {
 

@@ -20,12 +20,23 @@ namespace pelx {
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The system's requests, then every other signal whose default would end the window at once
+// without a fault of its own (Ctrl+\, a stray `kill -USR1`, a CPU-time limit, an alarm): each
+// ends it as a close does. The signals of a fault (SIGSEGV, SIGABRT …) keep their default.
+constexpr int kEndSignals[] = {
+    SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGXCPU, SIGVTALRM,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 // Not ends: a write to a pipe whose reader has gone (the terminal or launcher that took the
 // window's messages) or over a file-size limit (`ulimit -f`: the port's lock file, a saved log)
 // fails and is told like any failed write, instead of killing the window without a word.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
-constexpr int kExitSignalBase = 128; // + the signal: 129 SIGHUP, 130 SIGINT, 143 SIGTERM
+constexpr int kExitSignalBase = 128; // + the signal: 129 SIGHUP, 130 SIGINT, 143 SIGTERM …
 
 int g_pipe[2] = {-1, -1};
 // The signals caught, set before the first handler is installed and only read after.
@@ -104,8 +115,8 @@ void EndOnSignals()
         struct sigaction before = {};
         ::sigaction(kEndSignals[i], nullptr, &before);
         // What the program was started with ignored (`nohup`, SIGINT of a background job)
-        // stays ignored.
-        g_caught[i] = before.sa_handler != SIG_IGN;
+        // stays ignored, and a handler a library installed stays its own.
+        g_caught[i] = !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_DFL;
     }
     for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
         if (g_caught[i])

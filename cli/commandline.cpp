@@ -51,7 +51,7 @@ const char kExitText[] =
     "interpreted); 1 the board did not answer, answered wrongly, read back other values, or a\n"
     "file could not be written; 2 usage error or bad value (nothing sent); 3 the port could\n"
     "not be opened or was lost; 128 + the signal when interrupted: 129 SIGHUP, 130 SIGINT,\n"
-    "141 SIGPIPE, 143 SIGTERM.\n";
+    "131 SIGQUIT, 141 SIGPIPE, 143 SIGTERM, and so on for any signal that is no fault.\n";
 
 #define ONCE "  --once  take the parameter block once instead of twice"
 // Where a command's help lists the parameters' names, taken from the parameter table.

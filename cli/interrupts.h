@@ -4,9 +4,10 @@
 // The signals that end `pelx` early: instead of ending the process mid-way, the signal is
 // noted, the request being waited for ends, and the command stops before its next frame, so
 // that the summary and the JSON document tell what was sent and what was not. SIGINT and
-// SIGTERM everywhere; on Unix also SIGHUP (the terminal went away) and SIGPIPE (the reader of
-// stdout went away). A file-size limit (SIGXFSZ) is not an interrupt: it is ignored, so that the
-// write over the limit fails and says so ("File too large").
+// SIGTERM everywhere; on Unix also SIGHUP (the terminal went away), SIGPIPE (the reader of
+// stdout went away) and every other signal that would end the process without a fault of its
+// own (SIGQUIT, SIGUSR1, SIGALRM …). A file-size limit (SIGXFSZ) is not an interrupt: it is
+// ignored, so that the write over the limit fails and says so ("File too large").
 
 #include <span>
 

@@ -103,6 +103,9 @@ void tst_EndSignals::endsAsItsClose_data()
     QTest::addRow("SIGTERM") << QList<int>{SIGTERM} << false << false << false << 143;
     QTest::addRow("SIGHUP") << QList<int>{SIGHUP} << false << false << false << 129;
     QTest::addRow("SIGINT") << QList<int>{SIGINT} << false << false << false << 130;
+    // Any other signal that would end it without a fault of its own: Ctrl+\, a stray one.
+    QTest::addRow("SIGQUIT") << QList<int>{SIGQUIT} << false << false << false << 131;
+    QTest::addRow("SIGUSR1") << QList<int>{SIGUSR1} << false << false << false << 138;
     QTest::addRow("SIGTERM inside the load dialog")
         << QList<int>{SIGTERM} << true << false << false << 143;
     // The SIGHUP is never caught: the SIGTERM after it gives the status.

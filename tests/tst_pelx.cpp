@@ -721,6 +721,9 @@ private Q_SLOTS:
         // The terminal or the reader of stdout went away: ended as an interrupt, not killed.
         QTest::addRow("SIGHUP") << u"SIGHUP"_s << 129 << u"interrupted during restore"_s;
         QTest::addRow("SIGPIPE") << u"SIGPIPE"_s << 141 << u"interrupted during restore"_s;
+        // Any other signal that would end it without a fault of its own: Ctrl+\, a stray one.
+        QTest::addRow("SIGQUIT") << u"SIGQUIT"_s << 131 << u"interrupted during restore"_s;
+        QTest::addRow("SIGUSR1") << u"SIGUSR1"_s << 138 << u"interrupted during restore"_s;
         QTest::addRow("port lost") << u"unplug"_s << 3 << u"the board went away during restore"_s;
     }
     void restoreCutShort()
@@ -755,10 +758,7 @@ private Q_SLOTS:
         if (how == u"unplug"_s)
             line.closeMaster();
         else
-            ::kill(static_cast<pid_t>(p.processId()), how == u"SIGINT"_s    ? SIGINT
-                                                      : how == u"SIGHUP"_s  ? SIGHUP
-                                                      : how == u"SIGPIPE"_s ? SIGPIPE
-                                                                            : SIGTERM);
+            ::kill(static_cast<pid_t>(p.processId()), status - 128); // the row: 128 + its signal
         QVERIFY(p.waitForFinished(kRunMs));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), status);
