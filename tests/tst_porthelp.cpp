@@ -358,6 +358,16 @@ QStringList shownChoices(const QCompleter *c)
     return out;
 }
 
+// The window with its port field listing the two adapters above (the test may change them).
+struct ListedWindow : ConsoleWindow
+{
+    ListedWindow()
+    {
+        SetPortLister(ui.Text2, [this] { return ports; });
+    }
+    QList<PortListing> ports = TwoAdapters();
+};
+
 } // namespace
 
 void tst_PortHelp::completerListsAfterTheFirstFrame()
@@ -392,33 +402,29 @@ void tst_PortHelp::completerListsAfterTheFirstFrame()
 
 void tst_PortHelp::completerOffersThePorts()
 {
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    const QList<PortListing> ports = TwoAdapters();
-    SetPortLister(ui.Text2, [&] { return ports; });
-    QVERIFY(showActive(w));
-    const QRect field = ui.Text2->geometry();
-    QCompleter *c = openPortList(ui.Text2);
+    ListedWindow rig;
+    QVERIFY(showActive(rig.window));
+    const QRect field = rig.ui.Text2->geometry();
+    QCompleter *c = openPortList(rig.ui.Text2);
     QVERIFY(c);
     const QStringList shown = shownChoices(c);
     QCOMPARE(shown.size(), 2);
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QVERIFY2(shown[0].startsWith(WhatToType(ports[0], env)), qPrintable(shown[0]));
+    QVERIFY2(shown[0].startsWith(WhatToType(rig.ports[0], env)), qPrintable(shown[0]));
     QVERIFY2(shown[0].contains(QStringLiteral("USB-Serial Controller Prolific")),
              qPrintable(shown[0]));
     QVERIFY2(shown[1].contains(QStringLiteral("RS-485 Bridge")), qPrintable(shown[1]));
     // Wider than the narrow field, so that the names can be read.
-    QVERIFY(c->popup()->width() > ui.Text2->width());
+    QVERIFY(c->popup()->width() > rig.ui.Text2->width());
 
     // A choice writes what to type for it, nothing more; the field stays where it is.
     QTest::keyClick(c->popup(), Qt::Key_Down);
     QTest::keyClick(c->popup(), Qt::Key_Down);
     QTest::keyClick(c->popup(), Qt::Key_Return);
     QTRY_VERIFY(!c->popup()->isVisible());
-    QCOMPARE(ui.Text2->text(), WhatToType(ports[1], env));
-    QCOMPARE(ui.Text2->geometry(), field);
-    QCOMPARE(QApplication::focusWidget(), ui.Text2);
+    QCOMPARE(rig.ui.Text2->text(), WhatToType(rig.ports[1], env));
+    QCOMPARE(rig.ui.Text2->geometry(), field);
+    QCOMPARE(QApplication::focusWidget(), rig.ui.Text2);
 }
 
 void tst_PortHelp::completerOffersMappedPorts()
@@ -427,13 +433,9 @@ void tst_PortHelp::completerOffersMappedPorts()
     // the list offers their numbers, but not a variable whose device is absent.
     setVariable(QStringLiteral("PELX_COM3"), m_pty.slavePath());
     setVariable(QStringLiteral("PELX_COM4"), QStringLiteral("/nonexistent/pelx-port"));
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    const QList<PortListing> ports = TwoAdapters();
-    SetPortLister(ui.Text2, [&] { return ports; });
-    QVERIFY(showActive(w));
-    QCompleter *c = openPortList(ui.Text2);
+    ListedWindow rig;
+    QVERIFY(showActive(rig.window));
+    QCompleter *c = openPortList(rig.ui.Text2);
     QVERIFY(c);
     const QStringList shown = shownChoices(c);
     QCOMPARE(shown.size(), 3);
@@ -442,23 +444,19 @@ void tst_PortHelp::completerOffersMappedPorts()
     QTest::keyClick(c->popup(), Qt::Key_Up); // from the field's row to the last entry
     QTest::keyClick(c->popup(), Qt::Key_Return);
     QTRY_VERIFY(!c->popup()->isVisible());
-    QCOMPARE(ui.Text2->text(), QStringLiteral("3"));
+    QCOMPARE(rig.ui.Text2->text(), QStringLiteral("3"));
 }
 
 // The port the operator connected to heads the list from then on, though it was listed last.
 void tst_PortHelp::portsUsedBeforeComeFirst()
 {
     setVariable(QStringLiteral("PELX_COM3"), m_pty.slavePath());
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    const QList<PortListing> ports = TwoAdapters();
-    SetPortLister(ui.Text2, [&] { return ports; });
-    QVERIFY(showActive(w));
-    ui.Text2->setText(QStringLiteral("3"));
-    ui.Command1->click();
-    QVERIFY(w.comm().PortOpen());
-    QCompleter *c = openPortList(ui.Text2);
+    ListedWindow rig;
+    QVERIFY(showActive(rig.window));
+    rig.ui.Text2->setText(QStringLiteral("3"));
+    rig.ui.Command1->click();
+    QVERIFY(rig.window.comm().PortOpen());
+    QCompleter *c = openPortList(rig.ui.Text2);
     QVERIFY(c);
     const QStringList shown = shownChoices(c);
     QCOMPARE(shown.size(), 3);
@@ -468,47 +466,39 @@ void tst_PortHelp::portsUsedBeforeComeFirst()
 
 void tst_PortHelp::completerFiltersAsYouType()
 {
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    const QList<PortListing> ports = TwoAdapters();
-    SetPortLister(ui.Text2, [&] { return ports; });
-    QVERIFY(showActive(w));
-    ui.Text2->setFocus();
-    ui.Text2->selectAll();
-    QTest::keyClicks(ui.Text2, QStringLiteral("acm"));
-    QCompleter *c = PortCompleter(ui.Text2);
+    ListedWindow rig;
+    QVERIFY(showActive(rig.window));
+    rig.ui.Text2->setFocus();
+    rig.ui.Text2->selectAll();
+    QTest::keyClicks(rig.ui.Text2, QStringLiteral("acm"));
+    QCompleter *c = PortCompleter(rig.ui.Text2);
     QTRY_VERIFY(c->popup()->isVisible());
     QCOMPARE(shownChoices(c).size(), 1);
     QVERIFY(shownChoices(c)[0].contains(QStringLiteral("RS-485 Bridge")));
 
     // A port number is typed as always: no list opens in the way of the click on "连 接".
     // As with the direction box's list, the first Esc closes the list, the next one stops.
-    QSignalSpy stops(ui.Command7, &QAbstractButton::clicked);
+    QSignalSpy stops(rig.ui.Command7, &QAbstractButton::clicked);
     QTest::keyClick(c->popup(), Qt::Key_Escape);
     QTRY_VERIFY(!c->popup()->isVisible());
     QCOMPARE(stops.count(), 0);
-    QTest::keyClick(ui.Text2, Qt::Key_Escape);
+    QTest::keyClick(rig.ui.Text2, Qt::Key_Escape);
     QCOMPARE(stops.count(), 1);
     const QList<PortListing> numbered{Port(QStringLiteral("ttyS2"), QStringLiteral("/dev/ttyS2"))};
-    SetPortLister(ui.Text2, [&] { return numbered; });
-    ui.Text2->clear();
+    SetPortLister(rig.ui.Text2, [&] { return numbered; });
+    rig.ui.Text2->clear();
     const QString number = WhatToType(numbered[0], QProcessEnvironment::systemEnvironment());
-    QTest::keyClicks(ui.Text2, number.left(1));
+    QTest::keyClicks(rig.ui.Text2, number.left(1));
     QVERIFY(!c->popup()->isVisible());
-    QCOMPARE(ui.Text2->text(), number.left(1));
+    QCOMPARE(rig.ui.Text2->text(), number.left(1));
 }
 
 void tst_PortHelp::completerSurvivesChangesAndLongNames()
 {
-    Console console;
-    Monitorfrm &w = console.window();
-    const Ui::Monitorfrm ui = BindForm(w);
-    QList<PortListing> ports = TwoAdapters();
-    ports[0].description = QString(5000, u'长'); // an adapter that names itself at length
-    SetPortLister(ui.Text2, [&] { return ports; });
-    QVERIFY(showActive(w));
-    QCompleter *c = openPortList(ui.Text2);
+    ListedWindow rig;
+    rig.ports[0].description = QString(5000, u'长'); // an adapter that names itself at length
+    QVERIFY(showActive(rig.window));
+    QCompleter *c = openPortList(rig.ui.Text2);
     QVERIFY(c);
     QVERIFY(c->popup()->width() <= kPortPopupMaxWidth);
     for (const QString &entry : shownChoices(c))
@@ -516,20 +506,20 @@ void tst_PortHelp::completerSurvivesChangesAndLongNames()
 
     // The ports go away, and come back, while the list is open.
     QTest::keyClick(c->popup(), Qt::Key_Down);
-    ports.clear();
-    SetPortLister(ui.Text2, [&] { return ports; });
+    rig.ports.clear();
+    SetPortLister(rig.ui.Text2, [&] { return rig.ports; });
     QTest::keyClick(c->popup(), Qt::Key_Down);
     QTest::keyClick(c->popup(), Qt::Key_Return);
-    ports = TwoAdapters();
-    SetPortLister(ui.Text2, [&] { return ports; });
-    QTest::keyClick(ui.Text2, Qt::Key_Escape);
+    rig.ports = TwoAdapters();
+    SetPortLister(rig.ui.Text2, [&] { return rig.ports; });
+    QTest::keyClick(rig.ui.Text2, Qt::Key_Escape);
     QTRY_VERIFY(!c->popup()->isVisible());
     // The field still holds its own text or a port's, and opens the list anew.
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QStringList valid{QStringLiteral("1"), WhatToType(ports[0], env),
-                            WhatToType(ports[1], env)};
-    QVERIFY2(valid.contains(ui.Text2->text()), qPrintable(ui.Text2->text()));
-    QTest::keyClick(ui.Text2, Qt::Key_Down);
+    const QStringList valid{QStringLiteral("1"), WhatToType(rig.ports[0], env),
+                            WhatToType(rig.ports[1], env)};
+    QVERIFY2(valid.contains(rig.ui.Text2->text()), qPrintable(rig.ui.Text2->text()));
+    QTest::keyClick(rig.ui.Text2, Qt::Key_Down);
     QTRY_VERIFY(c->popup()->isVisible());
     QCOMPARE(shownChoices(c).size(), 2);
 }
